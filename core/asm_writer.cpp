@@ -1,0 +1,1 @@
+#include "core/asm_writer.h"

@@ -1,0 +1,1 @@
+#include "core/song_data.h"

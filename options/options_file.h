@@ -1,0 +1,50 @@
+// The options file: the whole OptionSet as a fixed-layout binary file. Written in the newer
+// form (586 bytes, "[Warbler V1.6   CFG]"); the older 577-byte "V1.5" form, which lacks the
+// Game Gear stereo fields, is read too. The name prompts and messages belong to the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "options/options.h"
+
+namespace warbler {
+
+inline constexpr std::string_view optionsHeaderNew = "[Warbler V1.6   CFG]";
+inline constexpr std::string_view optionsHeaderOld = "[Warbler V1.5   CFG]";
+inline constexpr std::size_t optionsHeaderBlockBytes = 255;
+inline constexpr std::size_t optionsFileBytesNew = 586;
+inline constexpr std::size_t optionsFileBytesOld = 577;
+
+enum class OptionsLoadResult {
+    ok,
+    cannotOpen, // options untouched
+    badHeader,  // options untouched
+    readFailed, // options reset, then read as far as the file went
+};
+
+enum class OptionsSaveResult {
+    ok,
+    cannotCreate, // nothing written
+    writeFailed,  // the file stays as far as it was written
+};
+
+// Reads the file into `options`: after the header is accepted every field goes back to its
+// default and the file's bytes are read over them, unchecked. Clears and sets errorFlag.
+OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet& options);
+
+// Writes `options` in the newer form, creating or emptying the file. Clears and sets
+// errorFlag.
+OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet& options);
+
+// The two message lines the program shows for a failed load or save (the second may be
+// empty); `fileName` is the name as completed.
+struct MessageLines {
+    std::string first;
+    std::string second;
+};
+MessageLines optionsLoadMessage(OptionsLoadResult result, std::string_view fileName);
+MessageLines optionsSaveMessage(OptionsSaveResult result, std::string_view fileName);
+
+} // namespace warbler
