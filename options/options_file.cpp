@@ -48,9 +48,9 @@ OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet& options)
     // after them.
     eachField(options, newForm, [&](std::uint8_t* field, std::size_t count) {
         std::array<std::uint8_t, patternSlots> bytes{};
-        const std::size_t got = readBytes(file, bytes.data(), count);
+        const std::size_t fieldBytes = readBytes(file, bytes.data(), count);
         foldIoStatus();
-        for (std::size_t i = 0; i < got; ++i) field[i] = bytes[i];
+        for (std::size_t i = 0; i < fieldBytes; ++i) field[i] = bytes[i];
     });
     closeFile(file);
     return errorFlag ? OptionsLoadResult::readFailed : OptionsLoadResult::ok;
