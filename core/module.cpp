@@ -87,11 +87,11 @@ std::uint8_t scaleVolume(std::uint8_t volume) {
 
 std::uint8_t measureLoudness(const std::int8_t* values, std::size_t count) {
     const long double perByte = 5.0L / 12.0L / static_cast<long double>(count);
+    // Each product |x| * q is rounded on its own, so the 129 possible ones can be made first.
+    std::array<long double, 129> term{};
+    for (std::size_t m = 0; m < term.size(); ++m) term[m] = static_cast<long double>(m) * perByte;
     long double sum = 0.0L;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int magnitude = values[i] < 0 ? -values[i] : values[i];
-        sum += static_cast<long double>(magnitude) * perByte;
-    }
+    for (std::size_t i = 0; i < count; ++i) sum += term[values[i] < 0 ? -values[i] : values[i]];
     return sum >= 15.0L ? 15 : static_cast<std::uint8_t>(sum);
 }
 

@@ -30,23 +30,45 @@ Cell decodeCell(const std::uint8_t* bytes, std::size_t row, std::size_t channel)
 
 std::int16_t limitVolume(int volume) { return static_cast<std::int16_t>(std::clamp(volume, 0, 255)); }
 
-// trunc(((m * 255) / 13 / 5) * ticks), each step rounded to the 64-bit significand.
-int slideDelta(int nibble, int ticks) {
+// The fractional steps below are evaluated once, at compile time, in the same 64-bit-significand
+// arithmetic with each step rounded; the conversion then only looks them up.
+
+// trunc(((m * 255) / 13 / 5) * ticks), in this order of operations.
+constexpr int slideDeltaOf(int nibble, int ticks) {
     const long double step = static_cast<long double>(nibble * 255) / 13.0L / 5.0L;
     return static_cast<int>(step * static_cast<long double>(ticks));
 }
 
-// trunc(sampleVolume / 15 * volume / 255 * 15), in this order.
-std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume) {
+// trunc(sampleVolume / 15 * volume / 255 * 15), in this order of operations.
+constexpr std::uint8_t noteLevelOf(int sampleVolume, int volume) {
     const long double level =
         static_cast<long double>(sampleVolume) / 15.0L * static_cast<long double>(volume) / 255.0L * 15.0L;
     return static_cast<std::uint8_t>(level);
 }
 
 // trunc(defaultVolume / 15 * 255): the volume a new note starts with.
-std::int16_t noteVolume(std::uint8_t defaultVolume) {
+constexpr std::int16_t noteVolumeOf(int defaultVolume) {
     return static_cast<std::int16_t>(static_cast<long double>(defaultVolume) / 15.0L * 255.0L);
 }
+
+// trunc(125000 / (7159090.5 / (32 * period))), limited to 1..1023.
+constexpr std::uint16_t dividerOf(int period) {
+    const long double x = 32.0L * static_cast<long double>(period);
+    const long double d = period == 0 ? 0.0L : 125000.0L / (7159090.5L / x);
+    return static_cast<std::uint16_t>(d < 1.0L ? 1.0L : d > 1023.0L ? 1023.0L : d);
+}
+
+template <std::size_t Rows, std::size_t Columns, typename T, typename F> constexpr auto table(F f) {
+    std::array<std::array<T, Columns>, Rows> out{};
+    for (std::size_t i = 0; i < Rows; ++i)
+        for (std::size_t j = 0; j < Columns; ++j) out[i][j] = static_cast<T>(f(static_cast<int>(i), static_cast<int>(j)));
+    return out;
+}
+
+constexpr auto slideDeltas = table<16, 31, std::int16_t>(slideDeltaOf); // nibble, ticks 0..30
+constexpr auto noteLevels = table<16, 256, std::uint8_t>(noteLevelOf);  // sample volume, volume
+constexpr auto noteVolumes = table<1, 16, std::int16_t>([](int, int v) { return noteVolumeOf(v); })[0];
+constexpr auto dividers = table<1, 4096, std::uint16_t>([](int, int p) { return dividerOf(p); })[0];
 
 void fillRowSpeeds(const std::uint8_t* bytes, ConversionState& state, ConvertedPattern& out) {
     for (std::size_t row = 0; row < rowsPerPattern; ++row) {
@@ -154,12 +176,15 @@ void runChannelPass(const ChannelPass& pass, std::size_t k, std::size_t source) 
 
 } // namespace
 
-std::uint16_t periodToDivider(std::uint16_t period) {
-    const long double x = 32.0L * static_cast<long double>(period);
-    const long double d = 125000.0L / (7159090.5L / x);
-    const long double limited = std::clamp(d, 1.0L, 1023.0L);
-    return static_cast<std::uint16_t>(limited);
+std::uint16_t periodToDivider(std::uint16_t period) { return dividers[period & 0x0FFF]; }
+
+int slideDelta(int nibble, int ticks) { return slideDeltas[nibble & 0x0F][std::clamp(ticks, 0, 30)]; }
+
+std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume) {
+    return noteLevels[std::min<std::uint8_t>(sampleVolume, 15)][std::clamp(volume, 0, 255)];
 }
+
+std::int16_t noteVolume(std::uint8_t defaultVolume) { return noteVolumes[defaultVolume & 0x0F]; }
 
 void convertPatternBytes(const std::uint8_t* bytes, std::size_t pattern, const Module& module,
                          const OptionSet& options, ConversionState& state, ConvertedPattern& out) {

@@ -1,5 +1,8 @@
 #include "core/song_data.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "util/text.h"
 
 namespace warbler {
@@ -32,17 +35,18 @@ void writeOrderList(const Module& module) {
     writeAsmLine("");
 }
 
+// 32 lines of eight words; built in place, since a module can hold 4096 of them.
 void writePatternLines(const ConvertedPattern& pattern) {
-    std::string text;
+    std::array<char, 64> text{'.', 'd', 'w', ' '};
     for (std::size_t row = 0; row < rowsPerPattern; row += 2) {
-        text = ".dw ";
+        char* end = text.data() + 4;
         for (std::size_t half = 0; half < 2; ++half) {
             for (std::uint16_t word : packRow(pattern, row + half)) {
-                if (text.size() > 4) text += ',';
-                text += wordToText(word);
+                if (end != text.data() + 4) *end++ = ',';
+                end = std::to_chars(end, text.data() + text.size(), word).ptr;
             }
         }
-        writeAsmLine(text);
+        writeAsmLine(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
     }
 }
 
