@@ -115,6 +115,21 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     EXPECT_EQ(testing::readFile(dir.file("song.MOD")), modbuild::build(testing::smallSong()));
 }
 
+TEST(ConvertCli, AModuleThatEndsBeforeItsPatternsLoadsButFailsToConvert) {
+    // Without samples nothing past the header is read at start-up; the patterns are missing.
+    ScratchDir dir;
+    std::vector<std::uint8_t> bytes = modbuild::build(testing::smallSong());
+    for (std::size_t i = 0; i < 31; ++i) bytes[42 + 30 * i] = bytes[43 + 30 * i] = 0;
+    bytes.resize(1084 + 1024 + 100); // the second pattern is cut short
+    testing::writeFile(dir.file("cut.MOD"), bytes);
+    const CliRun run = convert(dir, "cut");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "warbler-convert: There was an error while creating the output file.\n");
+    const std::string text = testing::readText(dir.file("cut.ASM"));
+    EXPECT_NE(text.find("; Pattern 1:\r\n.dw "), std::string::npos);
+    EXPECT_TRUE(text.ends_with(".end\r\n")) << "the file is still written to its end";
+}
+
 TEST(ConvertCli, UsageErrorsAndInformation) {
     ScratchDir dir;
     for (const char* args : {"", "-x song", "a b", "-o", "-- -q"}) {
