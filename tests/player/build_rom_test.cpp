@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "rom_build.h"
@@ -108,6 +110,29 @@ TEST(BuildRom, ARoutineThatLacksAnEntryPointGivesNoImage) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.output.find("TRILLO_TOGGLE_SOUND"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(dir.file("song.sms")));
+}
+
+// Our routine is read unchanged by TASM-style assemblers and GNU as alike: labels with ":",
+// "NAME = value", only ".db" and ".dw" among the directives, "$" hex, no macros.
+TEST(TrilloInc, KeepsToTheDialectBothKindsOfAssemblerRead) {
+    std::istringstream in(readText(sourceDir() + "/player/TRILLO.INC"));
+    const std::regex label(R"(^[A-Z_][A-Z0-9_]*:$)");
+    const std::regex constant(R"(^[A-Z_][A-Z0-9_]* = \$[0-9A-F]+$)");
+    const std::regex instruction(R"(^  ([a-z]+|\.db|\.dw)( [^.#\\]*)?$)");
+    const std::regex foreignNumber(R"((0x|[0-9][0-9A-Fa-f]*[hH]\b|%[01]))");
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string code = line.substr(0, line.find(';'));
+        const std::string trimmed = code.substr(0, code.find_last_not_of(' ') + 1);
+        if (trimmed.empty()) continue;
+        EXPECT_TRUE(std::regex_match(trimmed, label) || std::regex_match(trimmed, constant) ||
+                    std::regex_match(trimmed, instruction))
+            << "line " << number << ": " << line;
+        EXPECT_FALSE(std::regex_search(trimmed, foreignNumber)) << "line " << number << ": " << line;
+    }
+    EXPECT_GT(number, 100);
 }
 
 TEST(BuildRom, CommandLineMistakes) {

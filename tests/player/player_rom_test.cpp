@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -230,6 +231,25 @@ INSTANTIATE_TEST_SUITE_P(Modules, PlayerRom,
                          ::testing::Combine(::testing::Range<std::size_t>(0, std::size(testModules)),
                                             ::testing::Values(0, 1), ::testing::Values(2, 1)),
                          romCaseName);
+
+// The bundled demo, converted and built exactly as the README tells a user to.
+TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
+    ScratchDir dir;
+    const std::string work = dir.path.string();
+    std::filesystem::copy_file(sourceDir() + "/examples/demo.mod", dir.file("demo.mod"));
+    ASSERT_EQ(runProgram({converterProgram(), "-q", "demo.mod"}, work).exitStatus, 0);
+    const ProgramRun built = runProgram({buildRomScript(), "demo.ASM"}, work);
+    ASSERT_EQ(built.exitStatus, 0) << built.output;
+    BuiltRom rom;
+    rom.image = readFile(dir.file("demo.sms"));
+    rom.songData = songDataFromAsm(readText(dir.file("demo.ASM")));
+    ASSERT_EQ(rom.songData.size(), 2177u);
+
+    emu::Console console;
+    play(console, rom, {}, 6000);
+    EXPECT_EQ(firstDifference(console, replayFrames(rom.songData, 6000)), "");
+    EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
+}
 
 // Button 1 pressed for one frame at 500, held from 900 to 1099, pressed again at 1500.
 std::uint8_t buttonScript(std::size_t frame) {
