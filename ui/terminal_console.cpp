@@ -14,6 +14,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <term.h> // after curses.h; its capability macros (lines, columns, ...) rule out those names here
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,15 +77,15 @@ void drawCell(int y, int x, Cell cell) {
 bool tooSmall() { return LINES < neededRows || COLS < neededColumns; }
 
 void showSizeNotice() {
-    const std::string lines[] = {
+    const std::string notice[] = {
         "Warbler needs a terminal of at least 80 columns and 24 rows;",
         "this one has " + std::to_string(COLS) + " columns and " + std::to_string(LINES) + " rows.",
         "Make it larger and the program goes on.",
     };
     bkgdset(' ' | COLOR_PAIR(colorPair(7, 0)));
     erase();
-    for (int i = 0; i < static_cast<int>(std::size(lines)) && i < LINES; ++i)
-        mvaddnstr(i, 0, lines[i].c_str(), COLS);
+    for (int i = 0; i < static_cast<int>(std::size(notice)) && i < LINES; ++i)
+        mvaddnstr(i, 0, notice[i].c_str(), COLS);
     curs_set(0);
     refresh();
 }
@@ -139,8 +140,13 @@ TerminalKey namedKey(wint_t code) {
 // A terminal that went away gives no more keys; end as a hangup would, terminal restored.
 void endIfTerminalGone() {
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) std::raise(SIGHUP);
-    if (!::isatty(STDIN_FILENO)) std::raise(SIGHUP);
+    const bool gone = (::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) ||
+                      !::isatty(STDIN_FILENO);
+    if (!gone) return;
+    std::raise(SIGHUP);
+    // Still here: hangups are ignored (nohup), but without keys the program cannot go on.
+    consoleClose();
+    std::exit(0);
 }
 
 enum class Input { none, noKey, key };
@@ -213,21 +219,45 @@ bool consoleOpen(ConsoleStart& start) {
         std::fputs("warbler: no UTF-8 character set is available for the terminal\n", stderr);
         return false;
     }
+    const char* type = std::getenv("TERM");
+    if (type == nullptr) type = "";
+    // Asked before the terminal is taken, so a terminal that cannot do this sees nothing.
+    int setupError = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &setupError) != OK) {
+        std::fprintf(stderr, "warbler: the terminal type \"%s\" is not known here\n", type);
+        return false;
+    }
+    const int colors = tigetnum("colors");
+    const char* cursorMove = tigetstr("cup");
+    del_curterm(cur_term);
+    if (cursorMove == nullptr || cursorMove == reinterpret_cast<const char*>(-1)) {
+        std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot place the cursor\n", type);
+        return false;
+    }
+    if (colors < 8) {
+        std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot show colours\n", type);
+        return false;
+    }
+
     termios shellModes{};
     ::tcgetattr(STDIN_FILENO, &shellModes);
-    set_escdelay(escapeDelayMs);
-    const char* type = std::getenv("TERM");
+    // Our handlers go in before ncurses starts, so it keeps out of the termination signals
+    // and a signal ends the program as that signal.
+    armTerminalRestore(shellModes, "");
     terminal.handle = newterm(nullptr, stdout, stdin);
     if (terminal.handle == nullptr) {
-        std::fprintf(stderr, "warbler: the terminal type \"%s\" is not known here\n", type ? type : "");
+        disarmTerminalRestore();
+        std::fprintf(stderr, "warbler: the terminal type \"%s\" is not known here\n", type);
         return false;
     }
     set_term(terminal.handle);
-    if (!has_colors() || start_color() != OK || COLORS < 8) {
+    set_escdelay(escapeDelayMs);
+    if (!has_colors() || start_color() != OK) {
         endwin();
         delscreen(terminal.handle);
         terminal.handle = nullptr;
-        std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot show colours\n", type ? type : "");
+        disarmTerminalRestore();
+        std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot show colours\n", type);
         return false;
     }
     raw(); // Ctrl-C arrives as a key, not as a signal
@@ -255,7 +285,11 @@ void consoleClose() {
     endwin();
     disarmTerminalRestore();
     delscreen(terminal.handle);
-    terminal = Terminal{};
+    terminal.handle = nullptr;
+    terminal.pairOf.fill(0);
+    terminal.nextPair = 1;
+    terminal.shownRows = terminal.shownColumns = -1;
+    terminal.pending.clear();
 }
 
 void consolePresent() {

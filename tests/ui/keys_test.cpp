@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/cp437.h"
+#include "ui/terminal_colors.h"
 #include "ui/terminal_keys.h"
 #include "ui_fixture.h"
 
@@ -24,6 +25,12 @@ TEST_F(WaitKeyTest, AnExtendedKeyGivesZeroAndLeavesNothingWaiting) {
     EXPECT_EQ(waitKey(), 0);
     EXPECT_EQ(waitingCodes(), 0u);
     EXPECT_EQ(waitKey(), 'r');
+}
+
+TEST_F(WaitKeyTest, AProgramWaitingBeyondTheScriptStopsWithAMessage) {
+    scriptKeys({'a'});
+    EXPECT_EQ(waitKey(), 'a');
+    EXPECT_DEATH(waitKey(), "the program waits for a key but the key script is used up");
 }
 
 KeyCodes none() { return {}; }
@@ -72,6 +79,29 @@ TEST(TerminalKeys, NamedKeysBecomeExtendedCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.key));
         EXPECT_EQ(translateKey(c.key), c.expected);
+    }
+}
+
+TEST(TerminalColors, PcPaletteInTerminalNumbers) {
+    struct Case {
+        int pcColor;
+        short with256, with16, with8;
+    };
+    const Case cases[] = {
+        // black, then the PC order blue, green, cyan, red, magenta, brown, light grey
+        {0, 16, 0, 0},   {1, 19, 4, 4},    {2, 34, 2, 2},    {3, 37, 6, 6},
+        {4, 124, 1, 1},  {5, 127, 5, 5},   {6, 130, 3, 3},   {7, 248, 7, 7},
+        // the bright half; with 8 colours it folds onto the normal half
+        {8, 240, 8, 0},  {9, 63, 12, 4},   {10, 83, 10, 2},  {11, 87, 14, 6},
+        {12, 203, 9, 1}, {13, 207, 13, 5}, {14, 227, 11, 3}, {15, 231, 15, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcColor);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 256), c.with256);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 32767), c.with256);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 88), c.with16);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 16), c.with16);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 8), c.with8);
     }
 }
 

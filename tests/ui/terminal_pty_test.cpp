@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -128,6 +129,53 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
         report("close it", list.bytesFor("c"));
         EXPECT_LT(about, 6000u);
         EXPECT_LT(big, 6000u);
+    }
+}
+
+// Runs the demo on a pseudo-terminal of the given type until it ends; what the terminal
+// received, and the exit status.
+std::pair<std::string, int> runOnTerminal(const char* type) {
+    int terminal = -1;
+    winsize size{24, 80, 0, 0};
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+    if (child == 0) {
+        ::setenv("TERM", type, 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string received;
+    char buffer[4096];
+    while (true) {
+        pollfd input{terminal, POLLIN, 0};
+        if (::poll(&input, 1, 10000) <= 0) break; // a demo that draws would wait for a key
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break; // the demo ended and closed the terminal
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(terminal);
+    return {received, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(TerminalConsole, TerminalsThatCannotShowTheScreenAreRefusedBeforeDrawing) {
+    struct Case {
+        const char* type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no-such-terminal", "warbler: the terminal type \"no-such-terminal\" is not known here\r\n"},
+        {"dumb", "warbler: the terminal (\"dumb\") cannot place the cursor\r\n"},
+        {"xterm-mono", "warbler: the terminal (\"xterm-mono\") cannot show colours\r\n"},
+        {"vt100", "warbler: the terminal (\"vt100\") cannot show colours\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto [received, status] = runOnTerminal(c.type);
+        EXPECT_EQ(received, c.message); // the message and nothing else
+        EXPECT_EQ(status, 1);
     }
 }
 

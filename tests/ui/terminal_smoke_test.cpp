@@ -231,10 +231,11 @@ TEST_F(TerminalSmoke, SmallTerminalShowsANoticeAndALargeOneTheCentredGrid) {
 TEST_F(TerminalSmoke, TerminalIsGivenBackOnEveryWayOut) {
     struct Case {
         const char* name;
-        int signal; // 0: the demo crashes by itself
+        int signal;         // 0: the demo crashes by itself
+        const char* status; // how the shell saw the end; empty where a sanitizer may report instead
     };
-    for (const Case& c : {Case{"term", SIGTERM}, Case{"hup", SIGHUP}, Case{"quit", SIGQUIT}, Case{"segv", SIGSEGV},
-                          Case{"crash", 0}}) {
+    for (const Case& c : {Case{"term", SIGTERM, "after 143"}, Case{"hup", SIGHUP, "after 129"},
+                          Case{"quit", SIGQUIT, "after 131"}, Case{"segv", SIGSEGV, ""}, Case{"crash", 0, ""}}) {
         SCOPED_TRACE(c.name);
         DemoSession demo(c.name, 80, 24, "tmux-256color");
         ASSERT_TRUE(waitFor([&] { return demo.shows("pid "); }));
@@ -250,6 +251,9 @@ TEST_F(TerminalSmoke, TerminalIsGivenBackOnEveryWayOut) {
         // The shell's own line is back on top (a sanitizer's report may have scrolled it
         // into the history).
         EXPECT_EQ(splitLines(tmux("capture-pane -p -S - -t " + demo.name)).front(), "before");
+        if (*c.status != '\0') {
+            EXPECT_TRUE(demo.shows(c.status)) << demo.line(1);
+        }
         EXPECT_EQ(demo.display("#{alternate_on},#{cursor_flag}"), "0,1");
         // The line modes are back: what is typed is echoed again, and cat prints it once more.
         demo.literal("echo-ok");
