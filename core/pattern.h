@@ -29,8 +29,17 @@ struct ConversionState {
     std::array<std::int32_t, effectCounterCount> effectCounts{};
 };
 
-// floor(period * 8000000 / 14318181), limited to 1..1023.
+// The fractional steps of the conversion, each in 64-bit-significand arithmetic with every
+// step rounded and the result truncated:
+// trunc(125000 / (7159090.5 / (32 * period))) limited to 1..1023, for periods 1..4095;
+// equal to floor(period * 8000000 / 14318181) limited the same way.
 std::uint16_t periodToDivider(std::uint16_t period);
+// The volume change of a slide by `nibble` over `ticks` (0..30) ticks: trunc(m*255/13/5*t).
+int slideDelta(int nibble, int ticks);
+// A note's level 0..15 from the sample volume (0..15) and the note volume (0..255).
+std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume);
+// The volume 0..255 a new note starts with, from the sample's default volume (0..15).
+std::int16_t noteVolume(std::uint8_t defaultVolume);
 
 // Converts the 1024 pattern bytes (64 rows of 4 cells of 4 bytes) of pattern `pattern`.
 void convertPatternBytes(const std::uint8_t* bytes, std::size_t pattern, const Module& module,

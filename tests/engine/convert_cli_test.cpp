@@ -1,0 +1,160 @@
+// The batch converter as a build script runs it: arguments, output, messages, exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "fixtures.h"
+
+namespace warbler {
+namespace {
+
+using testing::ScratchDir;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs warbler-convert in `dir` with the shell words `args` (the caller quotes them).
+CliRun convert(const ScratchDir& dir, const std::string& args, const std::string& environment = "") {
+    const std::string command = "cd '" + dir.path.string() + "' && " + environment + " '" + testing::binaryDir() +
+                                "/app/warbler-convert' " + args + " >stdout.txt 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    CliRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = testing::readText(dir.file("stdout.txt"));
+    run.err = testing::readText(dir.file("stderr.txt"));
+    return run;
+}
+
+void writeSong(const ScratchDir& dir, const std::string& name, const modbuild::Song& song) {
+    testing::writeFile(dir.file(name), modbuild::build(song));
+}
+
+TEST(ConvertCli, ConvertsAndPrintsTheStatistics) {
+    ScratchDir dir;
+    writeSong(dir, "song.mod", testing::smallSong());
+    const CliRun run = convert(dir, "song", "SOURCE_DATE_EPOCH=994636800");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Effect $5:  0\nEffect $6:  0\nEffect $A:  1\nEffect $C:  1\nEffect $EA: 1\n"
+                       "Effect $EB: 0\n\nTRILLO song size: 1153 bytes (1k)\n");
+    EXPECT_EQ(run.err, "");
+    const std::string text = testing::readText(dir.file("song.ASM"));
+    EXPECT_NE(text.find("; Original MOD file: \"song.mod\"\r\n"), std::string::npos)
+        << "the lower-case extension was found and is quoted as opened";
+    EXPECT_NE(text.find(".db $09\r\n.db $07\r\n.db $01, $20\r\n"), std::string::npos);
+
+    // Quiet, an explicit output without extension, and an existing output overwritten.
+    testing::writeFile(dir.file("out.ASM"), {'o', 'l', 'd'});
+    const CliRun quiet = convert(dir, "-q -o out song.mod", "SOURCE_DATE_EPOCH=994636800");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(testing::readText(dir.file("out.ASM")), text);
+    EXPECT_EQ(convert(dir, "--output=dir.s song.mod -q").status, 0);
+    EXPECT_TRUE(testing::readFile(dir.file("dir.s")).size() > 0);
+}
+
+TEST(ConvertCli, OptionsFileIsAppliedAfterTheMeasurement) {
+    ScratchDir dir;
+    writeSong(dir, "song.MOD", testing::smallSong());
+    std::vector<std::uint8_t> cfg(586, 0);
+    const std::string header = "[Warbler V1.6   CFG]";
+    std::copy(header.begin(), header.end(), cfg.begin());
+    for (int i = 0; i < 31; ++i) cfg[286 + i] = 15;
+    for (int i = 0; i < 128; ++i) cfg[317 + i] = 3;
+    cfg[573] = 1;  // no VDP code
+    cfg[574] = 1;  // call in the IRQ handler
+    testing::writeFile(dir.file("opts.CFG"), cfg);
+    const CliRun run = convert(dir, "-q -c opts song");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string text = testing::readText(dir.file("song.ASM"));
+    EXPECT_EQ(text.find("SET_VDP_REGS_TABLE"), std::string::npos);
+    EXPECT_NE(text.find("  call TRILLO_PLAY_NEXT_NOTE ; play next note\r\n"), std::string::npos);
+}
+
+TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
+    ScratchDir dir;
+    writeSong(dir, "song.MOD", testing::smallSong());
+    modbuild::Song badTag = testing::smallSong();
+    badTag.tag = "m.k.";
+    writeSong(dir, "tag.MOD", badTag);
+    testing::writeFile(dir.file("short.MOD"), std::vector<std::uint8_t>(1083, 0));
+    std::vector<std::uint8_t> cut(100, 0);
+    const std::string header = "[Warbler V1.6   CFG]";
+    std::copy(header.begin(), header.end(), cut.begin());
+    testing::writeFile(dir.file("cut.CFG"), cut);
+    testing::writeFile(dir.file("new.CFG"), std::vector<std::uint8_t>(586, 'x'));
+    std::filesystem::create_symlink("/dev/full", dir.path / "full.ASM"); // a disk that is full
+
+    struct Case {
+        const char* args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"missing", 3, "warbler-convert: Couldn't open inputfile:\nwarbler-convert: \"missing.MOD\"\n"},
+        {"short", 3, "warbler-convert: Inputfile is corrupt.\n"},
+        {"tag.MOD", 3, "warbler-convert: Unknown or not supported MOD Tag.\nwarbler-convert: (\"m.k.\")\n"},
+        {"-c none song", 4, "warbler-convert: Couldn't open config file:\nwarbler-convert: none.CFG\n"},
+        {"-c cut.CFG song", 4, "warbler-convert: There was an error while creating the config file.\n"},
+        {"-c new song", 4,
+         "warbler-convert: Config file is corrupt or made by a newer version of Warbler. Get the latest\n"
+         "warbler-convert: version from the Warbler project page; questions go to the Warbler team.\n"},
+        {"-o full.ASM song", 1, "warbler-convert: There was an error while creating the output file.\n"},
+        {"-o /nonexistent/x song", 1, "warbler-convert: Couldn't open output file:\nwarbler-convert: \"/nonexistent/x.ASM\"\n"},
+        {"-o song.MOD song", 2,
+         "warbler-convert: The output file would be the module file itself:\nwarbler-convert: \"song.MOD\"\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = convert(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
+        EXPECT_EQ(run.out, "") << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("song.ASM"))) << "nothing is converted after an options failure";
+    EXPECT_EQ(testing::readFile(dir.file("song.MOD")), modbuild::build(testing::smallSong()));
+}
+
+TEST(ConvertCli, AModuleThatEndsBeforeItsPatternsLoadsButFailsToConvert) {
+    // Without samples nothing past the header is read at start-up; the patterns are missing.
+    ScratchDir dir;
+    std::vector<std::uint8_t> bytes = modbuild::build(testing::smallSong());
+    for (std::size_t i = 0; i < 31; ++i) bytes[42 + 30 * i] = bytes[43 + 30 * i] = 0;
+    bytes.resize(1084 + 1024 + 100); // the second pattern is cut short
+    testing::writeFile(dir.file("cut.MOD"), bytes);
+    const CliRun run = convert(dir, "cut");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "warbler-convert: There was an error while creating the output file.\n");
+    const std::string text = testing::readText(dir.file("cut.ASM"));
+    EXPECT_NE(text.find("; Pattern 1:\r\n.dw "), std::string::npos);
+    EXPECT_TRUE(text.ends_with(".end\r\n")) << "the file is still written to its end";
+}
+
+TEST(ConvertCli, UsageErrorsAndInformation) {
+    ScratchDir dir;
+    for (const char* args : {"", "-x song", "a b", "-o", "-- -q"}) {
+        const CliRun run = convert(dir, args);
+        EXPECT_EQ(run.status, args == std::string("-- -q") ? 3 : 2) << args;
+        EXPECT_NE(run.err.find("warbler-convert: "), std::string::npos) << args;
+    }
+    EXPECT_EQ(convert(dir, "a", "SOURCE_DATE_EPOCH=yesterday").status, 2);
+    const CliRun version = convert(dir, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Warbler V1.8 by the Warbler team\n");
+    const CliRun help = convert(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: warbler-convert [-o FILE] [-c FILE] [-q] MODULE\n", 0), 0u);
+}
+
+TEST(DemoModule, TheBundledFileIsWhatTheGeneratorWrites) {
+    ScratchDir dir;
+    const std::string command =
+        "'" + testing::binaryDir() + "/tools/make-demo-mod' '" + dir.file("demo.mod") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(testing::readFile(dir.file("demo.mod")), testing::readFile(testing::sourceDir() + "/examples/demo.mod"));
+    const CliRun run = convert(dir, "-q demo.mod");
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+} // namespace
+} // namespace warbler

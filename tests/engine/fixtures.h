@@ -1,0 +1,68 @@
+// Shared test fixtures: a scratch folder, whole-file reads and writes, and a small song.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/mod_builder.h"
+
+namespace warbler::testing {
+
+// A fresh folder below the system's temporary folder, removed at the end of the test.
+struct ScratchDir {
+    std::filesystem::path path;
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "warbler-test-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+inline void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<std::uint8_t> readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string readText(const std::string& name) {
+    const std::vector<std::uint8_t> bytes = readFile(name);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Two patterns with a few notes of a looping and a one-shot sample, and a full 20-byte name.
+inline modbuild::Song smallSong() {
+    modbuild::Song song;
+    song.name = "Twenty byte song nam";
+    song.samples[0] = {"looping lead", 64, 8, 8, std::vector<std::int8_t>(64, 40)};
+    song.samples[1] = {"one-shot drum", 48, 0, 1, std::vector<std::int8_t>(32, -20)};
+    song.songLength = 3;
+    song.restartPosition = 1;
+    song.order = {0, 1, 0};
+    song.at(0, 0, 0) = {428, 1, 0x0F, 4};
+    song.at(0, 2, 1) = {214, 2, 0x0C, 32};
+    song.at(0, 4, 3) = {856, 2, 0, 0};
+    song.at(0, 8, 0) = {0, 0, 0x0A, 0x03};
+    song.at(1, 0, 2) = {113, 1, 0x0E, 0xA1};
+    song.at(1, 16, 3) = {0, 0, 0x0D, 0};
+    return song;
+}
+
+// Where CTest put the programs.
+inline std::string binaryDir() {
+    const char* dir = std::getenv("WARBLER_BINARY_DIR");
+    return dir != nullptr ? dir : ".";
+}
+
+inline std::string sourceDir() { return WARBLER_SOURCE_ROOT; }
+
+} // namespace warbler::testing

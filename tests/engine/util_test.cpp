@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "util/files.h"
+#include "util/text.h"
+
+namespace warbler {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(Text, NumbersAndRuns) {
+    EXPECT_EQ(intToText(static_cast<std::uint8_t>(200)), "200");
+    EXPECT_EQ(intToText(-1), "-1");
+    EXPECT_EQ(intToText(-32768), "-32768");
+    EXPECT_EQ(wordToText(65535), "65535");
+    EXPECT_EQ(wordToText(0), "0");
+    EXPECT_EQ(longToText(65665), "65665");
+    EXPECT_EQ(longToText(-2147483647 - 1), "-2147483648");
+    EXPECT_EQ(repeatChar(0, ' '), "");
+    EXPECT_EQ(repeatChar(255, ' '), std::string(255, ' '));
+    EXPECT_EQ(centerText("About", 30), std::string(12, ' ') + "About" + std::string(12, ' '));
+    EXPECT_EQ(centerText("V1.8", 31), std::string(13, ' ') + "V1.8" + std::string(13, ' '));
+}
+
+TEST(FileNames, CompletionKeepsWhatWasTypedAndAddsTheDefault) {
+    struct Case {
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"song", "song.MOD"},
+        {"C:\\MODS\\song.mod", "C:\\MODS\\song.mod"},
+        {"song.", "song."},
+        {"C:song", "C:song.MOD"},
+        {"verylongname.mod", "verylongname.mod"}, // no 8.3 cuts on this host
+        {"a.b.mod", "a.b.mod"},
+        {"tune.xm2", "tune.xm2"},
+        {"mods/song", "mods/song.MOD"},
+        {"my.mods/song", "my.mods/song.MOD"}, // a dot in a folder is not an extension
+        {"../song", "../song.MOD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(completeFileName(c.typed, ".MOD"), c.expected) << c.typed;
+}
+
+TEST(FileNames, InputFallsBackToTheLowerCaseExtension) {
+    ScratchDir dir;
+    testing::writeFile(dir.file("song.mod"), {1});
+    EXPECT_EQ(completeInputFileName(dir.file("song"), ".MOD"), dir.file("song.mod"));
+    testing::writeFile(dir.file("song.MOD"), {1});
+    EXPECT_EQ(completeInputFileName(dir.file("song"), ".MOD"), dir.file("song.MOD"));
+    // Neither exists: the name keeps the capital extension, so the message shows it.
+    EXPECT_EQ(completeInputFileName(dir.file("none"), ".CFG"), dir.file("none.CFG"));
+    // A name typed with an extension is never changed.
+    EXPECT_EQ(completeInputFileName(dir.file("SONG.MOD"), ".MOD"), dir.file("SONG.MOD"));
+}
+
+TEST(Files, OpenRefusesDirectoriesEmptyAndOverlongNames) {
+    ScratchDir dir;
+    ByteFile file;
+    EXPECT_FALSE(fileExists(dir.path.string()));
+    EXPECT_FALSE(openRead(file, dir.path.string()));
+    EXPECT_FALSE(openRead(file, ""));
+    EXPECT_FALSE(fileExists(""));
+    const std::string longName = dir.file(std::string(250, 'x'));
+    EXPECT_FALSE(createWrite(file, longName));
+    testing::writeFile(dir.file("a"), {1, 2});
+    EXPECT_TRUE(fileExists(dir.file("a")));
+}
+
+TEST(Files, ShortReadFailsKeepsTheBytesAndZeroesTheRest) {
+    ScratchDir dir;
+    testing::writeFile(dir.file("a"), {7, 8, 9});
+    ByteFile file;
+    ASSERT_TRUE(openRead(file, dir.file("a")));
+    std::uint8_t buffer[5] = {1, 1, 1, 1, 1};
+    EXPECT_EQ(readBytes(file, buffer, 5), 3u);
+    EXPECT_TRUE(ioFailed());
+    EXPECT_FALSE(ioFailed()) << "asking clears the outcome";
+    const std::uint8_t expected[5] = {7, 8, 9, 0, 0};
+    EXPECT_TRUE(std::equal(buffer, buffer + 5, expected));
+    seekFile(file, 1000); // past the end is not a failure
+    EXPECT_FALSE(ioFailed());
+}
+
+TEST(Files, FoldKeepsTheFirstFailureAndLaterOperationsStillRun) {
+    ScratchDir dir;
+    testing::writeFile(dir.file("a"), {1, 2, 3, 4});
+    ByteFile file;
+    ASSERT_TRUE(openRead(file, dir.file("a")));
+    errorFlag = false;
+    std::uint8_t byte = 0;
+    readBytes(file, &byte, 1);
+    foldIoStatus();
+    EXPECT_FALSE(errorFlag);
+    ioFaultPlan = {1, 0};
+    readBytes(file, &byte, 1);
+    foldIoStatus();
+    EXPECT_TRUE(errorFlag);
+    readBytes(file, &byte, 1); // carried out all the same
+    foldIoStatus();
+    EXPECT_EQ(byte, 2) << "the refused read took nothing";
+    EXPECT_TRUE(errorFlag);
+    ioFaultPlan = {};
+    errorFlag = false;
+    // An earlier failure has no influence on the next open.
+    EXPECT_TRUE(openRead(file, dir.file("a")));
+}
+
+TEST(Files, TextFileWritesCrLfAndReportsAFullDevice) {
+    ScratchDir dir;
+    ASSERT_TRUE(createText(asmOutput, dir.file("out.ASM")));
+    errorFlag = false;
+    writeAsmText("ld a, ");
+    writeAsmLine("1");
+    writeAsmLine("");
+    closeText(asmOutput);
+    EXPECT_FALSE(errorFlag);
+    EXPECT_EQ(testing::readText(dir.file("out.ASM")), "ld a, 1\r\n\r\n");
+
+    ASSERT_TRUE(createText(asmOutput, "/dev/full"));
+    errorFlag = false;
+    writeAsmLine("x");
+    flushText(asmOutput);
+    foldIoStatus();
+    EXPECT_TRUE(errorFlag);
+    closeText(asmOutput);
+    errorFlag = false;
+}
+
+} // namespace
+} // namespace warbler
