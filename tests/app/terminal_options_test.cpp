@@ -6,8 +6,7 @@ namespace warbler::testing {
 namespace {
 
 // Offsets of the options file's fields.
-constexpr std::size_t noiseTypeAt = 255, sampleVolumeAt = 286, sourceAt = 317, methodAt = 445, vdpCodeAt = 573,
-                      stereoAt = 577, maskAt = 578;
+constexpr std::size_t noiseTypeAt = 255, sampleVolumeAt = 286, sourceAt = 317, methodAt = 445, vdpCodeAt = 573;
 
 std::string errorRow(const std::string& text) { return "\u2502 " + text + std::string(77 - text.size(), ' ') + "\u2502"; }
 

@@ -103,7 +103,9 @@ TEST_F(WarblerSession, LoadFailuresShowTheirMessageAndEnd) {
         EXPECT_EQ(rows[9], errorRow("Error message", 13));
         EXPECT_EQ(rows[11], errorRow(c.line1, c.line1.size()));
         const int pressRow = c.line2.empty() ? 13 : 14;
-        if (!c.line2.empty()) EXPECT_EQ(rows[12], errorRow(c.line2, c.line2Length));
+        if (!c.line2.empty()) {
+            EXPECT_EQ(rows[12], errorRow(c.line2, c.line2Length));
+        }
         EXPECT_EQ(rows[pressRow], errorRow("Press any key", 13));
         EXPECT_EQ(rows[pressRow + 2], "\u2514" + repeated("\u2500", 78) + "\u2518");
         terminal.press("x");
