@@ -24,6 +24,13 @@ inline std::string repeated(const std::string& piece, std::size_t count) {
     return text;
 }
 
+// A row of the error box: the frame in columns 0 and 79, the text from column 2, which
+// takes `shownLength` cells (its length, unless it holds characters beyond ASCII).
+inline std::string errorRow(const std::string& text, std::size_t shownLength = std::string::npos) {
+    const std::size_t cells = shownLength == std::string::npos ? text.size() : shownLength;
+    return "\u2502 " + text + std::string(77 - cells, ' ') + "\u2502";
+}
+
 // The rows of an untouched control center for a song, trailing blanks removed.
 inline std::vector<std::string> controlCenterRows(const std::string& songNameShown, int songLength) {
     std::vector<std::string> rows(25);
@@ -101,6 +108,16 @@ struct WarblerSession : ::testing::Test {
         choose(0);
         ASSERT_TRUE(terminal.waitForRow(11, "filename of the asm output file")) << terminal.dump();
         terminal.type(answer);
+        terminal.press("Enter");
+    }
+
+    // "Load options" (`index` 9) or "Save options" (10) with `typed` at the name prompt.
+    void optionsFile(std::size_t index, const std::string& typed) {
+        choose(index);
+        ASSERT_TRUE(terminal.waitForRow(9, index == 9 ? "Load options" : "Save options")) << terminal.dump();
+        EXPECT_EQ(terminal.rows()[11], "  Please type in the filename of the config file. The standard extension");
+        EXPECT_EQ(terminal.rows()[12], "  is \".CFG\". Just press RETURN if you want to abort.");
+        terminal.type(typed);
         terminal.press("Enter");
     }
 

@@ -7,9 +7,6 @@
 namespace warbler::testing {
 namespace {
 
-// A row of the error box (frame in columns 0 and 79, text from column 2).
-std::string errorRow(const std::string& text) { return "\u2502 " + text + std::string(77 - text.size(), ' ') + "\u2502"; }
-
 TEST_F(WarblerSession, ConvertWritesWhatTheBatchConverterWrites) {
     writeSong("song.mod", effectSong());
     startOn("song");

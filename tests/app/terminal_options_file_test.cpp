@@ -8,19 +8,9 @@
 namespace warbler::testing {
 namespace {
 
-std::string errorRow(const std::string& text) { return "\u2502 " + text + std::string(77 - text.size(), ' ') + "\u2502"; }
-
 struct OptionsFileSession : WarblerSession {
     void SetUp() override { writeSong("song.mod", effectSong()); }
 
-    void optionsFile(std::size_t index, const std::string& typed) {
-        choose(index);
-        ASSERT_TRUE(terminal.waitForRow(9, index == 9 ? "Load options" : "Save options")) << terminal.dump();
-        EXPECT_EQ(terminal.rows()[11], "  Please type in the filename of the config file. The standard extension");
-        EXPECT_EQ(terminal.rows()[12], "  is \".CFG\". Just press RETURN if you want to abort.");
-        terminal.type(typed);
-        terminal.press("Enter");
-    }
 
     // Enter on output option `entry` (counted from the first) and back to the menu.
     void flipOutputOption(int entry) {

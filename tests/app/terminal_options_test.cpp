@@ -8,8 +8,6 @@ namespace {
 // Offsets of the options file's fields.
 constexpr std::size_t noiseTypeAt = 255, sampleVolumeAt = 286, sourceAt = 317, methodAt = 445, vdpCodeAt = 573;
 
-std::string errorRow(const std::string& text) { return "\u2502 " + text + std::string(77 - text.size(), ' ') + "\u2502"; }
-
 // A row of a list editor: the frame from column `x`, the entry, then the help text.
 std::string editorRow(std::size_t x, const std::string& entry, const std::string& help, std::size_t helpGap = 1) {
     return std::string(x, ' ') + "\u2502 " + entry + " \u2502" + (help.empty() ? "" : std::string(helpGap, ' ') + help);
@@ -37,15 +35,6 @@ struct OptionsSession : WarblerSession {
         ASSERT_TRUE(terminal.waitWhileText(boxTitle)) << terminal.dump();
     }
 
-    // Loads or saves (`index` 9 or 10) with `typed` as the name.
-    void optionsFile(std::size_t index, const std::string& typed) {
-        choose(index);
-        ASSERT_TRUE(terminal.waitForRow(9, index == 9 ? "Load options" : "Save options")) << terminal.dump();
-        EXPECT_EQ(terminal.rows()[11], "  Please type in the filename of the config file. The standard extension");
-        EXPECT_EQ(terminal.rows()[12], "  is \".CFG\". Just press RETURN if you want to abort.");
-        terminal.type(typed);
-        terminal.press("Enter");
-    }
 };
 
 TEST_F(OptionsSession, EachEditorChangesItsOptionAndTheConversionFollows) {

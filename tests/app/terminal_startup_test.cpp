@@ -7,11 +7,6 @@
 namespace warbler::testing {
 namespace {
 
-// A row of the error box (frame in columns 0 and 79, text from column 2).
-std::string errorRow(const std::string& text, std::size_t shownLength) {
-    return "\u2502 " + text + std::string(77 - shownLength, ' ') + "\u2502";
-}
-
 TEST_F(WarblerSession, ModuleFromTheCommandLineShowsTheControlCenterAndQuits) {
     writeSong("song.mod", effectSong());
     startOn("song");
