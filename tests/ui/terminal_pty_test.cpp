@@ -1,0 +1,158 @@
+// The terminal backend on pseudo-terminals. What travels to the terminal after a key: the
+// demo's list runs on a pseudo-terminal and tells through a pipe each time it is about to
+// wait for a key; everything the terminal received up to that signal is what the key cost.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace warbler {
+namespace {
+
+struct ListOnTerminal {
+    pid_t child = -1;
+    int terminal = -1;
+    int ready = -1;
+    std::size_t received = 0;
+
+    ListOnTerminal(unsigned short columns, unsigned short rows, const char* type) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return;
+        winsize size{rows, columns, 0, 0};
+        child = ::forkpty(&terminal, nullptr, nullptr, &size);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            ::setenv("TERM", type, 1);
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            const std::string descriptor = std::to_string(pipeEnds[1]);
+            ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, "--list", descriptor.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        ready = pipeEnds[0];
+        ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    }
+
+    ~ListOnTerminal() {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        if (terminal >= 0) ::close(terminal);
+        if (ready >= 0) ::close(ready);
+    }
+
+    void drain() {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(terminal, buffer, sizeof buffer)) > 0) received += static_cast<std::size_t>(n);
+    }
+
+    // Reads the terminal until the program is waiting for a key again; false on a timeout.
+    bool waitUntilReady() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd fds[2] = {{terminal, POLLIN, 0}, {ready, POLLIN, 0}};
+            if (::poll(fds, 2, 200) < 0 && errno != EINTR) return false;
+            drain();
+            if (fds[1].revents & POLLIN) {
+                char signal;
+                if (::read(ready, &signal, 1) != 1) return false;
+                drain(); // all output was written before the signal
+                return true;
+            }
+            if (fds[1].revents & POLLHUP) return false;
+        }
+        return false;
+    }
+
+    // The bytes the terminal received for one key.
+    std::size_t bytesFor(const std::string& keyBytes) {
+        received = 0;
+        if (::write(terminal, keyBytes.data(), keyBytes.size()) != static_cast<ssize_t>(keyBytes.size())) return 0;
+        EXPECT_TRUE(waitUntilReady());
+        return received;
+    }
+};
+
+const std::string down = "\x1bOB"; // the cursor key in the application mode ncurses turns on
+
+void report(const char* what, std::size_t bytes) {
+    std::printf("%-48s %6zu bytes\n", what, bytes);
+    ::testing::Test::RecordProperty(what, static_cast<int>(bytes));
+}
+
+TEST(TerminalBytes, OnlyChangedCellsTravel) {
+    for (const char* type : {"xterm-256color", "xterm"}) {
+        SCOPED_TRACE(type);
+        std::printf("TERM=%s, 80x24\n", type);
+        ListOnTerminal list(80, 24, type);
+        ASSERT_GT(list.child, 0);
+        ASSERT_TRUE(list.waitUntilReady());
+        report("first picture", list.received);
+
+        // Up to entry 10 only the highlight moves: two rows change colour.
+        std::size_t largestMove = 0;
+        for (int current = 1; current <= 10; ++current) {
+            const std::size_t bytes = list.bytesFor(down);
+            largestMove = std::max(largestMove, bytes);
+            EXPECT_LT(bytes, 300u) << "Down to entry " << current;
+        }
+        report("Down, the highlight moves (largest)", largestMove);
+        // From entry 11 on the entries scroll and the text of every visible row changes;
+        // only the changed characters travel, and the rows with nothing beside the list are
+        // scrolled by the terminal. Far less than the list drawn anew (the first picture).
+        std::size_t largestScroll = 0;
+        for (int current = 11; current <= 20; ++current) {
+            const std::size_t bytes = list.bytesFor(down);
+            largestScroll = std::max(largestScroll, bytes);
+            EXPECT_LT(bytes, 1000u) << "Down to entry " << current;
+        }
+        report("Down, the entries scroll (largest)", largestScroll);
+
+        const std::size_t about = list.bytesFor("a");
+        report("open a 32x10 window", about);
+        report("close it", list.bytesFor("c"));
+        const std::size_t big = list.bytesFor("w");
+        report("open an 80x24 window", big);
+        report("close it", list.bytesFor("c"));
+        EXPECT_LT(about, 6000u);
+        EXPECT_LT(big, 6000u);
+    }
+}
+
+TEST(TerminalConsole, WithoutATerminalSaysSoAndDrawsNothing) {
+    char path[] = "/tmp/warbler-console-XXXXXX";
+    const int file = ::mkstemp(path);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    // Standard error comes through the pipe, standard output goes to the file.
+    const std::string command = std::string(CONSOLE_DEMO_PATH) + " </dev/null 2>&1 >" + path;
+    std::string messages;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) messages.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(messages, "warbler: this program needs a terminal; standard input and output are not one\n");
+    FILE* drawn = std::fopen(path, "rb");
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(std::fgetc(drawn), EOF);
+    std::fclose(drawn);
+    std::remove(path);
+}
+
+} // namespace
+} // namespace warbler

@@ -1,0 +1,19 @@
+// Gives the terminal back on every way out: normal exit, the termination signals and the
+// crash signals. The terminal backend arms it once the terminal is taken.
+#pragma once
+
+#include <string_view>
+
+#include <termios.h>
+
+namespace warbler {
+
+// From now on, a termination or crash signal first writes `restoreBytes` (the terminal's
+// own strings for leaving the program's mode, from its description) to standard output and
+// puts back the line modes `shellModes`, then goes on as the signal would have.
+void armTerminalRestore(const termios& shellModes, std::string_view restoreBytes);
+
+// Stops restoring on signals and puts the previous signal handling back.
+void disarmTerminalRestore();
+
+} // namespace warbler
