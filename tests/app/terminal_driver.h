@@ -58,7 +58,7 @@ struct Terminal {
     }
 
     // Types the characters of `text` literally.
-    void type(const std::string& text) const { run("send-keys -t " + target + " -l " + shellQuoted(text)); }
+    void type(const std::string& text) const { run("send-keys -t " + target + " -l -- " + shellQuoted(text)); }
     // Presses keys by their tmux names: Enter, Escape, Up, Down, C-c, BSpace, ...
     void press(const std::string& keys) const { run("send-keys -t " + target + " " + keys); }
     // Types a command line and presses Enter.

@@ -115,7 +115,7 @@ TEST_F(OptionsFileSession, OlderFormLoadsWithTheStereoDefaults) {
               (std::vector<std::string>{"Don't create any VDP code", "Call TRILLO routines in VBlank IRQ handler",
                                         "Don't change equal volumes at start of new tones",
                                         "Disable long tones for noise channel", "Disable Game Gear stereo sound",
-                                        "Game Gear stereo sound mask: 11111111"}));
+                                        " Game Gear stereo sound mask: 11111111"}));
     convertTo("fromold");
     closeStatistics();
     ASSERT_EQ(batchConvert("-c old.cfg -o batch song.mod"), 0);

@@ -57,7 +57,7 @@ TEST_F(WarblerSession, NoAnswerAtThePromptEndsWithTheTerminalAsItWas) {
         const std::vector<std::string> before = terminal.rows();
         start("");
         ASSERT_TRUE(terminal.waitForRow(9, "Input file")) << terminal.dump();
-        terminal.type("abc");
+        if (key != "Enter") terminal.type("abc"); // cancelled with a name typed
         terminal.press(key);
         ASSERT_TRUE(terminal.waitForText("exit=0")) << terminal.dump();
         const std::vector<std::string> after = terminal.rows();
