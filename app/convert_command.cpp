@@ -16,24 +16,26 @@ namespace warbler {
 
 namespace {
 
-void showCodeWritten(void*) {
+void showCodeWritten(void *) {
     writeText(" done.");
     nextWindowLine(progressWindow);
     writeLine("Converting pattern");
     consolePresent();
 }
 
-void showPatternStarted(void*, std::size_t pattern, std::size_t highestPattern) {
-    writeAt(static_cast<std::uint8_t>(progressWindow.x1 + 20), static_cast<std::uint8_t>(progressWindow.y1 + 3),
+void showPatternStarted(void *, std::size_t pattern, std::size_t highestPattern) {
+    writeAt(static_cast<std::uint8_t>(progressWindow.x1 + 20),
+            static_cast<std::uint8_t>(progressWindow.y1 + 3),
             intToText(static_cast<std::int16_t>(pattern)) + "/" +
                 intToText(static_cast<std::int16_t>(highestPattern)) + "...");
     consolePresent();
 }
 
-void showStatistics(const ConversionState& state) {
+void showStatistics(const ConversionState &state) {
     openWindow(statsWindow);
     startWindowText(statsWindow);
-    for (const std::string& line : statisticsLines(state, module)) writeLine(line);
+    for (const std::string &line : statisticsLines(state, module))
+        writeLine(line);
     waitKey();
     closeWindow(statsWindow);
 }
@@ -41,15 +43,16 @@ void showStatistics(const ConversionState& state) {
 } // namespace
 
 void convertModule() {
-    const std::string answer =
-        askFileName(outputWindow, "Please type in the filename of the asm output file. The standard extension",
-                    "is \".ASM\". Just press RETURN if you want to abort.");
+    const std::string answer = askFileName(
+        outputWindow, "Please type in the filename of the asm output file. The standard extension",
+        "is \".ASM\". Just press RETURN if you want to abort.");
     closeWindow(outputWindow);
-    if (isNoAnswer(answer)) return;
+    if (isNoAnswer(answer))
+        return;
     outputName = completeFileName(typedNameToFileName(answer), ".ASM");
 
-    if (fileExists(outputName) &&
-        !askYesNo(overwriteWindow, "The outputfile already exists.", "Shall it be overwritten? (Y/N)"))
+    if (fileExists(outputName) && !askYesNo(overwriteWindow, "The outputfile already exists.",
+                                            "Shall it be overwritten? (Y/N)"))
         return;
     if (!createText(asmOutput, outputName)) {
         showError("Couldn't open output file:", "\"" + fileNameForScreen(outputName) + "\"");
@@ -71,7 +74,8 @@ void convertModule() {
     hooks.codeWritten = showCodeWritten;
     hooks.patterns.patternStarted = showPatternStarted;
     const ConversionState state = runConversion(moduleFile, module, options, currentDate(), hooks);
-    if (errorFlag) showError("There was an error while creating the output file.", "");
+    if (errorFlag)
+        showError("There was an error while creating the output file.", "");
     closeText(asmOutput);
     closeFile(moduleFile);
     closeWindow(progressWindow);

@@ -16,8 +16,8 @@ struct ListEditor {
     Window window;                      // no frame
     std::uint8_t helpColumn = 0;        // the help text starts on row 3
     std::vector<std::string_view> help; // one line per row; "" leaves a row empty
-    SelectionList& list;
-    std::uint8_t last = 0;              // index of the last entry
+    SelectionList &list;
+    std::uint8_t last = 0;                      // index of the last entry
     void (*entry)(std::size_t index) = nullptr; // stores the entry text of one index
     // Acts on a key other than Esc, Up and Down for the highlighted index; true when the
     // entry is to be rebuilt and the list drawn again.

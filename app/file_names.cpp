@@ -10,7 +10,7 @@ namespace {
 
 // Decodes one UTF-8 character from `text` at `pos` and moves `pos` past it; a byte that
 // does not start a valid, shortest-form sequence gives 0xFFFD and moves one byte.
-char32_t nextCharacter(std::string_view text, std::size_t& pos) {
+char32_t nextCharacter(std::string_view text, std::size_t &pos) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t lead = byte(pos);
     std::size_t length = 0;
@@ -63,7 +63,8 @@ std::string fileNameForScreen(std::string_view fileName) {
     std::string shown;
     for (std::size_t pos = 0; pos < fileName.size();) {
         const char32_t c = nextCharacter(fileName, pos);
-        shown += c < 0x80 ? static_cast<char>(c) : static_cast<char>(unicodeToCp437(c).value_or('?'));
+        shown +=
+            c < 0x80 ? static_cast<char>(c) : static_cast<char>(unicodeToCp437(c).value_or('?'));
     }
     return shown;
 }

@@ -22,15 +22,16 @@ constexpr std::string_view usageText =
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") {
         std::fwrite(usageText.data(), 1, usageText.size(), stdout);
         return 0;
     }
     if (first == "--version") {
-        std::printf("Warbler %.*s%.*s\n", static_cast<int>(warbler::versionText.size()), warbler::versionText.data(),
-                    static_cast<int>(warbler::creditText.size()), warbler::creditText.data());
+        std::printf("Warbler %.*s%.*s\n", static_cast<int>(warbler::versionText.size()),
+                    warbler::versionText.data(), static_cast<int>(warbler::creditText.size()),
+                    warbler::creditText.data());
         return 0;
     }
     return warbler::runWarbler(first.starts_with('-') ? std::string_view() : first);

@@ -18,11 +18,14 @@ namespace {
 // may be empty or cancelMarker. The window stays open.
 std::string askOptionsFileName(std::string_view title) {
     inputWindow.title = title;
-    return askFileName(inputWindow, "Please type in the filename of the config file. The standard extension",
+    return askFileName(inputWindow,
+                       "Please type in the filename of the config file. The standard extension",
                        "is \".CFG\". Just press RETURN if you want to abort.");
 }
 
-void showMessage(const MessageLines& message) { showError(message.first, message.second); }
+void showMessage(const MessageLines &message) {
+    showError(message.first, message.second);
+}
 
 } // namespace
 
@@ -31,7 +34,8 @@ void loadOptions() {
     if (!isNoAnswer(answer)) {
         const std::string name = completeInputFileName(typedNameToFileName(answer), ".CFG");
         const OptionsLoadResult result = loadOptionsFile(name, options);
-        if (result != OptionsLoadResult::ok) showMessage(optionsLoadMessage(result, fileNameForScreen(name)));
+        if (result != OptionsLoadResult::ok)
+            showMessage(optionsLoadMessage(result, fileNameForScreen(name)));
     }
     closeWindow(inputWindow);
 }
@@ -40,10 +44,11 @@ void saveOptions() {
     const std::string answer = askOptionsFileName("Save options");
     if (!isNoAnswer(answer)) {
         const std::string name = completeFileName(typedNameToFileName(answer), ".CFG");
-        if (!fileExists(name) ||
-            askYesNo(overwriteWindow, "The config file already exists.", "Shall it be overwritten? (Y/N)")) {
+        if (!fileExists(name) || askYesNo(overwriteWindow, "The config file already exists.",
+                                          "Shall it be overwritten? (Y/N)")) {
             const OptionsSaveResult result = saveOptionsFile(name, options);
-            if (result != OptionsSaveResult::ok) showMessage(optionsSaveMessage(result, fileNameForScreen(name)));
+            if (result != OptionsSaveResult::ok)
+                showMessage(optionsSaveMessage(result, fileNameForScreen(name)));
         }
     }
     closeWindow(inputWindow);

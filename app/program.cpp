@@ -32,7 +32,8 @@ SelectionList outputList;
 
 namespace {
 
-void setList(SelectionList& list, std::uint8_t x, std::uint8_t top, std::uint8_t bottom, std::uint8_t last) {
+void setList(SelectionList &list, std::uint8_t x, std::uint8_t top, std::uint8_t bottom,
+             std::uint8_t last) {
     list.x = x;
     list.top = top;
     list.bottom = bottom;
@@ -71,9 +72,9 @@ constexpr std::uint8_t quitIndex = 13;
 
 // The module name typed at the start-up prompt; empty when the user gave none.
 std::string askModuleName() {
-    std::string answer = askFileName(inputWindow,
-                                     "Please type in the filename of the module you want to convert. The standard",
-                                     "extension is \".MOD\". Just press RETURN if you want to quit.");
+    std::string answer = askFileName(
+        inputWindow, "Please type in the filename of the module you want to convert. The standard",
+        "extension is \".MOD\". Just press RETURN if you want to quit.");
     closeWindow(inputWindow);
     return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
 }
@@ -83,7 +84,8 @@ std::uint8_t runControlCenter() {
     openWindow(controlWindow);
     startWindowText(controlWindow);
     writeText("Song name:   \"");
-    for (const std::uint8_t byte : module.songName) writeText(std::string(1, static_cast<char>(byte)));
+    for (const std::uint8_t byte : module.songName)
+        writeText(std::string(1, static_cast<char>(byte)));
     writeText("\"");
     nextWindowLine(controlWindow);
     writeText("Song length: " + intToText(module.songLength) + " patterns");
@@ -94,7 +96,8 @@ std::uint8_t runControlCenter() {
 
 } // namespace
 
-Window windowAt(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::string_view title) {
+Window windowAt(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                std::string_view title) {
     Window window;
     window.x1 = x1;
     window.y1 = y1;
@@ -114,22 +117,25 @@ void setUpScreens() {
 
     setList(mainMenu, 11, 7, 22, static_cast<std::uint8_t>(menuItems.size() - 1));
     for (std::size_t i = 0; i < menuItems.size(); ++i)
-        setEntry(mainMenu, i, menuItems[i].text.empty() ? std::string_view(separator) : menuItems[i].text);
+        setEntry(mainMenu, i,
+                 menuItems[i].text.empty() ? std::string_view(separator) : menuItems[i].text);
     setList(sampleList, 1, 2, 23, sampleCount - 1);
     setList(patternList, 9, 2, 23, 0);
     setList(outputList, 5, 2, 23, 5);
 }
 
-std::string askFileName(Window& window, std::string_view line1, std::string_view line2) {
+std::string askFileName(Window &window, std::string_view line1, std::string_view line2) {
     openWindow(window);
     startWindowText(window);
     writeLine(line1);
     writeLine(line2);
-    return readLine(static_cast<std::uint8_t>(window.x1 + 1), static_cast<std::uint8_t>(window.y1 + 5), 76);
+    return readLine(static_cast<std::uint8_t>(window.x1 + 1),
+                    static_cast<std::uint8_t>(window.y1 + 5), 76);
 }
 
 int runWarbler(std::string_view moduleArgument) {
-    if (!initScreen()) return 1;
+    if (!initScreen())
+        return 1;
     resetOptions(options);
     setUpScreens();
     mainScreen = saveScreen();
@@ -143,7 +149,8 @@ int runWarbler(std::string_view moduleArgument) {
     if (loaded != LoadResult::ok) {
         LoadMessage message = loadFailureMessage(loaded, module);
         // Only this message carries a file name; the tag of the other one is shown as read.
-        if (loaded == LoadResult::cannotOpen) message.second = fileNameForScreen(message.second);
+        if (loaded == LoadResult::cannotOpen)
+            message.second = fileNameForScreen(message.second);
         showError(message.first, message.second);
         quitProgram();
         return 0;
@@ -151,8 +158,10 @@ int runWarbler(std::string_view moduleArgument) {
 
     for (;;) {
         const std::uint8_t choice = runControlCenter();
-        if (choice == quitIndex) break;
-        if (menuItems[choice].command != nullptr) menuItems[choice].command();
+        if (choice == quitIndex)
+            break;
+        if (menuItems[choice].command != nullptr)
+            menuItems[choice].command();
     }
     quitProgram();
     return 0;

@@ -35,7 +35,8 @@ extern SelectionList patternList; // pattern editors; `last` set by each editor
 extern SelectionList outputList;  // output options; `last` set by the editor
 
 // A closed window with these corners and title.
-Window windowAt(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::string_view title);
+Window windowAt(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                std::string_view title);
 
 // Gives the six windows their corners and titles and the four lists their layout and the
 // main menu its entries.
@@ -43,7 +44,7 @@ void setUpScreens();
 
 // Opens `window` and asks for a file name below the two lines of explanation: the answer of
 // readLine in the field at (x1 + 1, y1 + 5), 76 cells wide. The window stays open.
-std::string askFileName(Window& window, std::string_view line1, std::string_view line2);
+std::string askFileName(Window &window, std::string_view line1, std::string_view line2);
 
 // Runs the program with `moduleArgument` as the module name (empty: ask for it) from the
 // start-up to quitProgram. Returns the exit status: 0, or 1 when there is no console.

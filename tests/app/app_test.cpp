@@ -19,10 +19,12 @@ TEST(FileNames, TypedCodePageTextBecomesUtf8AndBack) {
     const Case cases[] = {
         {"song.mod", "song.mod"},
         {"\x82t\x82", "\u00E9t\u00E9"},
-        {"\x81" "ber/\xE1", "\u00FCber/\u00DF"},
+        {"\x81"
+         "ber/\xE1",
+         "\u00FCber/\u00DF"},
         {"\xC4\xFF~\x7F", "\u2500\u00A0~\x7F"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(typedNameToFileName(c.typed), c.utf8) << c.typed;
         EXPECT_EQ(fileNameForScreen(c.utf8), c.typed) << c.utf8;
     }
@@ -38,13 +40,31 @@ TEST(TypedValues, SampleVolumeNumbers) {
         std::optional<std::int16_t> value;
     };
     const Case cases[] = {
-        {"15", 15}, {"7", 7}, {"$F", 15}, {"$a", 10}, {" 3", 3}, {"+4", 4}, {"-1", -1}, {"-0", 0},
-        {"32767", 32767}, {"-32768", -32768}, {"$7FFF", 32767},
-        {"", std::nullopt}, {" ", std::nullopt}, {"1a", std::nullopt}, {"5 ", std::nullopt}, {"-", std::nullopt},
-        {"$", std::nullopt}, {"+-1", std::nullopt}, {"$G", std::nullopt}, {"32768", std::nullopt},
-        {"1.5", std::nullopt}, {"\x82", std::nullopt},
+        {"15", 15},
+        {"7", 7},
+        {"$F", 15},
+        {"$a", 10},
+        {" 3", 3},
+        {"+4", 4},
+        {"-1", -1},
+        {"-0", 0},
+        {"32767", 32767},
+        {"-32768", -32768},
+        {"$7FFF", 32767},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"1a", std::nullopt},
+        {"5 ", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"+-1", std::nullopt},
+        {"$G", std::nullopt},
+        {"32768", std::nullopt},
+        {"1.5", std::nullopt},
+        {"\x82", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseNumber(c.text), c.value) << '"' << c.text << '"';
+    for (const Case &c : cases)
+        EXPECT_EQ(parseNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(TypedValues, StereoMasks) {
@@ -70,8 +90,9 @@ TEST_F(EntryTexts, SampleEditors) {
     const struct {
         std::uint8_t volume;
         std::string text;
-    } volumes[] = {{12, "[Vol: 12/15]"}, {7, "[Vol:  7/15]"}, {0, "[Vol:  0/15]"}, {255, "[Vol: 255/15]"}};
-    for (const auto& v : volumes) {
+    } volumes[] = {
+        {12, "[Vol: 12/15]"}, {7, "[Vol:  7/15]"}, {0, "[Vol:  0/15]"}, {255, "[Vol: 255/15]"}};
+    for (const auto &v : volumes) {
         options.sampleVolume[0] = v.volume;
         volumeEntry(0);
         EXPECT_EQ(sampleList.entries[0], " 1: " + shownName + " " + v.text);
@@ -85,7 +106,7 @@ TEST_F(EntryTexts, SampleEditors) {
         std::uint8_t type;
         std::string text;
     } types[] = {{1, "[ White noise  ]"}, {0, "[Periodic noise]"}, {2, "[Periodic noise]"}};
-    for (const auto& t : types) {
+    for (const auto &t : types) {
         options.noiseType[0] = t.type;
         noiseTypeEntry(0);
         EXPECT_EQ(sampleList.entries[0], " 1: " + shownName + t.text);
@@ -110,11 +131,14 @@ TEST_F(EntryTexts, PatternEditors) {
 }
 
 TEST_F(EntryTexts, OutputOptions) {
-    for (std::size_t i = 0; i < 6; ++i) outputEntry(i);
-    const std::string defaults[] = {"Create VDP code to clear VRAM", "Call TRILLO routines in a loop",
-                                    "Change equal volumes at start of new tones", "Enable long tones for noise channel",
-                                    "Disable Game Gear stereo sound"};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(outputList.entries[i], defaults[i] + std::string(48 - defaults[i].size(), ' '));
+    for (std::size_t i = 0; i < 6; ++i)
+        outputEntry(i);
+    const std::string defaults[] = {
+        "Create VDP code to clear VRAM", "Call TRILLO routines in a loop",
+        "Change equal volumes at start of new tones", "Enable long tones for noise channel",
+        "Disable Game Gear stereo sound"};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(outputList.entries[i], defaults[i] + std::string(48 - defaults[i].size(), ' '));
     EXPECT_EQ(outputList.entries[5], " Game Gear stereo sound mask: 11111111");
     options.stereoMask = {1, 0, 0, 0, 0, 1, 1, 0};
     outputEntry(5);
@@ -136,10 +160,11 @@ struct ScriptedRun : ::testing::Test {
     void SetUp() override {
         resetMemoryConsole();
         for (std::size_t i = 0; i < before.cells.size(); ++i)
-            before.cells[i] = Cell{static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(i % 256)};
+            before.cells[i] =
+                Cell{static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(i % 256)};
         setMemoryConsoleStart(ConsoleStart{3, 7, 0x1E}, before);
     }
-    std::string song(const modbuild::Song& s) const {
+    std::string song(const modbuild::Song &s) const {
         testing::writeFile(dir.file("song.mod"), modbuild::build(s));
         return dir.file("song.mod");
     }
@@ -150,18 +175,26 @@ struct ScriptedRun : ::testing::Test {
         EXPECT_EQ(textColor, 0x1E);
         EXPECT_EQ(scriptedKeysLeft(), 0u);
     }
+    const ScreenBuffer &firstShownWith(int row, const std::string &text) const {
+        for (const PresentedPicture &picture : presentedPictures())
+            if (rowText(picture.screen, row).find(text) != std::string::npos)
+                return picture.screen;
+        ADD_FAILURE() << "never shown: " << text;
+        return screen;
+    }
     // The last picture shown whose row holds the text.
-    const ScreenBuffer& lastShownWith(int row, const std::string& text) const {
-        const auto& pictures = presentedPictures();
+    const ScreenBuffer &lastShownWith(int row, const std::string &text) const {
+        const auto &pictures = presentedPictures();
         for (std::size_t i = pictures.size(); i-- > 0;)
-            if (rowText(pictures[i].screen, row).find(text) != std::string::npos) return pictures[i].screen;
+            if (rowText(pictures[i].screen, row).find(text) != std::string::npos)
+                return pictures[i].screen;
         ADD_FAILURE() << "never shown: " << text;
         return screen;
     }
     // The picture shown at the `n`-th key read from the end (0: the last one); the very
     // last picture is the screen put back at the end.
-    const ScreenBuffer& shownBeforeKey(std::size_t fromEnd) const {
-        const auto& pictures = presentedPictures();
+    const ScreenBuffer &shownBeforeKey(std::size_t fromEnd) const {
+        const auto &pictures = presentedPictures();
         return pictures[pictures.size() - 2 - fromEnd].screen;
     }
 };
@@ -170,7 +203,7 @@ TEST_F(ScriptedRun, ControlCenterColoursAndQuitRestoresTheConsole) {
     const std::string name = song(testing::smallSong());
     scriptKeys({pressUp, pressEnter});
     EXPECT_EQ(runWarbler(name), 0);
-    const ScreenBuffer& menu = shownBeforeKey(1);
+    const ScreenBuffer &menu = shownBeforeKey(1);
     EXPECT_EQ(rowText(menu, 2, 11, 24), "Control center");
     EXPECT_EQ(rowForegrounds(menu, 2, 10, 69), "9" + std::string(14, 'F') + std::string(45, '9'));
     EXPECT_EQ(rowText(menu, 4, 11, 45), "Song name:   \"Twenty byte song nam\"");
@@ -181,16 +214,18 @@ TEST_F(ScriptedRun, ControlCenterColoursAndQuitRestoresTheConsole) {
     EXPECT_EQ(rowForegrounds(menu, 8, 12, 38), std::string(27, '7'));
     EXPECT_EQ(rowBackgrounds(menu, 9, 12, 38), std::string(27, '7'));
     std::string separator;
-    for (int i = 0; i < 25; ++i) separator += "\u2500";
+    for (int i = 0; i < 25; ++i)
+        separator += "\u2500";
     EXPECT_EQ(rowText(menu, 10, 11, 39), "\u2502 " + separator + " \u2502");
-    EXPECT_EQ(rowBackgrounds(shownBeforeKey(0), 21, 12, 38), std::string(27, '0')); // "Quit" after Up
+    EXPECT_EQ(rowBackgrounds(shownBeforeKey(0), 21, 12, 38),
+              std::string(27, '0')); // "Quit" after Up
     expectRestored();
 }
 
 TEST_F(ScriptedRun, EmptyPromptQuitsAtOnce) {
     scriptKeys({pressEnter});
     EXPECT_EQ(runWarbler(""), 0);
-    const ScreenBuffer& prompt = shownBeforeKey(0);
+    const ScreenBuffer &prompt = shownBeforeKey(0);
     EXPECT_EQ(rowText(prompt, 9, 2, 11), "Input file");
     EXPECT_EQ(rowBackgrounds(prompt, 14, 2, 77), std::string(76, '0'));
     expectRestored();
@@ -199,10 +234,11 @@ TEST_F(ScriptedRun, EmptyPromptQuitsAtOnce) {
 TEST_F(ScriptedRun, HighlightOnSample31ShowsSamples12To31AndIsShared) {
     const std::string name = song(testing::smallSong());
     // Sample volumes: Up wraps to sample 31; Esc; then Periodic/white noise shows it too.
-    scriptKeys({pressDown, pressDown, pressEnter, pressUp, pressEscape, pressDown, pressEnter, pressEscape});
+    scriptKeys({pressDown, pressDown, pressEnter, pressUp, pressEscape, pressDown, pressEnter,
+                pressEscape});
     scriptKeys({pressDown, pressDown, pressDown, pressDown, pressDown, pressDown, pressEnter});
     EXPECT_EQ(runWarbler(name), 0);
-    const ScreenBuffer& noise = lastShownWith(1, "Periodic/white noise");
+    const ScreenBuffer &noise = lastShownWith(1, "Periodic/white noise");
     EXPECT_EQ(rowText(noise, 1, 1, 20), "Periodic/white noise");
     EXPECT_EQ(rowText(noise, 3, 3, 5), "12:");
     EXPECT_EQ(rowText(noise, 22, 3, 5), "31:");
@@ -216,10 +252,11 @@ TEST_F(ScriptedRun, SinglePatternListKeepsItsOneEntry) {
     one.patterns.resize(1);
     const std::string name = song(one);
     // Noise channel frequencies: Up, Down, then 3 on pattern 1.
-    scriptKeys({pressDown, pressDown, pressDown, pressDown, pressDown, pressEnter, pressUp, pressDown, '3',
-                pressEscape, pressDown, pressDown, pressDown, pressDown, pressEnter});
+    scriptKeys({pressDown, pressDown, pressDown, pressDown, pressDown, pressEnter, pressUp,
+                pressDown, '3', pressEscape, pressDown, pressDown, pressDown, pressDown,
+                pressEnter});
     EXPECT_EQ(runWarbler(name), 0);
-    const ScreenBuffer& editor = lastShownWith(1, "Noise channel frequencies");
+    const ScreenBuffer &editor = lastShownWith(1, "Noise channel frequencies");
     EXPECT_EQ(rowText(editor, 3, 9, 46), "\u2502   1: [ Use relative frequencies  ] \u2502");
     EXPECT_EQ(rowText(editor, 4, 9, 46), "\u2502" + std::string(36, ' ') + "\u2502");
     EXPECT_EQ(rowBackgrounds(editor, 3, 10, 45), std::string(36, '0'));
@@ -231,13 +268,39 @@ TEST_F(ScriptedRun, AboutBoxClosesToTheScreenAsBefore) {
     const std::string name = song(testing::smallSong());
     scriptKeys({pressUp, pressUp, pressEnter, 'x', pressDown, pressEnter});
     EXPECT_EQ(runWarbler(name), 0);
-    const ScreenBuffer& about = shownBeforeKey(2);
+    const ScreenBuffer &about = shownBeforeKey(2);
     EXPECT_EQ(rowText(about, 7, 25, 29), "About");
     EXPECT_EQ(rowText(about, 9, 25, 54), std::string(12, ' ') + "Warbler" + std::string(11, ' '));
-    EXPECT_EQ(rowText(about, 15, 25, 54), std::string(9, ' ') + "Press any key" + std::string(8, ' '));
+    EXPECT_EQ(rowText(about, 15, 25, 54),
+              std::string(9, ' ') + "Press any key" + std::string(8, ' '));
     EXPECT_EQ(rowForegrounds(about, 15, 25, 54), std::string(30, '0'));
     // After it the control center shows the highlight on "About" again.
     EXPECT_EQ(rowBackgrounds(shownBeforeKey(1), 20, 12, 38), std::string(27, '0'));
+    expectRestored();
+}
+
+TEST_F(ScriptedRun, ConvertShowsItsProgressAndTheStatistics) {
+    const std::string name = song(testing::smallSong());
+    scriptKeys({pressEnter});
+    scriptText(dir.file("out"));
+    scriptKeys({pressEnter, 'x', pressUp, pressEnter});
+    EXPECT_EQ(runWarbler(name), 0);
+    const ScreenBuffer &started = firstShownWith(12, "Writing code...");
+    EXPECT_EQ(rowText(started, 10, 25, 42), "Converting process");
+    EXPECT_EQ(rowText(started, 12, 25, 40), "Writing code...\u2588");
+    EXPECT_EQ(rowText(lastShownWith(13, "0/1..."), 13, 25, 51),
+              "Converting pattern\u25880/1...\u2588\u2588");
+    const ScreenBuffer &last = lastShownWith(13, "1/1...");
+    EXPECT_EQ(rowText(last, 12, 25, 45), "Writing code... done.");
+    EXPECT_EQ(rowText(last, 13, 25, 49), "Converting pattern\u25881/1...");
+    const ScreenBuffer &statistics = lastShownWith(7, "Converting completed");
+    const char *lines[] = {"Effect $5:  0", "Effect $6:  0", "Effect $A:  1",
+                           "Effect $C:  1", "Effect $EA: 1", "Effect $EB: 0"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(rowText(statistics, 9 + i, 17, 16 + 13), lines[i]);
+    EXPECT_EQ(rowText(statistics, 16, 17, 49), "TRILLO song size: 1153 bytes (1k)");
+    EXPECT_EQ(outputName, dir.file("out.ASM"));
+    EXPECT_GT(testing::readText(dir.file("out.ASM")).size(), 1000u);
     expectRestored();
 }
 

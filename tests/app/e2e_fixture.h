@@ -14,25 +14,38 @@
 namespace warbler::testing {
 
 // The main menu as the control center shows it, index by index ("" for a separator).
-inline const std::array<std::string, 14> menuTexts = {
-    "Convert", "Output options", "", "Sample volumes", "Periodic/white noise", "", "Noise channel channels",
-    "Noise channel frequencies", "", "Load options", "Save options", "", "About", "Quit"};
+inline const std::array<std::string, 14> menuTexts = {"Convert",
+                                                      "Output options",
+                                                      "",
+                                                      "Sample volumes",
+                                                      "Periodic/white noise",
+                                                      "",
+                                                      "Noise channel channels",
+                                                      "Noise channel frequencies",
+                                                      "",
+                                                      "Load options",
+                                                      "Save options",
+                                                      "",
+                                                      "About",
+                                                      "Quit"};
 
-inline std::string repeated(const std::string& piece, std::size_t count) {
+inline std::string repeated(const std::string &piece, std::size_t count) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += piece;
+    for (std::size_t i = 0; i < count; ++i)
+        text += piece;
     return text;
 }
 
 // A row of the error box: the frame in columns 0 and 79, the text from column 2, which
 // takes `shownLength` cells (its length, unless it holds characters beyond ASCII).
-inline std::string errorRow(const std::string& text, std::size_t shownLength = std::string::npos) {
+inline std::string errorRow(const std::string &text, std::size_t shownLength = std::string::npos) {
     const std::size_t cells = shownLength == std::string::npos ? text.size() : shownLength;
     return "\u2502 " + text + std::string(77 - cells, ' ') + "\u2502";
 }
 
 // The rows of an untouched control center for a song, trailing blanks removed.
-inline std::vector<std::string> controlCenterRows(const std::string& songNameShown, int songLength) {
+inline std::vector<std::string> controlCenterRows(const std::string &songNameShown,
+                                                  int songLength) {
     std::vector<std::string> rows(25);
     const std::string left(11, ' ');
     rows[2] = left + "Control center";
@@ -40,7 +53,9 @@ inline std::vector<std::string> controlCenterRows(const std::string& songNameSho
     rows[5] = left + "Song length: " + std::to_string(songLength) + " patterns";
     rows[7] = left + "\u250C" + repeated("\u2500", 27) + "\u2510";
     for (std::size_t i = 0; i < menuTexts.size(); ++i) {
-        const std::string text = menuTexts[i].empty() ? repeated("\u2500", 25) : menuTexts[i] + std::string(25 - menuTexts[i].size(), ' ');
+        const std::string text = menuTexts[i].empty()
+                                     ? repeated("\u2500", 25)
+                                     : menuTexts[i] + std::string(25 - menuTexts[i].size(), ' ');
         rows[8 + i] = left + "\u2502 " + text + " \u2502";
     }
     rows[22] = left + "\u2514" + repeated("\u2500", 27) + "\u2518";
@@ -65,15 +80,17 @@ struct WarblerSession : ::testing::Test {
     Terminal terminal{dir.path.string(), binaryDir() + "/app"};
     std::size_t menuIndex = 0; // where the main menu's highlight is
 
-    void writeSong(const std::string& name, const modbuild::Song& song) const {
+    void writeSong(const std::string &name, const modbuild::Song &song) const {
         writeFile(dir.file(name), modbuild::build(song));
     }
 
     // Starts warbler with the shell words `arguments`; the shell prints the exit status after it.
-    void start(const std::string& arguments) { terminal.enter("warbler " + arguments + "; echo exit=$?"); }
+    void start(const std::string &arguments) {
+        terminal.enter("warbler " + arguments + "; echo exit=$?");
+    }
 
     // Starts warbler on `module` and waits for the control center.
-    void startOn(const std::string& module) {
+    void startOn(const std::string &module) {
         start(module);
         ASSERT_TRUE(terminal.waitForRow(2, "Control center")) << terminal.dump();
         ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
@@ -83,7 +100,8 @@ struct WarblerSession : ::testing::Test {
     void choose(std::size_t index) {
         while (menuIndex != index) {
             terminal.press("Down");
-            do menuIndex = (menuIndex + 1) % menuTexts.size();
+            do
+                menuIndex = (menuIndex + 1) % menuTexts.size();
             while (menuTexts[menuIndex].empty());
         }
         terminal.press("Enter");
@@ -91,8 +109,9 @@ struct WarblerSession : ::testing::Test {
 
     // Waits for the control center after a command.
     void expectControlCenter() {
-        EXPECT_TRUE(terminal.waitFor([](const std::vector<std::string>& r) {
-            return r[2].find("Control center") != std::string::npos && r[21].find("Quit") != std::string::npos;
+        EXPECT_TRUE(terminal.waitFor([](const std::vector<std::string> &r) {
+            return r[2].find("Control center") != std::string::npos &&
+                   r[21].find("Quit") != std::string::npos;
         })) << terminal.dump();
     }
 
@@ -104,7 +123,7 @@ struct WarblerSession : ::testing::Test {
     }
 
     // Convert with `answer` typed at the output name prompt.
-    void convertTo(const std::string& answer) {
+    void convertTo(const std::string &answer) {
         choose(0);
         ASSERT_TRUE(terminal.waitForRow(11, "filename of the asm output file")) << terminal.dump();
         terminal.type(answer);
@@ -112,10 +131,12 @@ struct WarblerSession : ::testing::Test {
     }
 
     // "Load options" (`index` 9) or "Save options" (10) with `typed` at the name prompt.
-    void optionsFile(std::size_t index, const std::string& typed) {
+    void optionsFile(std::size_t index, const std::string &typed) {
         choose(index);
-        ASSERT_TRUE(terminal.waitForRow(9, index == 9 ? "Load options" : "Save options")) << terminal.dump();
-        EXPECT_EQ(terminal.rows()[11], "  Please type in the filename of the config file. The standard extension");
+        ASSERT_TRUE(terminal.waitForRow(9, index == 9 ? "Load options" : "Save options"))
+            << terminal.dump();
+        EXPECT_EQ(terminal.rows()[11],
+                  "  Please type in the filename of the config file. The standard extension");
         EXPECT_EQ(terminal.rows()[12], "  is \".CFG\". Just press RETURN if you want to abort.");
         terminal.type(typed);
         terminal.press("Enter");
@@ -130,24 +151,26 @@ struct WarblerSession : ::testing::Test {
     }
 
     // Runs warbler-convert in the scratch folder; its exit status.
-    int batchConvert(const std::string& arguments) const {
+    int batchConvert(const std::string &arguments) const {
         const std::string command = "cd " + shellQuoted(dir.path.string()) + " && " +
-                                    shellQuoted(binaryDir() + "/app/warbler-convert") + " -q " + arguments +
-                                    " >/dev/null 2>&1";
+                                    shellQuoted(binaryDir() + "/app/warbler-convert") + " -q " +
+                                    arguments + " >/dev/null 2>&1";
         return std::system(command.c_str());
     }
 
-    std::string text(const std::string& name) const { return readText(dir.file(name)); }
+    std::string text(const std::string &name) const { return readText(dir.file(name)); }
 };
 
 // An assembly text without its three date lines (the day, the month and the year of the ROM
 // header), which depend on the day the file was written.
-inline std::string withoutDate(const std::string& assembly) {
+inline std::string withoutDate(const std::string &assembly) {
     const std::string marker = ".db $80\r\n";
     const std::size_t at = assembly.rfind(marker);
-    if (at == std::string::npos) return assembly;
+    if (at == std::string::npos)
+        return assembly;
     std::size_t end = at + marker.size();
-    for (int line = 0; line < 3 && end != std::string::npos; ++line) end = assembly.find('\n', end) + 1;
+    for (int line = 0; line < 3 && end != std::string::npos; ++line)
+        end = assembly.find('\n', end) + 1;
     return assembly.substr(0, at + marker.size()) + assembly.substr(end);
 }
 

@@ -50,7 +50,8 @@ TEST_F(WarblerSession, OverwriteQuestionKeepsTheFileUnlessAnsweredY) {
         ASSERT_TRUE(terminal.waitForRow(10, "Overwrite warning")) << terminal.dump();
         const std::vector<std::string> rows = terminal.rows();
         EXPECT_EQ(rows[9], std::string(23, ' ') + "\u250C" + repeated("\u2500", 32) + "\u2510");
-        EXPECT_EQ(rows[10], std::string(23, ' ') + "\u2502 Overwrite warning" + std::string(14, ' ') + "\u2502");
+        EXPECT_EQ(rows[10], std::string(23, ' ') + "\u2502 Overwrite warning" +
+                                std::string(14, ' ') + "\u2502");
         EXPECT_EQ(rows[12], std::string(23, ' ') + "\u2502 The outputfile already exists. \u2502");
         EXPECT_EQ(rows[13], std::string(23, ' ') + "\u2502 Shall it be overwritten? (Y/N) \u2502");
         EXPECT_EQ(rows[15], std::string(23, ' ') + "\u2514" + repeated("\u2500", 32) + "\u2518");
@@ -76,9 +77,11 @@ TEST_F(WarblerSession, NoAnswerAtTheOutputPromptWritesNothing) {
         choose(0);
         ASSERT_TRUE(terminal.waitForRow(9, "Output file")) << terminal.dump();
         const std::vector<std::string> rows = terminal.rows();
-        EXPECT_EQ(rows[11], "  Please type in the filename of the asm output file. The standard extension");
+        EXPECT_EQ(rows[11],
+                  "  Please type in the filename of the asm output file. The standard extension");
         EXPECT_EQ(rows[12], "  is \".ASM\". Just press RETURN if you want to abort.");
-        if (key != "Enter") terminal.type("never");
+        if (key != "Enter")
+            terminal.type("never");
         terminal.press(key);
         expectControlCenter();
     }

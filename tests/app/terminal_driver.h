@@ -13,19 +13,21 @@
 namespace warbler::testing {
 
 // The text in single quotes for the shell.
-inline std::string shellQuoted(const std::string& text) {
+inline std::string shellQuoted(const std::string &text) {
     std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
 // Runs a shell command and returns what it printed.
-inline std::string commandOutput(const std::string& command) {
+inline std::string commandOutput(const std::string &command) {
     std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    if (FILE *pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
         std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, got);
         ::pclose(pipe);
     }
     return out;
@@ -39,30 +41,34 @@ struct Terminal {
     std::chrono::milliseconds timeout{10000};
 
     // Starts a shell with prompt "$ " in `directory`, with `path` in front of PATH.
-    Terminal(const std::string& directory, const std::string& path) {
+    Terminal(const std::string &directory, const std::string &path) {
         tmux = "LC_ALL=C.UTF-8 tmux -L app-" + std::to_string(::getpid()) + " -f /dev/null";
-        const std::string shell = "env PS1='$ ' PATH=" + shellQuoted(path) + ":\"$PATH\" LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+        const std::string shell = "env PS1='$ ' PATH=" + shellQuoted(path) +
+                                  ":\"$PATH\" LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
                                   "TERM=tmux-256color bash --norc --noprofile";
-        run("new-session -d -s " + target + " -x 80 -y 25 -c " + shellQuoted(directory) + " " + shellQuoted(shell));
+        run("new-session -d -s " + target + " -x 80 -y 25 -c " + shellQuoted(directory) + " " +
+            shellQuoted(shell));
         run("set-option -t " + target + " status off");
         run("set-option -t " + target + " window-size manual");
         run("resize-window -t " + target + " -x 80 -y 25");
         waitForRow(0, "$");
     }
     ~Terminal() { run("kill-server"); }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
 
-    std::string run(const std::string& arguments) const {
+    std::string run(const std::string &arguments) const {
         return commandOutput(tmux + " " + arguments + " 2>&1");
     }
 
     // Types the characters of `text` literally.
-    void type(const std::string& text) const { run("send-keys -t " + target + " -l -- " + shellQuoted(text)); }
+    void type(const std::string &text) const {
+        run("send-keys -t " + target + " -l -- " + shellQuoted(text));
+    }
     // Presses keys by their tmux names: Enter, Escape, Up, Down, C-c, BSpace, ...
-    void press(const std::string& keys) const { run("send-keys -t " + target + " " + keys); }
+    void press(const std::string &keys) const { run("send-keys -t " + target + " " + keys); }
     // Types a command line and presses Enter.
-    void enter(const std::string& line) const {
+    void enter(const std::string &line) const {
         type(line);
         press("Enter");
     }
@@ -75,7 +81,8 @@ struct Terminal {
         std::size_t start = 0;
         while (start < text.size() && lines.size() < 25) {
             std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
+            if (end == std::string::npos)
+                end = text.size();
             lines.push_back(normalised(text.substr(start, end - start)));
             start = end + 1;
         }
@@ -85,35 +92,42 @@ struct Terminal {
 
     // Cursor column and row.
     std::pair<int, int> cursor() const {
-        const std::string out = run("display-message -p -t " + target + " '#{cursor_x} #{cursor_y}'");
+        const std::string out =
+            run("display-message -p -t " + target + " '#{cursor_x} #{cursor_y}'");
         int column = -1, row = -1;
         std::sscanf(out.c_str(), "%d %d", &column, &row);
         return {column, row};
     }
 
     // Waits until `condition` holds for the screen; false after the timeout.
-    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& condition) const {
+    bool waitFor(const std::function<bool(const std::vector<std::string> &)> &condition) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            if (condition(rows())) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (condition(rows()))
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    bool waitForRow(int row, const std::string& text) const {
-        return waitFor([&](const std::vector<std::string>& r) { return r[row].find(text) != std::string::npos; });
+    bool waitForRow(int row, const std::string &text) const {
+        return waitFor([&](const std::vector<std::string> &r) {
+            return r[row].find(text) != std::string::npos;
+        });
     }
-    bool waitForText(const std::string& text) const {
-        return waitFor([&](const std::vector<std::string>& r) {
-            for (const std::string& line : r)
-                if (line.find(text) != std::string::npos) return true;
+    bool waitForText(const std::string &text) const {
+        return waitFor([&](const std::vector<std::string> &r) {
+            for (const std::string &line : r)
+                if (line.find(text) != std::string::npos)
+                    return true;
             return false;
         });
     }
-    bool waitWhileText(const std::string& text) const {
-        return waitFor([&](const std::vector<std::string>& r) {
-            for (const std::string& line : r)
-                if (line.find(text) != std::string::npos) return false;
+    bool waitWhileText(const std::string &text) const {
+        return waitFor([&](const std::vector<std::string> &r) {
+            for (const std::string &line : r)
+                if (line.find(text) != std::string::npos)
+                    return false;
             return true;
         });
     }
@@ -121,7 +135,8 @@ struct Terminal {
     // The whole screen as one text, for failure messages.
     std::string dump() const {
         std::string text;
-        for (const std::string& line : rows()) text += "|" + line + "\n";
+        for (const std::string &line : rows())
+            text += "|" + line + "\n";
         return text;
     }
 
@@ -129,7 +144,8 @@ struct Terminal {
         const std::string block = "\u2588";
         for (std::size_t at = line.find(block); at != std::string::npos; at = line.find(block, at))
             line.replace(at, block.size(), " ");
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         return line;
     }
 };

@@ -11,21 +11,24 @@ namespace {
 struct OptionsFileSession : WarblerSession {
     void SetUp() override { writeSong("song.mod", effectSong()); }
 
-
     // Enter on output option `entry` (counted from the first) and back to the menu.
     void flipOutputOption(int entry) {
         choose(1);
         ASSERT_TRUE(terminal.waitForRow(1, "Output options")) << terminal.dump();
-        for (int i = 0; i < entry; ++i) terminal.press("Down");
+        for (int i = 0; i < entry; ++i)
+            terminal.press("Down");
         terminal.press("Enter");
         if (entry == 5) {
-            ASSERT_TRUE(terminal.waitForRow(10, "Set Game Gear stereo sound mask")) << terminal.dump();
+            ASSERT_TRUE(terminal.waitForRow(10, "Set Game Gear stereo sound mask"))
+                << terminal.dump();
             terminal.type("10000001");
             terminal.press("Enter");
-            ASSERT_TRUE(terminal.waitWhileText("Set Game Gear stereo sound mask")) << terminal.dump();
+            ASSERT_TRUE(terminal.waitWhileText("Set Game Gear stereo sound mask"))
+                << terminal.dump();
         }
         // The editor keeps its highlight between visits; go back to the first entry.
-        for (int i = 0; i < entry; ++i) terminal.press("Up");
+        for (int i = 0; i < entry; ++i)
+            terminal.press("Up");
         terminal.press("Escape");
         expectControlCenter();
     }
@@ -40,7 +43,8 @@ struct OptionsFileSession : WarblerSession {
             const std::string line = terminal.rows()[row];
             const std::size_t from = line.find("\u2502 ") + 4;
             std::string entry = line.substr(from, line.find(" \u2502", from) - from);
-            while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+            while (!entry.empty() && entry.back() == ' ')
+                entry.pop_back();
             shown.push_back(entry);
         }
         terminal.press("Escape");
@@ -48,7 +52,7 @@ struct OptionsFileSession : WarblerSession {
         return shown;
     }
 
-    void expectMessage(const std::string& line1, const std::string& line2) {
+    void expectMessage(const std::string &line1, const std::string &line2) {
         ASSERT_TRUE(terminal.waitForRow(9, "Error message")) << terminal.dump();
         EXPECT_EQ(terminal.rows()[11], errorRow(line1));
         if (!line2.empty()) {
@@ -75,8 +79,10 @@ TEST_F(OptionsFileSession, SaveThenLoadThenConvertGivesTheSameFile) {
     flipOutputOption(1);
     optionsFile(10, "my");
     ASSERT_TRUE(terminal.waitForRow(10, "Overwrite warning")) << terminal.dump();
-    EXPECT_EQ(terminal.rows()[11], "  Please type in the fi\u2502" + std::string(32, ' ') + "\u2502ndard extension");
-    EXPECT_EQ(terminal.rows()[12], "  is \".CFG\". Just press\u2502 The config file already exists.\u2502");
+    EXPECT_EQ(terminal.rows()[11],
+              "  Please type in the fi\u2502" + std::string(32, ' ') + "\u2502ndard extension");
+    EXPECT_EQ(terminal.rows()[12],
+              "  is \".CFG\". Just press\u2502 The config file already exists.\u2502");
     terminal.press("n");
     ASSERT_TRUE(terminal.waitWhileText("Overwrite warning")) << terminal.dump();
     expectControlCenter();
@@ -98,11 +104,15 @@ TEST_F(OptionsFileSession, SaveThenLoadThenConvertGivesTheSameFile) {
 TEST_F(OptionsFileSession, OlderFormLoadsWithTheStereoDefaults) {
     std::vector<std::uint8_t> old(optionsFileBytesOld, 0);
     std::copy(optionsHeaderOld.begin(), optionsHeaderOld.end(), old.begin());
-    for (std::size_t i = 255; i < 286; ++i) old[i] = 0;       // periodic noise
-    for (std::size_t i = 286; i < 317; ++i) old[i] = 9;       // volumes
-    for (std::size_t i = 317; i < 445; ++i) old[i] = 2;       // noise from channel 2
-    for (std::size_t i = 445; i < 573; ++i) old[i] = 1;       // channel 2 frequencies
-    old[573] = 1, old[574] = 1, old[575] = 0, old[576] = 1;   // the four switches changed
+    for (std::size_t i = 255; i < 286; ++i)
+        old[i] = 0; // periodic noise
+    for (std::size_t i = 286; i < 317; ++i)
+        old[i] = 9; // volumes
+    for (std::size_t i = 317; i < 445; ++i)
+        old[i] = 2; // noise from channel 2
+    for (std::size_t i = 445; i < 573; ++i)
+        old[i] = 1;                                         // channel 2 frequencies
+    old[573] = 1, old[574] = 1, old[575] = 0, old[576] = 1; // the four switches changed
     writeFile(dir.file("old.cfg"), old);
 
     startOn("song");
@@ -112,10 +122,11 @@ TEST_F(OptionsFileSession, OlderFormLoadsWithTheStereoDefaults) {
     optionsFile(9, "old");
     expectControlCenter();
     EXPECT_EQ(outputOptionsShown(),
-              (std::vector<std::string>{"Don't create any VDP code", "Call TRILLO routines in VBlank IRQ handler",
-                                        "Don't change equal volumes at start of new tones",
-                                        "Disable long tones for noise channel", "Disable Game Gear stereo sound",
-                                        " Game Gear stereo sound mask: 11111111"}));
+              (std::vector<std::string>{
+                  "Don't create any VDP code", "Call TRILLO routines in VBlank IRQ handler",
+                  "Don't change equal volumes at start of new tones",
+                  "Disable long tones for noise channel", "Disable Game Gear stereo sound",
+                  " Game Gear stereo sound mask: 11111111"}));
     convertTo("fromold");
     closeStatistics();
     ASSERT_EQ(batchConvert("-c old.cfg -o batch song.mod"), 0);

@@ -6,16 +6,23 @@ namespace warbler::testing {
 namespace {
 
 // Offsets of the options file's fields.
-constexpr std::size_t noiseTypeAt = 255, sampleVolumeAt = 286, sourceAt = 317, methodAt = 445, vdpCodeAt = 573;
+constexpr std::size_t noiseTypeAt = 255, sampleVolumeAt = 286, sourceAt = 317, methodAt = 445,
+                      vdpCodeAt = 573;
 
 // A row of a list editor: the frame from column `x`, the entry, then the help text.
-std::string editorRow(std::size_t x, const std::string& entry, const std::string& help, std::size_t helpGap = 1) {
-    return std::string(x, ' ') + "\u2502 " + entry + " \u2502" + (help.empty() ? "" : std::string(helpGap, ' ') + help);
+std::string editorRow(std::size_t x, const std::string &entry, const std::string &help,
+                      std::size_t helpGap = 1) {
+    return std::string(x, ' ') + "\u2502 " + entry + " \u2502" +
+           (help.empty() ? "" : std::string(helpGap, ' ') + help);
 }
 
-std::string sampleName(const std::string& name) { return name + std::string(22 - name.size(), ' '); }
+std::string sampleName(const std::string &name) {
+    return name + std::string(22 - name.size(), ' ');
+}
 
-std::string outputLabel(const std::string& label) { return label + std::string(48 - label.size(), ' '); }
+std::string outputLabel(const std::string &label) {
+    return label + std::string(48 - label.size(), ' ');
+}
 
 struct OptionsSession : WarblerSession {
     void SetUp() override {
@@ -24,17 +31,17 @@ struct OptionsSession : WarblerSession {
     }
 
     // Enter on the sample volume of the highlighted sample, `typed` and `finish` there.
-    void typeVolume(const std::string& typed, const std::string& finish = "Enter") {
+    void typeVolume(const std::string &typed, const std::string &finish = "Enter") {
         terminal.press("Enter");
         ASSERT_TRUE(terminal.waitForRow(12, "Set sample volume")) << terminal.dump();
-        if (!typed.empty()) terminal.type(typed);
+        if (!typed.empty())
+            terminal.type(typed);
         terminal.press(finish);
     }
 
-    void waitUntilClosed(const std::string& boxTitle) {
+    void waitUntilClosed(const std::string &boxTitle) {
         ASSERT_TRUE(terminal.waitWhileText(boxTitle)) << terminal.dump();
     }
-
 };
 
 TEST_F(OptionsSession, EachEditorChangesItsOptionAndTheConversionFollows) {
@@ -43,7 +50,8 @@ TEST_F(OptionsSession, EachEditorChangesItsOptionAndTheConversionFollows) {
     typeVolume("7");
     ASSERT_TRUE(terminal.waitForRow(3, "[Vol:  7/15]")) << terminal.dump();
     EXPECT_EQ(terminal.rows()[3],
-              editorRow(1, " 1: " + sampleName("looping lead") + " [Vol:  7/15]", "Press RETURN to set the sample"));
+              editorRow(1, " 1: " + sampleName("looping lead") + " [Vol:  7/15]",
+                        "Press RETURN to set the sample"));
     terminal.press("Escape");
     expectControlCenter();
 
@@ -54,9 +62,11 @@ TEST_F(OptionsSession, EachEditorChangesItsOptionAndTheConversionFollows) {
     terminal.press("Enter");
     ASSERT_TRUE(terminal.waitForRow(4, "[Periodic noise]")) << terminal.dump();
     EXPECT_EQ(terminal.rows()[3],
-              editorRow(1, " 1: " + sampleName("looping lead") + "[ White noise  ]", "Press ENTER to toggle between"));
+              editorRow(1, " 1: " + sampleName("looping lead") + "[ White noise  ]",
+                        "Press ENTER to toggle between"));
     EXPECT_EQ(terminal.rows()[4],
-              editorRow(1, " 2: " + sampleName("one-shot drum") + "[Periodic noise]", "periodic and white noise"));
+              editorRow(1, " 2: " + sampleName("one-shot drum") + "[Periodic noise]",
+                        "periodic and white noise"));
     terminal.press("Escape");
     expectControlCenter();
 
@@ -79,7 +89,8 @@ TEST_F(OptionsSession, EachEditorChangesItsOptionAndTheConversionFollows) {
     terminal.press("3");
     ASSERT_TRUE(terminal.waitForRow(4, "relative")) << terminal.dump();
     rows = terminal.rows();
-    EXPECT_EQ(rows[3], editorRow(9, "  1: [ Use standard frequencies  ]", "Press a number between"));
+    EXPECT_EQ(rows[3],
+              editorRow(9, "  1: [ Use standard frequencies  ]", "Press a number between"));
     EXPECT_EQ(rows[4], editorRow(9, "  2: [ Use relative frequencies  ]", "1 and 3 to select the"));
     terminal.press("Escape");
     expectControlCenter();
@@ -97,9 +108,12 @@ TEST_F(OptionsSession, EachEditorChangesItsOptionAndTheConversionFollows) {
     ASSERT_TRUE(terminal.waitForRow(8, "10000001")) << terminal.dump();
     rows = terminal.rows();
     EXPECT_EQ(rows[3], editorRow(5, outputLabel("Don't create any VDP code"), "Press ENTER to"));
-    EXPECT_EQ(rows[4], editorRow(5, outputLabel("Call TRILLO routines in VBlank IRQ handler"), "change an option."));
-    EXPECT_EQ(rows[5], editorRow(5, outputLabel("Don't change equal volumes at start of new tones"), ""));
-    EXPECT_EQ(rows[6], editorRow(5, outputLabel("Disable long tones for noise channel"), "Press ESCAPE to"));
+    EXPECT_EQ(rows[4], editorRow(5, outputLabel("Call TRILLO routines in VBlank IRQ handler"),
+                                 "change an option."));
+    EXPECT_EQ(rows[5],
+              editorRow(5, outputLabel("Don't change equal volumes at start of new tones"), ""));
+    EXPECT_EQ(rows[6],
+              editorRow(5, outputLabel("Disable long tones for noise channel"), "Press ESCAPE to"));
     EXPECT_EQ(rows[7], editorRow(5, outputLabel("Enable Game Gear stereo sound"), "exit."));
     EXPECT_EQ(rows[8], editorRow(5, outputLabel(" Game Gear stereo sound mask: 10000001"), ""));
     terminal.press("Escape");
@@ -136,7 +150,8 @@ TEST_F(OptionsSession, SampleVolumeAnswers) {
     std::vector<std::string> rows = terminal.rows();
     EXPECT_EQ(rows[11].substr(rows[11].size() - 63), "\u250C" + repeated("\u2500", 19) + "\u2510");
     EXPECT_EQ(rows[14].substr(rows[14].find("The")), "The sample volume \u2502");
-    EXPECT_EQ(rows[18].substr(rows[18].find("the loudest.")), "the loudest." + std::string(6, ' ') + "\u2502");
+    EXPECT_EQ(rows[18].substr(rows[18].find("the loudest.")),
+              "the loudest." + std::string(6, ' ') + "\u2502");
     terminal.press("Escape");
     waitUntilClosed("Set sample volume");
 
@@ -159,7 +174,7 @@ TEST_F(OptionsSession, SampleVolumeAnswers) {
         {"12", "Escape", "", " 3"},
         {"", "Enter", "", " 3"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\" and " + c.finish);
         typeVolume(c.typed, c.finish);
         if (!c.message.empty()) {
@@ -193,12 +208,14 @@ TEST_F(OptionsSession, StereoMaskAnswers) {
         {"1111111x", "Enter", true, "10000001"},  {"01100110", "Escape", false, "10000001"},
         {"", "Enter", false, "10000001"},         {"01100110", "Enter", false, "01100110"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\" and " + c.finish);
         terminal.press("Enter");
         ASSERT_TRUE(terminal.waitForRow(10, "Set Game Gear stereo sound mask")) << terminal.dump();
-        EXPECT_EQ(terminal.rows()[12].substr(terminal.rows()[12].find("You")), "You must define each of the     \u2502");
-        if (!c.typed.empty()) terminal.type(c.typed);
+        EXPECT_EQ(terminal.rows()[12].substr(terminal.rows()[12].find("You")),
+                  "You must define each of the     \u2502");
+        if (!c.typed.empty())
+            terminal.type(c.typed);
         terminal.press(c.finish);
         if (c.refused) {
             ASSERT_TRUE(terminal.waitForRow(9, "Error message")) << terminal.dump();

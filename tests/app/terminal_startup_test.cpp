@@ -19,7 +19,8 @@ TEST_F(WarblerSession, ZeroBytesOfTheSongNameShowAsEmptyCells) {
     song.name = std::string("ab\0\0cd", 6);
     writeSong("zero.mod", song);
     startOn("zero.mod");
-    EXPECT_EQ(terminal.rows()[4], std::string(11, ' ') + "Song name:   \"ab  cd" + std::string(14, ' ') + "\"");
+    EXPECT_EQ(terminal.rows()[4],
+              std::string(11, ' ') + "Song name:   \"ab  cd" + std::string(14, ' ') + "\"");
     quit();
 }
 
@@ -33,7 +34,8 @@ TEST_F(WarblerSession, ModuleNameFromThePrompt) {
         ASSERT_TRUE(terminal.waitForRow(9, "Input file")) << terminal.dump();
         const std::vector<std::string> rows = terminal.rows();
         EXPECT_EQ(rows[9], "  Input file");
-        EXPECT_EQ(rows[11], "  Please type in the filename of the module you want to convert. The standard");
+        EXPECT_EQ(rows[11],
+                  "  Please type in the filename of the module you want to convert. The standard");
         EXPECT_EQ(rows[12], "  extension is \".MOD\". Just press RETURN if you want to quit.");
         EXPECT_EQ(terminal.cursor(), std::make_pair(2, 14));
         // "song" finds song.mod when song.MOD is absent.
@@ -43,7 +45,8 @@ TEST_F(WarblerSession, ModuleNameFromThePrompt) {
         EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 4)) << terminal.dump();
         quit();
         terminal.enter("clear");
-        ASSERT_TRUE(terminal.waitFor([](const std::vector<std::string>& r) { return r[0] == "$" && r[1].empty(); }));
+        ASSERT_TRUE(terminal.waitFor(
+            [](const std::vector<std::string> &r) { return r[0] == "$" && r[1].empty(); }));
     }
 }
 
@@ -51,13 +54,15 @@ TEST_F(WarblerSession, NoAnswerAtThePromptEndsWithTheTerminalAsItWas) {
     for (const std::string key : {"Enter", "Escape", "C-c"}) {
         SCOPED_TRACE(key);
         terminal.enter("clear");
-        ASSERT_TRUE(terminal.waitFor([](const std::vector<std::string>& r) { return r[0] == "$" && r[1].empty(); }));
+        ASSERT_TRUE(terminal.waitFor(
+            [](const std::vector<std::string> &r) { return r[0] == "$" && r[1].empty(); }));
         terminal.enter("echo before");
         ASSERT_TRUE(terminal.waitForRow(2, "$"));
         const std::vector<std::string> before = terminal.rows();
         start("");
         ASSERT_TRUE(terminal.waitForRow(9, "Input file")) << terminal.dump();
-        if (key != "Enter") terminal.type("abc"); // cancelled with a name typed
+        if (key != "Enter")
+            terminal.type("abc"); // cancelled with a name typed
         terminal.press(key);
         ASSERT_TRUE(terminal.waitForText("exit=0")) << terminal.dump();
         const std::vector<std::string> after = terminal.rows();
@@ -89,7 +94,7 @@ TEST_F(WarblerSession, LoadFailuresShowTheirMessageAndEnd) {
         // A UTF-8 name shows in code page 437, so it reads as typed.
         {"\u00FCber", "Couldn't open inputfile:", "\"\u00FCber.MOD\"", 10},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);
         start(shellQuoted(c.arguments));
         ASSERT_TRUE(terminal.waitForRow(9, "Error message")) << terminal.dump();
@@ -106,7 +111,8 @@ TEST_F(WarblerSession, LoadFailuresShowTheirMessageAndEnd) {
         terminal.press("x");
         ASSERT_TRUE(terminal.waitForText("exit=0")) << terminal.dump();
         terminal.enter("clear");
-        ASSERT_TRUE(terminal.waitFor([](const std::vector<std::string>& r) { return r[0] == "$" && r[1].empty(); }));
+        ASSERT_TRUE(terminal.waitFor(
+            [](const std::vector<std::string> &r) { return r[0] == "$" && r[1].empty(); }));
     }
 }
 
