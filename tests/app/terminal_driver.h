@@ -99,6 +99,10 @@ struct Terminal {
         return {column, row};
     }
 
+    bool cursorVisible() const {
+        return run("display-message -p -t " + target + " '#{cursor_flag}'").rfind("1", 0) == 0;
+    }
+
     // Waits until `condition` holds for the screen; false after the timeout.
     bool waitFor(const std::function<bool(const std::vector<std::string> &)> &condition) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -11,7 +11,9 @@ TEST_F(WarblerSession, ModuleFromTheCommandLineShowsTheControlCenterAndQuits) {
     writeSong("song.mod", effectSong());
     startOn("song");
     EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 4)) << terminal.dump();
+    EXPECT_FALSE(terminal.cursorVisible());
     quit();
+    EXPECT_TRUE(terminal.cursorVisible());
 }
 
 TEST_F(WarblerSession, ZeroBytesOfTheSongNameShowAsEmptyCells) {
@@ -38,6 +40,7 @@ TEST_F(WarblerSession, ModuleNameFromThePrompt) {
                   "  Please type in the filename of the module you want to convert. The standard");
         EXPECT_EQ(rows[12], "  extension is \".MOD\". Just press RETURN if you want to quit.");
         EXPECT_EQ(terminal.cursor(), std::make_pair(2, 14));
+        EXPECT_TRUE(terminal.cursorVisible());
         // "song" finds song.mod when song.MOD is absent.
         terminal.type("song");
         terminal.press("Enter");
@@ -164,6 +167,10 @@ TEST(WarblerCommandLine, HelpAndVersionAnswerWithoutTheScreen) {
     EXPECT_EQ(help.rfind("Usage: warbler [MODULE]\n", 0), 0u) << help;
     EXPECT_EQ(help.find('\x1b'), std::string::npos);
     EXPECT_EQ(std::system((program + " --help >/dev/null 2>&1 </dev/null").c_str()), 0);
+    // Without a terminal there is no screen to start: a message and status 1.
+    const std::string noTerminal = commandOutput(program + " song </dev/null 2>&1; echo status=$?");
+    EXPECT_NE(noTerminal.find("terminal"), std::string::npos) << noTerminal;
+    EXPECT_NE(noTerminal.find("status=1"), std::string::npos) << noTerminal;
 }
 
 } // namespace
