@@ -1,6 +1,7 @@
 // The Convert command: output name, overwrite question, the conversion with its progress
 // window, and the statistics.
 #include <string>
+#include <sys/stat.h>
 
 #include "app/commands.h"
 #include "app/file_names.h"
@@ -15,6 +16,13 @@
 namespace warbler {
 
 namespace {
+
+bool isSameFile(const std::string &a, const std::string &b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 void showCodeWritten(void *) {
     writeText(" done.");
@@ -51,9 +59,18 @@ void convertModule() {
         return;
     outputName = completeFileName(typedNameToFileName(answer), ".ASM");
 
-    if (fileExists(outputName) && !askYesNo(overwriteWindow, "The outputfile already exists.",
-                                            "Shall it be overwritten? (Y/N)"))
-        return;
+    if (fileExists(outputName)) {
+        // Emptying the module before reading its patterns again would lose it and leave a
+        // file of nothing but zeros; no answer to the question can make that useful.
+        if (isSameFile(outputName, module.fileName)) {
+            showError("The output file would be the module file itself:",
+                      "\"" + fileNameForScreen(outputName) + "\"");
+            return;
+        }
+        if (!askYesNo(overwriteWindow, "The outputfile already exists.",
+                      "Shall it be overwritten? (Y/N)"))
+            return;
+    }
     if (!createText(asmOutput, outputName)) {
         showError("Couldn't open output file:", "\"" + fileNameForScreen(outputName) + "\"");
         return;

@@ -103,6 +103,16 @@ TEST_F(WarblerSession, ConversionFailuresShowTheirMessage) {
     terminal.press("Enter");
     expectControlCenter();
 
+    // Never over the module itself, whatever the answer would be.
+    const std::string moduleBytes = text("song.mod");
+    convertTo("song.mod");
+    ASSERT_TRUE(terminal.waitForRow(9, "Error message")) << terminal.dump();
+    EXPECT_EQ(terminal.rows()[11], errorRow("The output file would be the module file itself:"));
+    EXPECT_EQ(terminal.rows()[12], errorRow("\"song.mod\""));
+    terminal.press("Enter");
+    expectControlCenter();
+    EXPECT_EQ(text("song.mod"), moduleBytes);
+
     // Every write fails: the conversion runs to its end, one message, then the statistics.
     convertTo("full");
     ASSERT_TRUE(terminal.waitForRow(10, "Overwrite warning")) << terminal.dump();
