@@ -39,6 +39,7 @@ struct Terminal {
     std::string tmux;
     std::string target = "warbler-e2e";
     std::chrono::milliseconds timeout{10000};
+    std::string socketPath;
 
     // Starts a shell with prompt "$ " in `directory`, with `path` in front of PATH.
     Terminal(const std::string &directory, const std::string &path) {
@@ -51,9 +52,17 @@ struct Terminal {
         run("set-option -t " + target + " status off");
         run("set-option -t " + target + " window-size manual");
         run("resize-window -t " + target + " -x 80 -y 25");
+        socketPath = run("display-message -p '#{socket_path}'");
+        while (!socketPath.empty() && socketPath.back() == '\n')
+            socketPath.pop_back();
         waitForRow(0, "$");
     }
-    ~Terminal() { run("kill-server"); }
+    // The server goes, and its socket with it, which tmux itself leaves behind.
+    ~Terminal() {
+        run("kill-server");
+        if (socketPath.find("/app-") != std::string::npos)
+            ::unlink(socketPath.c_str());
+    }
     Terminal(const Terminal &) = delete;
     Terminal &operator=(const Terminal &) = delete;
 
