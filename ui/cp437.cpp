@@ -49,19 +49,26 @@ constexpr std::array<Alias, 3> aliases = {{
 } // namespace
 
 char32_t cp437ToUnicode(std::uint8_t code) {
-    if (code < lowCodes.size()) return lowCodes[code];
-    if (code < 127) return code;
-    if (code == 127) return house;
+    if (code < lowCodes.size())
+        return lowCodes[code];
+    if (code < 127)
+        return code;
+    if (code == 127)
+        return house;
     return highCodes[code - 128];
 }
 
 std::optional<std::uint8_t> unicodeToCp437(char32_t character) {
-    if (character >= 32 && character < 127) return static_cast<std::uint8_t>(character);
-    if (character == house) return 127;
+    if (character >= 32 && character < 127)
+        return static_cast<std::uint8_t>(character);
+    if (character == house)
+        return 127;
     for (std::size_t i = 0; i < highCodes.size(); ++i)
-        if (highCodes[i] == character) return static_cast<std::uint8_t>(128 + i);
+        if (highCodes[i] == character)
+            return static_cast<std::uint8_t>(128 + i);
     for (const Alias& alias : aliases)
-        if (alias.character == character) return alias.code;
+        if (alias.character == character)
+            return alias.code;
     return std::nullopt;
 }
 
@@ -87,7 +94,8 @@ std::string utf8Of(char32_t character) {
 
 std::string cp437ToUtf8(std::string_view text) {
     std::string result;
-    for (char code : text) result += utf8Of(cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    for (char code : text)
+        result += utf8Of(cp437ToUnicode(static_cast<std::uint8_t>(code)));
     return result;
 }
 

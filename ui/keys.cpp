@@ -7,7 +7,8 @@ namespace warbler {
 namespace {
 
 void discardWaitingKeys() {
-    while (consoleKeyWaiting()) consoleReadKey();
+    while (consoleKeyWaiting())
+        consoleReadKey();
 }
 
 } // namespace

@@ -23,17 +23,20 @@ void showCursor(const Field& field) {
 void redraw(const Field& field) {
     setTextColor(15, 0);
     writeAt(field.column, field.row,
-            field.text + repeatChar(static_cast<std::uint8_t>(field.maximum - field.text.size()), ' '));
+            field.text +
+                repeatChar(static_cast<std::uint8_t>(field.maximum - field.text.size()), ' '));
 }
 
 void handleExtended(Field& field, std::uint8_t code) {
     switch (code) {
     case keyLeft:
-        if (field.position > 0) --field.position;
+        if (field.position > 0)
+            --field.position;
         showCursor(field);
         break;
     case keyRight:
-        if (field.position < field.text.size() && field.position < field.maximum) ++field.position;
+        if (field.position < field.text.size() && field.position < field.maximum)
+            ++field.position;
         showCursor(field);
         break;
     case keyHome:
@@ -45,7 +48,8 @@ void handleExtended(Field& field, std::uint8_t code) {
         showCursor(field);
         break;
     case keyDelete:
-        if (field.position < field.text.size()) field.text.erase(field.position, 1);
+        if (field.position < field.text.size())
+            field.text.erase(field.position, 1);
         redraw(field);
         break;
     default:

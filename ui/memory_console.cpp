@@ -24,18 +24,23 @@ struct MemoryConsole {
 MemoryConsole console;
 
 void queueKey(ScriptedKey key) {
-    if (key.extended) console.waiting.push_back(keyExtended);
+    if (key.extended)
+        console.waiting.push_back(keyExtended);
     console.waiting.push_back(key.code);
 }
 
 template <typename CellText>
-std::string rowAs(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn, CellText cellText) {
+std::string rowAs(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn,
+                  CellText cellText) {
     std::string text;
-    for (int column = firstColumn; column <= lastColumn; ++column) text += cellText(buffer.at(column, row));
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        text += cellText(buffer.at(column, row));
     return text;
 }
 
-char hexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
+char hexDigit(int value) {
+    return "0123456789ABCDEF"[value & 15];
+}
 
 } // namespace
 
@@ -49,35 +54,52 @@ void setMemoryConsoleStart(const ConsoleStart& start, const ScreenBuffer& conten
     console.content = content;
 }
 
-void setMemoryConsoleAvailable(bool available) { console.available = available; }
+void setMemoryConsoleAvailable(bool available) {
+    console.available = available;
+}
 
-bool memoryConsoleIsOpen() { return console.open; }
+bool memoryConsoleIsOpen() {
+    return console.open;
+}
 
 void scriptKeys(std::initializer_list<ScriptedKey> keys) {
-    for (const ScriptedKey& key : keys) console.script.push_back(key);
+    for (const ScriptedKey& key : keys)
+        console.script.push_back(key);
 }
 
 void scriptText(std::string_view text) {
-    for (char character : text) console.script.push_back(ScriptedKey{static_cast<std::uint8_t>(character)});
+    for (char character : text)
+        console.script.push_back(ScriptedKey{static_cast<std::uint8_t>(character)});
 }
 
 void typeAhead(std::initializer_list<ScriptedKey> keys) {
-    for (const ScriptedKey& key : keys) queueKey(key);
+    for (const ScriptedKey& key : keys)
+        queueKey(key);
 }
 
-std::size_t scriptedKeysLeft() { return console.script.size(); }
-std::size_t waitingCodes() { return console.waiting.size(); }
+std::size_t scriptedKeysLeft() {
+    return console.script.size();
+}
+std::size_t waitingCodes() {
+    return console.waiting.size();
+}
 
-ConsoleCursor memoryCursor() { return console.cursor; }
+ConsoleCursor memoryCursor() {
+    return console.cursor;
+}
 
-const std::vector<PresentedPicture>& presentedPictures() { return console.pictures; }
+const std::vector<PresentedPicture>& presentedPictures() {
+    return console.pictures;
+}
 
 std::string rowText(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn) {
-    return rowAs(buffer, row, firstColumn, lastColumn, [](Cell cell) { return utf8Of(cp437ToUnicode(cell.character)); });
+    return rowAs(buffer, row, firstColumn, lastColumn,
+                 [](Cell cell) { return utf8Of(cp437ToUnicode(cell.character)); });
 }
 
 std::string rowForegrounds(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn) {
-    return rowAs(buffer, row, firstColumn, lastColumn, [](Cell cell) { return std::string(1, hexDigit(cell.attribute)); });
+    return rowAs(buffer, row, firstColumn, lastColumn,
+                 [](Cell cell) { return std::string(1, hexDigit(cell.attribute)); });
 }
 
 std::string rowBackgrounds(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn) {
@@ -85,7 +107,9 @@ std::string rowBackgrounds(const ScreenBuffer& buffer, int row, int firstColumn,
                  [](Cell cell) { return std::string(1, hexDigit(cell.attribute >> 4)); });
 }
 
-std::string rowText(int row, int firstColumn, int lastColumn) { return rowText(screen, row, firstColumn, lastColumn); }
+std::string rowText(int row, int firstColumn, int lastColumn) {
+    return rowText(screen, row, firstColumn, lastColumn);
+}
 std::string rowForegrounds(int row, int firstColumn, int lastColumn) {
     return rowForegrounds(screen, row, firstColumn, lastColumn);
 }
@@ -107,22 +131,30 @@ bool consoleOpen(ConsoleStart& start) {
     return true;
 }
 
-void consoleClose() { console.open = false; }
+void consoleClose() {
+    console.open = false;
+}
 
-void consolePresent() { console.pictures.push_back(PresentedPicture{screen, console.cursor}); }
+void consolePresent() {
+    console.pictures.push_back(PresentedPicture{screen, console.cursor});
+}
 
 void consolePlaceCursor(int column, int row) {
     console.cursor.column = column;
     console.cursor.row = row;
 }
 
-void consoleShowCursor(bool visible) { console.cursor.visible = visible; }
+void consoleShowCursor(bool visible) {
+    console.cursor.visible = visible;
+}
 
 std::uint8_t consoleReadKey() {
     if (console.waiting.empty()) {
         consolePresent();
         if (console.script.empty()) {
-            std::fputs("memory console: the program waits for a key but the key script is used up\n", stderr);
+            std::fputs(
+                "memory console: the program waits for a key but the key script is used up\n",
+                stderr);
             std::abort();
         }
         queueKey(console.script.front());
@@ -133,6 +165,8 @@ std::uint8_t consoleReadKey() {
     return code;
 }
 
-bool consoleKeyWaiting() { return !console.waiting.empty(); }
+bool consoleKeyWaiting() {
+    return !console.waiting.empty();
+}
 
 } // namespace warbler

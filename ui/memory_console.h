@@ -85,9 +85,12 @@ const std::vector<PresentedPicture>& presentedPictures();
 
 // Cells as text, for comparing with string literals: the characters as UTF-8, or one hex
 // digit per cell for the foreground or the background colour. Columns are inclusive.
-std::string rowText(const ScreenBuffer& buffer, int row, int firstColumn = 0, int lastColumn = screenColumns - 1);
-std::string rowForegrounds(const ScreenBuffer& buffer, int row, int firstColumn = 0, int lastColumn = screenColumns - 1);
-std::string rowBackgrounds(const ScreenBuffer& buffer, int row, int firstColumn = 0, int lastColumn = screenColumns - 1);
+std::string rowText(const ScreenBuffer& buffer, int row, int firstColumn = 0,
+                    int lastColumn = screenColumns - 1);
+std::string rowForegrounds(const ScreenBuffer& buffer, int row, int firstColumn = 0,
+                           int lastColumn = screenColumns - 1);
+std::string rowBackgrounds(const ScreenBuffer& buffer, int row, int firstColumn = 0,
+                           int lastColumn = screenColumns - 1);
 
 // The same for the live screen.
 std::string rowText(int row, int firstColumn = 0, int lastColumn = screenColumns - 1);

@@ -15,12 +15,14 @@ std::uint8_t upperCase(std::uint8_t key) {
 } // namespace
 
 void showError(std::string_view line1, std::string_view line2) {
-    Window window{1, 9, 78, static_cast<std::uint8_t>(line2.empty() ? 14 : 15), "Error message", {}};
+    Window window{1, 9, 78, static_cast<std::uint8_t>(line2.empty() ? 14 : 15), "Error message",
+                  {}};
     openWindow(window);
     drawFrame(0, 8, 79, static_cast<std::uint8_t>(window.y2 + 1));
     startWindowText(window);
     writeLine(line1);
-    if (!line2.empty()) writeLineClipped(line2, errorWidth);
+    if (!line2.empty())
+        writeLineClipped(line2, errorWidth);
     writeLine("");
     writeLine("Press any key");
     waitKey();
@@ -34,7 +36,8 @@ bool askYesNo(Window& window, std::string_view line1, std::string_view line2) {
     startWindowText(window);
     writeLine(line1);
     writeLine(line2);
-    while (consoleKeyWaiting()) consoleReadKey();
+    while (consoleKeyWaiting())
+        consoleReadKey();
     std::uint8_t key = 0;
     while (true) {
         key = upperCase(consoleReadKey());
@@ -42,7 +45,8 @@ bool askYesNo(Window& window, std::string_view line1, std::string_view line2) {
             consoleReadKey(); // the second code of an extended key is no answer
             continue;
         }
-        if (key == 'Y' || key == 'N' || isEscapeKey(key)) break;
+        if (key == 'Y' || key == 'N' || isEscapeKey(key))
+            break;
     }
     closeWindow(window);
     return key == 'Y';

@@ -37,7 +37,8 @@ constexpr std::uint8_t frameDark = colorOf(8, 7);
 
 bool initScreen() {
     ConsoleStart start;
-    if (!consoleOpen(start)) return false;
+    if (!consoleOpen(start))
+        return false;
     textColor = start.color;
     startColor = textColor;
     screenBytes = static_cast<std::uint16_t>(sizeof(screen.cells) / sizeof(Cell) * 2);
@@ -63,12 +64,15 @@ void writeAt(std::uint8_t column, std::uint8_t row, std::string_view text) {
     // would fall past the last cell of the screen is dropped.
     std::size_t offset = std::size_t{row} * screenColumns + column;
     for (char character : text) {
-        if (offset >= screen.cells.size()) break;
+        if (offset >= screen.cells.size())
+            break;
         screen.cells[offset++] = Cell{static_cast<std::uint8_t>(character), textColor};
     }
 }
 
-void writeText(std::string_view text) { writeAt(textColumn, textRow, text); }
+void writeText(std::string_view text) {
+    writeAt(textColumn, textRow, text);
+}
 
 void writeLine(std::string_view text) {
     const std::uint8_t column = textColumn;
@@ -87,7 +91,8 @@ void writeLineClipped(std::string_view text, std::uint8_t maximum) {
     writeLine(clipped);
 }
 
-void fillBlock(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t attribute) {
+void fillBlock(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+               std::uint8_t attribute) {
     const int lastColumn = std::min<int>(x2, screenColumns - 1);
     const int lastRow = std::min<int>(y2, screenRows - 1);
     for (int row = y1; row <= lastRow; ++row)
@@ -118,10 +123,13 @@ void drawFrameFilled(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uin
               static_cast<std::uint8_t>(x2 - 1), static_cast<std::uint8_t>(y2 - 1), 7);
 }
 
-SavedScreen saveScreen() { return std::make_unique<ScreenBuffer>(screen); }
+SavedScreen saveScreen() {
+    return std::make_unique<ScreenBuffer>(screen);
+}
 
 void restoreScreen(SavedScreen& saved) {
-    if (!saved) return;
+    if (!saved)
+        return;
     screen = *saved;
     saved.reset();
 }
@@ -134,7 +142,9 @@ void openWindow(Window& window) {
     writeAt(static_cast<std::uint8_t>(window.x1 + 1), window.y1, window.title);
 }
 
-void closeWindow(Window& window) { restoreScreen(window.savedScreen); }
+void closeWindow(Window& window) {
+    restoreScreen(window.savedScreen);
+}
 
 void startWindowText(const Window& window) {
     setTextPos(static_cast<std::uint8_t>(window.x1 + 1), static_cast<std::uint8_t>(window.y1 + 2));
@@ -153,7 +163,8 @@ void placeCursor(std::uint8_t column, std::uint8_t row) {
 // A cursor made visible stands on the first cell until it is placed; hiding it leaves the
 // place alone, since the console can hide it outright instead of parking it off the grid.
 void setCursorVisible(bool visible) {
-    if (visible) consolePlaceCursor(0, 0);
+    if (visible)
+        consolePlaceCursor(0, 0);
     consoleShowCursor(visible);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <term.h> // after curses.h; its capability macros (lines, columns, ...) rule out those names here
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,7 +53,8 @@ Terminal terminal;
 short colorPair(int foreground, int background) {
     const short fg = terminalColorIndex(foreground, COLORS);
     const short bg = terminalColorIndex(background, COLORS);
-    short& pair = terminal.pairOf[static_cast<std::size_t>(fg) + 256 * static_cast<std::size_t>(bg)];
+    short& pair =
+        terminal.pairOf[static_cast<std::size_t>(fg) + 256 * static_cast<std::size_t>(bg)];
     if (pair == 0 && terminal.nextPair < COLOR_PAIRS && init_pair(terminal.nextPair, fg, bg) == OK)
         pair = terminal.nextPair++;
     return pair;
@@ -73,18 +75,20 @@ void drawCell(int y, int x, Cell cell) {
     mvadd_wch(y, x, &shown);
 }
 
-bool tooSmall() { return LINES < neededRows || COLS < neededColumns; }
+bool tooSmall() {
+    return LINES < neededRows || COLS < neededColumns;
+}
 
 void showSizeNotice() {
-    const std::string lines[] = {
+    const std::string notice[] = {
         "Warbler needs a terminal of at least 80 columns and 24 rows;",
         "this one has " + std::to_string(COLS) + " columns and " + std::to_string(LINES) + " rows.",
         "Make it larger and the program goes on.",
     };
     bkgdset(' ' | COLOR_PAIR(colorPair(7, 0)));
     erase();
-    for (int i = 0; i < static_cast<int>(std::size(lines)) && i < LINES; ++i)
-        mvaddnstr(i, 0, lines[i].c_str(), COLS);
+    for (int i = 0; i < static_cast<int>(std::size(notice)) && i < LINES; ++i)
+        mvaddnstr(i, 0, notice[i].c_str(), COLS);
     curs_set(0);
     refresh();
 }
@@ -105,42 +109,61 @@ void present() {
     const int left = (COLS - screenColumns) / 2;
     const int top = LINES > screenRows ? (LINES - screenRows) / 2 : 0;
     for (int row = 0; row < screenRows && top + row < LINES; ++row)
-        for (int column = 0; column < screenColumns; ++column) drawCell(top + row, left + column, screen.at(column, row));
+        for (int column = 0; column < screenColumns; ++column)
+            drawCell(top + row, left + column, screen.at(column, row));
     const bool cursorShown = terminal.cursorVisible && terminal.cursorColumn >= 0 &&
                              terminal.cursorColumn < screenColumns && terminal.cursorRow >= 0 &&
                              terminal.cursorRow < screenRows && top + terminal.cursorRow < LINES;
     // A hidden cursor is left wherever the update ends instead of being moved back.
     leaveok(stdscr, cursorShown ? FALSE : TRUE);
-    if (cursorShown) move(top + terminal.cursorRow, left + terminal.cursorColumn);
+    if (cursorShown)
+        move(top + terminal.cursorRow, left + terminal.cursorColumn);
     curs_set(cursorShown ? 1 : 0);
     refresh();
 }
 
 TerminalKey namedKey(wint_t code) {
     switch (code) {
-    case KEY_UP: return TerminalKey::up;
-    case KEY_DOWN: return TerminalKey::down;
-    case KEY_LEFT: return TerminalKey::left;
-    case KEY_RIGHT: return TerminalKey::right;
+    case KEY_UP:
+        return TerminalKey::up;
+    case KEY_DOWN:
+        return TerminalKey::down;
+    case KEY_LEFT:
+        return TerminalKey::left;
+    case KEY_RIGHT:
+        return TerminalKey::right;
     case KEY_HOME:
     case KEY_A1:
-    case KEY_FIND: return TerminalKey::home;
+    case KEY_FIND:
+        return TerminalKey::home;
     case KEY_END:
     case KEY_C1:
     case KEY_SELECT:
-    case KEY_LL: return TerminalKey::end;
-    case KEY_DC: return TerminalKey::deleteChar;
-    case KEY_BACKSPACE: return TerminalKey::backspace;
-    case KEY_ENTER: return TerminalKey::enter;
-    default: return TerminalKey::other;
+    case KEY_LL:
+        return TerminalKey::end;
+    case KEY_DC:
+        return TerminalKey::deleteChar;
+    case KEY_BACKSPACE:
+        return TerminalKey::backspace;
+    case KEY_ENTER:
+        return TerminalKey::enter;
+    default:
+        return TerminalKey::other;
     }
 }
 
 // A terminal that went away gives no more keys; end as a hangup would, terminal restored.
 void endIfTerminalGone() {
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) std::raise(SIGHUP);
-    if (!::isatty(STDIN_FILENO)) std::raise(SIGHUP);
+    const bool gone =
+        (::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) ||
+        !::isatty(STDIN_FILENO);
+    if (!gone)
+        return;
+    std::raise(SIGHUP);
+    // Still here: hangups are ignored (nohup), but without keys the program cannot go on.
+    consoleClose();
+    std::exit(0);
 }
 
 enum class Input { none, noKey, key };
@@ -148,12 +171,14 @@ enum class Input { none, noKey, key };
 // Reads what the terminal delivers into `pending`: nothing (only without blocking), something
 // that is no key (a resize, a character outside code page 437), or a key.
 Input readInput(bool block) {
-    if (block) present();
+    if (block)
+        present();
     nodelay(stdscr, block ? FALSE : TRUE);
     wint_t code = 0;
     const int status = get_wch(&code);
     if (status == ERR) {
-        if (block && errno != EINTR) endIfTerminalGone();
+        if (block && errno != EINTR)
+            endIfTerminalGone();
         return Input::none;
     }
     KeyCodes codes;
@@ -167,8 +192,10 @@ Input readInput(bool block) {
         codes = translateCharacter(static_cast<char32_t>(code));
     }
     // Keys pressed while the notice hides the screen would act on what nobody can see.
-    if (tooSmall() || codes.count == 0) return Input::noKey;
-    for (std::uint8_t i = 0; i < codes.count; ++i) terminal.pending.push_back(codes.codes[i]);
+    if (tooSmall() || codes.count == 0)
+        return Input::noKey;
+    for (std::uint8_t i = 0; i < codes.count; ++i)
+        terminal.pending.push_back(codes.codes[i]);
     return Input::key;
 }
 
@@ -177,7 +204,8 @@ std::string restoreSequence() {
     std::string bytes;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
         const char* value = tigetstr(name);
-        if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
+        if (value == nullptr || value == reinterpret_cast<const char*>(-1))
+            continue;
         // Drop padding specifications ("$<5>"), which only tputs understands.
         for (const char* p = value; *p != '\0'; ++p) {
             if (p[0] == '$' && p[1] == '<') {
@@ -195,39 +223,71 @@ std::string restoreSequence() {
 
 bool utf8Locale() {
     std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
-    return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+        return true;
+    return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
+           std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-void closeAtExit() { consoleClose(); }
+void closeAtExit() {
+    consoleClose();
+}
 
 } // namespace
 
 bool consoleOpen(ConsoleStart& start) {
-    if (terminal.open) return true;
+    if (terminal.open)
+        return true;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        std::fputs("warbler: this program needs a terminal; standard input and output are not one\n", stderr);
+        std::fputs(
+            "warbler: this program needs a terminal; standard input and output are not one\n",
+            stderr);
         return false;
     }
     if (!utf8Locale()) {
         std::fputs("warbler: no UTF-8 character set is available for the terminal\n", stderr);
         return false;
     }
+    const char* type = std::getenv("TERM");
+    if (type == nullptr)
+        type = "";
+    // Asked before the terminal is taken, so a terminal that cannot do this sees nothing.
+    int setupError = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &setupError) != OK) {
+        std::fprintf(stderr, "warbler: the terminal type \"%s\" is not known here\n", type);
+        return false;
+    }
+    const int colors = tigetnum("colors");
+    const char* cursorMove = tigetstr("cup");
+    del_curterm(cur_term);
+    if (cursorMove == nullptr || cursorMove == reinterpret_cast<const char*>(-1)) {
+        std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot place the cursor\n", type);
+        return false;
+    }
+    if (colors < 8) {
+        std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot show colours\n", type);
+        return false;
+    }
+
     termios shellModes{};
     ::tcgetattr(STDIN_FILENO, &shellModes);
-    set_escdelay(escapeDelayMs);
-    const char* type = std::getenv("TERM");
+    // Our handlers go in before ncurses starts, so it keeps out of the termination signals
+    // and a signal ends the program as that signal.
+    armTerminalRestore(shellModes, "");
     terminal.handle = newterm(nullptr, stdout, stdin);
     if (terminal.handle == nullptr) {
-        std::fprintf(stderr, "warbler: the terminal type \"%s\" is not known here\n", type ? type : "");
+        disarmTerminalRestore();
+        std::fprintf(stderr, "warbler: the terminal type \"%s\" is not known here\n", type);
         return false;
     }
     set_term(terminal.handle);
-    if (!has_colors() || start_color() != OK || COLORS < 8) {
+    set_escdelay(escapeDelayMs);
+    if (!has_colors() || start_color() != OK) {
         endwin();
         delscreen(terminal.handle);
         terminal.handle = nullptr;
-        std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot show colours\n", type ? type : "");
+        disarmTerminalRestore();
+        std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot show colours\n", type);
         return false;
     }
     raw(); // Ctrl-C arrives as a key, not as a signal
@@ -240,7 +300,8 @@ bool consoleOpen(ConsoleStart& start) {
     terminal.open = true;
     armTerminalRestore(shellModes, restoreSequence());
     static bool exitHookSet = false;
-    if (!exitHookSet) exitHookSet = std::atexit(closeAtExit) == 0;
+    if (!exitHookSet)
+        exitHookSet = std::atexit(closeAtExit) == 0;
 
     // The terminal's own content stays on its main screen; the program starts on a blank one.
     start = ConsoleStart{};
@@ -249,17 +310,23 @@ bool consoleOpen(ConsoleStart& start) {
 }
 
 void consoleClose() {
-    if (!terminal.open) return;
+    if (!terminal.open)
+        return;
     terminal.open = false;
     curs_set(1);
     endwin();
     disarmTerminalRestore();
     delscreen(terminal.handle);
-    terminal = Terminal{};
+    terminal.handle = nullptr;
+    terminal.pairOf.fill(0);
+    terminal.nextPair = 1;
+    terminal.shownRows = terminal.shownColumns = -1;
+    terminal.pending.clear();
 }
 
 void consolePresent() {
-    if (terminal.open) present();
+    if (terminal.open)
+        present();
 }
 
 void consolePlaceCursor(int column, int row) {
@@ -267,20 +334,26 @@ void consolePlaceCursor(int column, int row) {
     terminal.cursorRow = row;
 }
 
-void consoleShowCursor(bool visible) { terminal.cursorVisible = visible; }
+void consoleShowCursor(bool visible) {
+    terminal.cursorVisible = visible;
+}
 
 std::uint8_t consoleReadKey() {
-    if (!terminal.open) return keyEscape;
-    while (terminal.pending.empty()) readInput(true);
+    if (!terminal.open)
+        return keyEscape;
+    while (terminal.pending.empty())
+        readInput(true);
     const std::uint8_t code = terminal.pending.front();
     terminal.pending.pop_front();
     return code;
 }
 
 bool consoleKeyWaiting() {
-    if (!terminal.open) return false;
+    if (!terminal.open)
+        return false;
     while (terminal.pending.empty())
-        if (readInput(false) == Input::none) return false;
+        if (readInput(false) == Input::none)
+            return false;
     return true;
 }
 

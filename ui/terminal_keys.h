@@ -8,7 +8,18 @@
 namespace warbler {
 
 // The terminal's named keys that matter here; the terminal backend names them.
-enum class TerminalKey : std::uint8_t { up, down, left, right, home, end, deleteChar, backspace, enter, other };
+enum class TerminalKey : std::uint8_t {
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    deleteChar,
+    backspace,
+    enter,
+    other
+};
 
 // A key as the screens read it: no codes (ignored), one code, or 0 and an extended code.
 struct KeyCodes {

@@ -12,7 +12,7 @@ namespace warbler {
 namespace {
 
 constexpr std::array<int, 9> handledSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV,
-                                               SIGABRT, SIGBUS, SIGFPE, SIGILL};
+                                               SIGABRT, SIGBUS, SIGFPE,  SIGILL};
 
 // Everything the handler touches is fixed-size and set up before it is armed, because a
 // signal handler may only use async-signal-safe calls (write, tcsetattr, sigaction, raise).
@@ -28,12 +28,15 @@ RestoreState state;
 volatile std::sig_atomic_t armed = 0;
 
 void giveTerminalBack() {
-    if (!armed) return;
+    if (!armed)
+        return;
     armed = 0;
     std::size_t written = 0;
     while (written < state.byteCount) {
-        const ssize_t n = ::write(STDOUT_FILENO, state.bytes.data() + written, state.byteCount - written);
-        if (n <= 0) break;
+        const ssize_t n =
+            ::write(STDOUT_FILENO, state.bytes.data() + written, state.byteCount - written);
+        if (n <= 0)
+            break;
         written += static_cast<std::size_t>(n);
     }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &state.shellModes);
@@ -42,7 +45,8 @@ void giveTerminalBack() {
 void onSignal(int signalNumber) {
     giveTerminalBack();
     for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-        if (handledSignals[i] != signalNumber || !state.installed[i]) continue;
+        if (handledSignals[i] != signalNumber || !state.installed[i])
+            continue;
         ::sigaction(signalNumber, &state.previous[i], nullptr);
         state.installed[i] = false;
     }
@@ -54,6 +58,7 @@ void onSignal(int signalNumber) {
 } // namespace
 
 void armTerminalRestore(const termios& shellModes, std::string_view restoreBytes) {
+    armed = 0; // a signal while the state changes restores nothing half-written
     state.shellModes = shellModes;
     state.byteCount = std::min(restoreBytes.size(), state.bytes.size());
     std::memcpy(state.bytes.data(), restoreBytes.data(), state.byteCount);
@@ -64,11 +69,13 @@ void armTerminalRestore(const termios& shellModes, std::string_view restoreBytes
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-        if (state.installed[i]) continue;
+        if (state.installed[i])
+            continue;
         struct sigaction previous {};
         ::sigaction(handledSignals[i], nullptr, &previous);
         // A signal that was ignored when we started (nohup, a parent's choice) stays ignored.
-        if (previous.sa_handler == SIG_IGN) continue;
+        if (previous.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(handledSignals[i], &action, &state.previous[i]);
         state.installed[i] = true;
     }
@@ -77,7 +84,8 @@ void armTerminalRestore(const termios& shellModes, std::string_view restoreBytes
 void disarmTerminalRestore() {
     armed = 0;
     for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-        if (!state.installed[i]) continue;
+        if (!state.installed[i])
+            continue;
         ::sigaction(handledSignals[i], &state.previous[i], nullptr);
         state.installed[i] = false;
     }

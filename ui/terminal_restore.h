@@ -10,7 +10,8 @@ namespace warbler {
 
 // From now on, a termination or crash signal first writes `restoreBytes` (the terminal's
 // own strings for leaving the program's mode, from its description) to standard output and
-// puts back the line modes `shellModes`, then goes on as the signal would have.
+// puts back the line modes `shellModes`, then goes on as the signal would have. Arming again
+// replaces what is restored; the handlers stay.
 void armTerminalRestore(const termios& shellModes, std::string_view restoreBytes);
 
 // Stops restoring on signals and puts the previous signal handling back.

@@ -29,7 +29,9 @@ void quit() {
     consoleClose();
 }
 
-char hexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
+char hexDigit(int value) {
+    return "0123456789ABCDEF"[value & 15];
+}
 
 void drawDemo() {
     static Window demo{0, 0, 79, 23, "Console demo", {}};
@@ -38,9 +40,11 @@ void drawDemo() {
     writeLine("Characters:");
     for (int block = 0; block < 4; ++block) {
         std::string codes;
-        for (int code = block * 64; code < block * 64 + 64; ++code) codes += static_cast<char>(code);
+        for (int code = block * 64; code < block * 64 + 64; ++code)
+            codes += static_cast<char>(code);
         setTextColor(0, 7);
-        writeAt(2, static_cast<std::uint8_t>(3 + block), std::string(1, hexDigit(block * 4)) + "0 ");
+        writeAt(2, static_cast<std::uint8_t>(3 + block),
+                std::string(1, hexDigit(block * 4)) + "0 ");
         setTextColor(15, 0);
         writeAt(5, static_cast<std::uint8_t>(3 + block), codes);
     }
@@ -62,7 +66,9 @@ void drawDemo() {
 
 void showKeys(const std::string& keys) {
     setTextColor(0, 7);
-    writeAt(2, 12, keys.substr(keys.size() > 76 ? keys.size() - 76 : 0) + std::string(keys.size() < 76 ? 76 - keys.size() : 0, ' '));
+    writeAt(2, 12,
+            keys.substr(keys.size() > 76 ? keys.size() - 76 : 0) +
+                std::string(keys.size() < 76 ? 76 - keys.size() : 0, ' '));
 }
 
 void runDemo() {
@@ -71,10 +77,13 @@ void runDemo() {
     showKeys(keys);
     while (true) {
         const std::uint8_t key = consoleReadKey();
-        if (key == 'q') break;
-        if (key == '!') std::abort(); // a crash from inside, for the restore test
+        if (key == 'q')
+            break;
+        if (key == '!')
+            std::abort(); // a crash from inside, for the restore test
         keys += ' ' + intToText(key);
-        if (key == keyExtended) keys += ',' + intToText(consoleReadKey());
+        if (key == keyExtended)
+            keys += ',' + intToText(consoleReadKey());
         showKeys(keys);
     }
     setTextColor(0, 7);
@@ -89,9 +98,10 @@ void runDemo() {
 // Like the sample volume editor: 31 entries of a number, a 22-character name and the volume,
 // 20 visible rows, with a help text beside the list.
 SelectionList measuredList() {
-    static const char* const names[] = {"bass drum", "snare", "closed hihat", "open hihat", "crash cymbal",
-                                        "tom high", "tom low", "slap bass", "string pad", "lead square",
-                                        "choir aah", "organ", "piano C3", "marimba", "flute"};
+    static const char* const names[] = {"bass drum",    "snare",       "closed hihat", "open hihat",
+                                        "crash cymbal", "tom high",    "tom low",      "slap bass",
+                                        "string pad",   "lead square", "choir aah",    "organ",
+                                        "piano C3",     "marimba",     "flute"};
     SelectionList list;
     list.x = 1;
     list.top = 2;
@@ -102,8 +112,11 @@ SelectionList measuredList() {
         name.resize(22, ' ');
         const std::string number = intToText(static_cast<std::int16_t>(i + 1));
         const std::string volume = intToText(static_cast<std::int16_t>(15 - i % 16));
-        setEntry(list, static_cast<std::size_t>(i), repeatChar(static_cast<std::uint8_t>(2 - number.size()), ' ') + number +
-                     ": " + name + " [Vol: " + repeatChar(static_cast<std::uint8_t>(2 - volume.size()), ' ') + volume + "/15]");
+        setEntry(list, static_cast<std::size_t>(i),
+                 repeatChar(static_cast<std::uint8_t>(2 - number.size()), ' ') + number + ": " +
+                     name +
+                     " [Vol: " + repeatChar(static_cast<std::uint8_t>(2 - volume.size()), ' ') +
+                     volume + "/15]");
     }
     list.last = 30;
     return list;
@@ -114,23 +127,28 @@ void runMeasuredList(int readyDescriptor) {
     openWindow(editor);
     setTextColor(0, 7);
     setTextPos(45, 3);
-    for (const char* help : {"Up and Down choose a sample.", "", "Enter or a digit sets its", "volume.", "",
-                             "Esc returns to the menu."})
+    for (const char* help : {"Up and Down choose a sample.", "", "Enter or a digit sets its",
+                             "volume.", "", "Esc returns to the menu."})
         writeLine(help);
     SelectionList list = measuredList();
     computeListWidth(list);
-    drawFrameFilled(list.x, list.top, static_cast<std::uint8_t>(list.x + list.width + 3), list.bottom);
+    drawFrameFilled(list.x, list.top, static_cast<std::uint8_t>(list.x + list.width + 3),
+                    list.bottom);
     drawList(list);
     Window big{0, 0, 79, 23, "Pattern options", {}};
     Window about{24, 7, 55, 16, "About", {}};
     while (true) {
         consolePresent();
-        if (::write(readyDescriptor, "r", 1) != 1) return;
+        if (::write(readyDescriptor, "r", 1) != 1)
+            return;
         const std::uint8_t key = consoleReadKey();
         if (key == keyExtended) {
             const std::uint8_t code = consoleReadKey();
-            if (code == keyDown) list.current = static_cast<std::uint8_t>((list.current + 1) % (list.last + 1));
-            if (code == keyUp) list.current = static_cast<std::uint8_t>(list.current == 0 ? list.last : list.current - 1);
+            if (code == keyDown)
+                list.current = static_cast<std::uint8_t>((list.current + 1) % (list.last + 1));
+            if (code == keyUp)
+                list.current =
+                    static_cast<std::uint8_t>(list.current == 0 ? list.last : list.current - 1);
             drawList(list);
         } else if (key == 'w' || key == 'a') {
             Window& window = key == 'w' ? big : about;
@@ -150,7 +168,8 @@ void runMeasuredList(int readyDescriptor) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!initScreen()) return 1;
+    if (!initScreen())
+        return 1;
     startScreen = saveScreen();
     if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
         runMeasuredList(std::atoi(argv[2]));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/cp437.h"
+#include "ui/terminal_colors.h"
 #include "ui/terminal_keys.h"
 #include "ui_fixture.h"
 
@@ -26,9 +27,21 @@ TEST_F(WaitKeyTest, AnExtendedKeyGivesZeroAndLeavesNothingWaiting) {
     EXPECT_EQ(waitKey(), 'r');
 }
 
-KeyCodes none() { return {}; }
-KeyCodes single(std::uint8_t code) { return KeyCodes{1, {code, 0}}; }
-KeyCodes extended(std::uint8_t code) { return KeyCodes{2, {0, code}}; }
+TEST_F(WaitKeyTest, AProgramWaitingBeyondTheScriptStopsWithAMessage) {
+    scriptKeys({'a'});
+    EXPECT_EQ(waitKey(), 'a');
+    EXPECT_DEATH(waitKey(), "the program waits for a key but the key script is used up");
+}
+
+KeyCodes none() {
+    return {};
+}
+KeyCodes single(std::uint8_t code) {
+    return KeyCodes{1, {code, 0}};
+}
+KeyCodes extended(std::uint8_t code) {
+    return KeyCodes{2, {0, code}};
+}
 
 TEST(TerminalKeys, CharactersBecomeTheirCodes) {
     struct Case {
@@ -37,19 +50,41 @@ TEST(TerminalKeys, CharactersBecomeTheirCodes) {
     };
     const Case cases[] = {
         // ordinary keys as their code
-        {U'a', single('a')}, {U' ', single(' ')}, {U'~', single('~')}, {U'Y', single('Y')},
+        {U'a', single('a')},
+        {U' ', single(' ')},
+        {U'~', single('~')},
+        {U'Y', single('Y')},
         // Enter and Backspace whatever the terminal sends
-        {U'\r', single(13)}, {U'\n', single(13)}, {0x7F, single(8)}, {0x08, single(8)},
+        {U'\r', single(13)},
+        {U'\n', single(13)},
+        {0x7F, single(8)},
+        {0x08, single(8)},
         // control keys as themselves: Ctrl-C and Esc are keys, not signals or sequences
-        {0x03, single(3)}, {0x1B, single(27)}, {U'\t', single(9)}, {0x01, single(1)},
+        {0x03, single(3)},
+        {0x1B, single(27)},
+        {U'\t', single(9)},
+        {0x01, single(1)},
         // NUL would read as the start of an extended key
         {0x00, none()},
         // characters of code page 437 come back as their code
-        {U'é', single(0x82)}, {U'Ç', single(0x80)}, {U'ÿ', single(0x98)}, {U'£', single(0x9C)},
-        {U'ß', single(0xE1)}, {U'β', single(0xE1)}, {U'µ', single(0xE6)}, {U'½', single(0xAB)},
-        {0x00A0, single(0xFF)}, {U'⌂', single(0x7F)}, {U'─', single(0xC4)},
+        {U'é', single(0x82)},
+        {U'Ç', single(0x80)},
+        {U'ÿ', single(0x98)},
+        {U'£', single(0x9C)},
+        {U'ß', single(0xE1)},
+        {U'β', single(0xE1)},
+        {U'µ', single(0xE6)},
+        {U'½', single(0xAB)},
+        {0x00A0, single(0xFF)},
+        {U'⌂', single(0x7F)},
+        {U'─', single(0xC4)},
         // symbols whose codes are control codes are not keys; others are not typed at all
-        {U'♥', none()}, {U'☺', none()}, {0x0085, none()}, {U'€', none()}, {U'あ', none()}, {0x1F600, none()},
+        {U'♥', none()},
+        {U'☺', none()},
+        {0x0085, none()},
+        {U'€', none()},
+        {U'あ', none()},
+        {0x1F600, none()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<std::uint32_t>(c.character));
@@ -63,15 +98,50 @@ TEST(TerminalKeys, NamedKeysBecomeExtendedCodes) {
         KeyCodes expected;
     };
     const Case cases[] = {
-        {TerminalKey::up, extended(72)},     {TerminalKey::down, extended(80)},
-        {TerminalKey::left, extended(75)},   {TerminalKey::right, extended(77)},
-        {TerminalKey::home, extended(71)},   {TerminalKey::end, extended(79)},
+        {TerminalKey::up, extended(72)},         {TerminalKey::down, extended(80)},
+        {TerminalKey::left, extended(75)},       {TerminalKey::right, extended(77)},
+        {TerminalKey::home, extended(71)},       {TerminalKey::end, extended(79)},
         {TerminalKey::deleteChar, extended(83)}, {TerminalKey::backspace, single(8)},
-        {TerminalKey::enter, single(13)},    {TerminalKey::other, none()},
+        {TerminalKey::enter, single(13)},        {TerminalKey::other, none()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.key));
         EXPECT_EQ(translateKey(c.key), c.expected);
+    }
+}
+
+TEST(TerminalColors, PcPaletteInTerminalNumbers) {
+    struct Case {
+        int pcColor;
+        short with256, with16, with8;
+    };
+    const Case cases[] = {
+        // black, then the PC order blue, green, cyan, red, magenta, brown, light grey
+        {0, 16, 0, 0},
+        {1, 19, 4, 4},
+        {2, 34, 2, 2},
+        {3, 37, 6, 6},
+        {4, 124, 1, 1},
+        {5, 127, 5, 5},
+        {6, 130, 3, 3},
+        {7, 248, 7, 7},
+        // the bright half; with 8 colours it folds onto the normal half
+        {8, 240, 8, 0},
+        {9, 63, 12, 4},
+        {10, 83, 10, 2},
+        {11, 87, 14, 6},
+        {12, 203, 9, 1},
+        {13, 207, 13, 5},
+        {14, 227, 11, 3},
+        {15, 231, 15, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcColor);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 256), c.with256);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 32767), c.with256);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 88), c.with16);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 16), c.with16);
+        EXPECT_EQ(terminalColorIndex(c.pcColor, 8), c.with8);
     }
 }
 

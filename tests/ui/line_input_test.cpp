@@ -15,7 +15,8 @@ constexpr std::uint8_t fieldColumn = 10;
 constexpr std::uint8_t fieldRow = 5;
 
 void scriptAll(const std::vector<ScriptedKey>& keys) {
-    for (const ScriptedKey& key : keys) scriptKeys({key});
+    for (const ScriptedKey& key : keys)
+        scriptKeys({key});
 }
 
 TEST_F(LineInputTest, EditingKeys) {
@@ -30,8 +31,16 @@ TEST_F(LineInputTest, EditingKeys) {
     const std::vector<Case> cases = {
         {"third digit beyond the maximum", 3, {'1', '2', '3', pressEnter}, "12", 2},
         {"home then insert", 76, {'a', 'b', 'c', pressHome, 'x', pressEnter}, "xabc", 1},
-        {"left then backspace", 76, {'a', 'b', 'c', pressLeft, pressBackspace, pressEnter}, "ac", 1},
-        {"then delete", 76, {'a', 'b', 'c', pressLeft, pressBackspace, pressDelete, pressEnter}, "a", 1},
+        {"left then backspace",
+         76,
+         {'a', 'b', 'c', pressLeft, pressBackspace, pressEnter},
+         "ac",
+         1},
+        {"then delete",
+         76,
+         {'a', 'b', 'c', pressLeft, pressBackspace, pressDelete, pressEnter},
+         "a",
+         1},
         {"backspace at the start", 76, {'a', 'b', pressHome, pressBackspace, pressEnter}, "ab", 0},
         {"delete at the end", 76, {'a', 'b', pressDelete, pressEnter}, "ab", 2},
         {"empty enter", 76, {pressEnter}, "", 0},
@@ -40,9 +49,17 @@ TEST_F(LineInputTest, EditingKeys) {
         {"right stops at the end", 76, {'a', pressRight, pressRight, pressEnter}, "a", 1},
         {"home, right, end", 76, {'a', 'b', pressHome, pressRight, pressEnd, pressEnter}, "ab", 2},
         {"end stops at the maximum", 3, {'1', '2', '3', pressHome, pressEnd, pressEnter}, "12", 2},
-        {"right stops at the maximum", 3, {'1', '2', pressHome, pressRight, pressRight, pressRight, pressEnter}, "12", 2},
+        {"right stops at the maximum",
+         3,
+         {'1', '2', pressHome, pressRight, pressRight, pressRight, pressEnter},
+         "12",
+         2},
         {"full field ignores inserts anywhere", 3, {'1', '2', pressHome, '9', pressEnter}, "12", 0},
-        {"control codes ignored, 127 and above typed", 76, {'\t', 1, 0x82, 127, 0xFF, pressEnter}, "\x82\x7f\xff", 3},
+        {"control codes ignored, 127 and above typed",
+         76,
+         {'\t', 1, 0x82, 127, 0xFF, pressEnter},
+         "\x82\x7f\xff",
+         3},
         {"other extended keys ignored", 76, {'a', f1, insert, pressEnter}, "a", 1},
         {"backspace on an empty field", 76, {pressBackspace, 'q', pressEnter}, "q", 1},
     };

@@ -18,7 +18,8 @@ std::string bodyRow(const std::string& text) {
 
 void fillScreenWithDots() {
     setTextColor(2, 0);
-    for (std::uint8_t row = 0; row < screenRows; ++row) writeAt(0, row, std::string(80, '.'));
+    for (std::uint8_t row = 0; row < screenRows; ++row)
+        writeAt(0, row, std::string(80, '.'));
 }
 
 TEST_F(MessageBoxTest, OneLineErrorBoxSpansRowsEightToFifteen) {
@@ -50,7 +51,8 @@ TEST_F(MessageBoxTest, OneLineErrorBoxSpansRowsEightToFifteen) {
 TEST_F(MessageBoxTest, TwoLineErrorBoxClipsALongSecondLine) {
     fillScreenWithDots();
     std::string name;
-    for (int i = 0; i < 100; ++i) name += static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 100; ++i)
+        name += static_cast<char>('A' + i % 26);
     scriptKeys({'x'});
     showError("Couldn't open output file:", name);
 
@@ -92,7 +94,9 @@ TEST_F(MessageBoxTest, ErrorBoxOverAnOpenWindowPutsTheWindowBack) {
     closeWindow(prompt);
 }
 
-Window overwriteWindow() { return Window{24, 10, 55, 14, "Overwrite warning", {}}; }
+Window overwriteWindow() {
+    return Window{24, 10, 55, 14, "Overwrite warning", {}};
+}
 
 TEST_F(MessageBoxTest, AskYesNoAnswers) {
     struct Case {
@@ -108,19 +112,29 @@ TEST_F(MessageBoxTest, AskYesNoAnswers) {
         {"n", {}, {'n'}, false},
         {"Esc is no", {}, {pressEscape}, false},
         {"Ctrl-C is no", {}, {pressCtrlC}, false},
-        {"arrows and other keys do nothing", {}, {pressUp, pressDown, pressLeft, 'x', pressEnter, 'y'}, true},
-        {"an extended code that looks like a letter is no answer", {}, {ScriptedKey{'Y', true}, 'n'}, false},
+        {"arrows and other keys do nothing",
+         {},
+         {pressUp, pressDown, pressLeft, 'x', pressEnter, 'y'},
+         true},
+        {"an extended code that looks like a letter is no answer",
+         {},
+         {ScriptedKey{'Y', true}, 'n'},
+         false},
         {"a y typed ahead is discarded", {'y'}, {'n'}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetMemoryConsole();
         ASSERT_TRUE(initScreen());
-        for (const ScriptedKey& key : c.typedAhead) typeAhead({key});
-        for (const ScriptedKey& key : c.keys) scriptKeys({key});
+        for (const ScriptedKey& key : c.typedAhead)
+            typeAhead({key});
+        for (const ScriptedKey& key : c.keys)
+            scriptKeys({key});
         const ScreenBuffer before = screen;
         Window window = overwriteWindow();
-        EXPECT_EQ(askYesNo(window, "The outputfile already exists.", "Shall it be overwritten? (Y/N)"), c.answer);
+        EXPECT_EQ(
+            askYesNo(window, "The outputfile already exists.", "Shall it be overwritten? (Y/N)"),
+            c.answer);
         EXPECT_EQ(scriptedKeysLeft(), 0u);
         EXPECT_TRUE(sameScreen(screen, before));
         EXPECT_EQ(window.savedScreen, nullptr);

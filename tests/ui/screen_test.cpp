@@ -62,12 +62,14 @@ TEST_F(ScreenTest, WriteLineClippedCutsLongTextsToTheMaximum) {
         std::size_t cellsWritten;
         bool clipped;
     };
-    for (const Case& c : {Case{75, 75, false}, Case{76, 76, false}, Case{77, 76, true}, Case{100, 76, true}}) {
+    for (const Case& c :
+         {Case{75, 75, false}, Case{76, 76, false}, Case{77, 76, true}, Case{100, 76, true}}) {
         SCOPED_TRACE(c.length);
         resetMemoryConsole();
         ASSERT_TRUE(initScreen());
         std::string text;
-        for (std::size_t i = 0; i < c.length; ++i) text += static_cast<char>('a' + i % 26);
+        for (std::size_t i = 0; i < c.length; ++i)
+            text += static_cast<char>('a' + i % 26);
         setTextPos(2, 12);
         writeLineClipped(text, 76);
         const std::string expected = c.clipped ? text.substr(0, 73) + "..." : text;
@@ -94,7 +96,8 @@ TEST_F(ScreenTest, FrameHasLightTopAndLeftAndDarkBottomAndRight) {
         EXPECT_EQ(rowForegrounds(row), "F" + std::string(78, '7') + "8");
         EXPECT_EQ(rowBackgrounds(row), "7" + std::string(78, '0') + "7");
     }
-    for (int row : {0, 7, 17, 24}) EXPECT_TRUE(rowText(row) == rowText(before, row));
+    for (int row : {0, 7, 17, 24})
+        EXPECT_TRUE(rowText(row) == rowText(before, row));
     EXPECT_EQ(textColor, 8 + 16 * 7);
 }
 
@@ -117,7 +120,8 @@ TEST_F(ScreenTest, FilledFramePaintsTheInsideWithLightGreyBlocks) {
 
 TEST_F(ScreenTest, OpenWindowPaintsTitleBarAndBodyAndNothingElse) {
     setTextColor(2, 0);
-    for (std::uint8_t row = 0; row < screenRows; ++row) writeAt(0, row, std::string(80, '.'));
+    for (std::uint8_t row = 0; row < screenRows; ++row)
+        writeAt(0, row, std::string(80, '.'));
     const ScreenBuffer before = screen;
     Window about{24, 7, 55, 16, "About", {}};
     openWindow(about);
@@ -132,7 +136,8 @@ TEST_F(ScreenTest, OpenWindowPaintsTitleBarAndBodyAndNothingElse) {
         EXPECT_EQ(rowText(row, 23, 23), ".");
         EXPECT_EQ(rowText(row, 56, 56), ".");
     }
-    for (int row : {6, 17}) EXPECT_EQ(rowText(row), rowText(before, row));
+    for (int row : {6, 17})
+        EXPECT_EQ(rowText(row), rowText(before, row));
     closeWindow(about);
     EXPECT_TRUE(sameScreen(screen, before));
     EXPECT_EQ(about.savedScreen, nullptr);

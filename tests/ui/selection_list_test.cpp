@@ -16,7 +16,8 @@ SelectionList numberedList(int count, std::uint8_t top, std::uint8_t bottom) {
     list.x = 10;
     list.top = top;
     list.bottom = bottom;
-    for (int i = 0; i < count; ++i) setEntry(list, static_cast<std::size_t>(i), "Entry " + std::to_string(i));
+    for (int i = 0; i < count; ++i)
+        setEntry(list, static_cast<std::size_t>(i), "Entry " + std::to_string(i));
     list.last = static_cast<std::uint8_t>(count - 1);
     computeListWidth(list);
     return list;
@@ -25,7 +26,8 @@ SelectionList numberedList(int count, std::uint8_t top, std::uint8_t bottom) {
 // The entry shown in a visible row (0-based), read back from the screen.
 std::string shownEntry(const SelectionList& list, int visibleRow) {
     std::string text = rowText(list.top + 1 + visibleRow, list.x + 2, list.x + 1 + list.width);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return text;
 }
 
@@ -38,10 +40,17 @@ TEST_F(SelectionListTest, ScrollingKeepsTheHighlightInTheMiddleUntilAnEnd) {
     };
     const Case cases[] = {
         // 14 entries on rows 8..21: all visible, never scrolled
-        {14, 7, 22, 0, 0}, {14, 7, 22, 7, 0}, {14, 7, 22, 13, 0},
+        {14, 7, 22, 0, 0},
+        {14, 7, 22, 7, 0},
+        {14, 7, 22, 13, 0},
         // 31 entries in 20 rows
-        {31, 2, 23, 0, 0}, {31, 2, 23, 10, 0}, {31, 2, 23, 11, 1}, {31, 2, 23, 15, 5},
-        {31, 2, 23, 20, 10}, {31, 2, 23, 21, 11}, {31, 2, 23, 30, 11},
+        {31, 2, 23, 0, 0},
+        {31, 2, 23, 10, 0},
+        {31, 2, 23, 11, 1},
+        {31, 2, 23, 15, 5},
+        {31, 2, 23, 20, 10},
+        {31, 2, 23, 21, 11},
+        {31, 2, 23, 30, 11},
         // an odd number of rows: the highlight in the true middle
         {31, 2, 8, 10, 8},
     };
@@ -66,11 +75,13 @@ TEST_F(SelectionListTest, ScrollingKeepsTheHighlightInTheMiddleUntilAnEnd) {
 TEST_F(SelectionListTest, ShortListLeavesBlankRowsBelow) {
     SelectionList list = numberedList(5, 2, 23);
     drawList(list);
-    for (int row = 0; row < 5; ++row) EXPECT_EQ(shownEntry(list, row), "Entry " + std::to_string(row));
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(shownEntry(list, row), "Entry " + std::to_string(row));
     for (int row = 5; row < 20; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(rowText(3 + row, 11, 11 + list.width + 1), std::string(list.width + 2, ' '));
-        EXPECT_EQ(rowBackgrounds(3 + row, 11, 11 + list.width + 1), std::string(list.width + 2, '7'));
+        EXPECT_EQ(rowBackgrounds(3 + row, 11, 11 + list.width + 1),
+                  std::string(list.width + 2, '7'));
     }
     EXPECT_EQ(rowText(23, 11, 11), " "); // the frame row is not touched by drawList
 }
@@ -107,8 +118,10 @@ SelectionList mainMenu() {
     list.x = 20;
     list.top = 10;
     list.bottom = 17;
-    const char* entries[] = {"Convert", "Samples", "\xC4\xC4\xC4\xC4", "Load options", "Save options", "Quit"};
-    for (std::size_t i = 0; i < std::size(entries); ++i) setEntry(list, i, entries[i]);
+    const char* entries[] = {"Convert",      "Samples",      "\xC4\xC4\xC4\xC4",
+                             "Load options", "Save options", "Quit"};
+    for (std::size_t i = 0; i < std::size(entries); ++i)
+        setEntry(list, i, entries[i]);
     list.last = 5;
     return list;
 }
@@ -125,7 +138,10 @@ TEST_F(SelectionListTest, UpAndDownWrapAndSkipSeparators) {
         {"up over the separator", 3, {pressUp}, 1},
         {"up from the first wraps", 0, {pressUp}, 5},
         {"down from the last wraps", 5, {pressDown}, 0},
-        {"escape, ctrl-c and others change nothing", 1, {pressEscape, pressCtrlC, 'x', pressLeft, pressHome}, 1},
+        {"escape, ctrl-c and others change nothing",
+         1,
+         {pressEscape, pressCtrlC, 'x', pressLeft, pressHome},
+         1},
         {"several steps", 0, {pressDown, pressDown, pressDown, pressUp}, 3},
     };
     for (const Case& c : cases) {
@@ -134,7 +150,8 @@ TEST_F(SelectionListTest, UpAndDownWrapAndSkipSeparators) {
         ASSERT_TRUE(initScreen());
         SelectionList list = mainMenu();
         list.current = static_cast<std::uint8_t>(c.start);
-        for (const ScriptedKey& key : c.keys) scriptKeys({key});
+        for (const ScriptedKey& key : c.keys)
+            scriptKeys({key});
         scriptKeys({pressEnter});
         const ScreenBuffer before = screen;
         EXPECT_EQ(runList(list), c.chosen);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +28,8 @@ struct ListOnTerminal {
 
     ListOnTerminal(unsigned short columns, unsigned short rows, const char* type) {
         int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) return;
+        if (::pipe(pipeEnds) != 0)
+            return;
         winsize size{rows, columns, 0, 0};
         child = ::forkpty(&terminal, nullptr, nullptr, &size);
         if (child == 0) {
@@ -35,7 +37,8 @@ struct ListOnTerminal {
             ::setenv("TERM", type, 1);
             ::setenv("LC_ALL", "C.UTF-8", 1);
             const std::string descriptor = std::to_string(pipeEnds[1]);
-            ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, "--list", descriptor.c_str(), static_cast<char*>(nullptr));
+            ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, "--list", descriptor.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
@@ -48,14 +51,17 @@ struct ListOnTerminal {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
-        if (terminal >= 0) ::close(terminal);
-        if (ready >= 0) ::close(ready);
+        if (terminal >= 0)
+            ::close(terminal);
+        if (ready >= 0)
+            ::close(ready);
     }
 
     void drain() {
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(terminal, buffer, sizeof buffer)) > 0) received += static_cast<std::size_t>(n);
+        while ((n = ::read(terminal, buffer, sizeof buffer)) > 0)
+            received += static_cast<std::size_t>(n);
     }
 
     // Reads the terminal until the program is waiting for a key again; false on a timeout.
@@ -63,15 +69,18 @@ struct ListOnTerminal {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd fds[2] = {{terminal, POLLIN, 0}, {ready, POLLIN, 0}};
-            if (::poll(fds, 2, 200) < 0 && errno != EINTR) return false;
+            if (::poll(fds, 2, 200) < 0 && errno != EINTR)
+                return false;
             drain();
             if (fds[1].revents & POLLIN) {
                 char signal;
-                if (::read(ready, &signal, 1) != 1) return false;
+                if (::read(ready, &signal, 1) != 1)
+                    return false;
                 drain(); // all output was written before the signal
                 return true;
             }
-            if (fds[1].revents & POLLHUP) return false;
+            if (fds[1].revents & POLLHUP)
+                return false;
         }
         return false;
     }
@@ -79,7 +88,9 @@ struct ListOnTerminal {
     // The bytes the terminal received for one key.
     std::size_t bytesFor(const std::string& keyBytes) {
         received = 0;
-        if (::write(terminal, keyBytes.data(), keyBytes.size()) != static_cast<ssize_t>(keyBytes.size())) return 0;
+        if (::write(terminal, keyBytes.data(), keyBytes.size()) !=
+            static_cast<ssize_t>(keyBytes.size()))
+            return 0;
         EXPECT_TRUE(waitUntilReady());
         return received;
     }
@@ -101,24 +112,28 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
         ASSERT_TRUE(list.waitUntilReady());
         report("first picture", list.received);
 
-        // Up to entry 10 only the highlight moves: two rows change colour.
-        std::size_t largestMove = 0;
-        for (int current = 1; current <= 10; ++current) {
-            const std::size_t bytes = list.bytesFor(down);
-            largestMove = std::max(largestMove, bytes);
-            EXPECT_LT(bytes, 300u) << "Down to entry " << current;
+        struct Stretch {
+            const char* what;
+            int firstEntry, lastEntry;
+            std::size_t limit;
+        };
+        const Stretch stretches[] = {
+            // Up to entry 10 only the highlight moves: two rows change colour.
+            {"Down, the highlight moves (largest)", 1, 10, 300},
+            // From entry 11 on the entries scroll and the text of every visible row changes;
+            // only the changed characters travel, and the rows with nothing beside the list
+            // are scrolled by the terminal: far less than drawing the list anew.
+            {"Down, the entries scroll (largest)", 11, 20, 1000},
+        };
+        for (const Stretch& stretch : stretches) {
+            std::size_t largest = 0;
+            for (int entry = stretch.firstEntry; entry <= stretch.lastEntry; ++entry) {
+                const std::size_t bytes = list.bytesFor(down);
+                largest = std::max(largest, bytes);
+                EXPECT_LT(bytes, stretch.limit) << "Down to entry " << entry;
+            }
+            report(stretch.what, largest);
         }
-        report("Down, the highlight moves (largest)", largestMove);
-        // From entry 11 on the entries scroll and the text of every visible row changes;
-        // only the changed characters travel, and the rows with nothing beside the list are
-        // scrolled by the terminal. Far less than the list drawn anew (the first picture).
-        std::size_t largestScroll = 0;
-        for (int current = 11; current <= 20; ++current) {
-            const std::size_t bytes = list.bytesFor(down);
-            largestScroll = std::max(largestScroll, bytes);
-            EXPECT_LT(bytes, 1000u) << "Down to entry " << current;
-        }
-        report("Down, the entries scroll (largest)", largestScroll);
 
         const std::size_t about = list.bytesFor("a");
         report("open a 32x10 window", about);
@@ -128,6 +143,56 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
         report("close it", list.bytesFor("c"));
         EXPECT_LT(about, 6000u);
         EXPECT_LT(big, 6000u);
+    }
+}
+
+// Runs the demo on a pseudo-terminal of the given type until it ends; what the terminal
+// received, and the exit status.
+std::pair<std::string, int> runOnTerminal(const char* type) {
+    int terminal = -1;
+    winsize size{24, 80, 0, 0};
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+    if (child == 0) {
+        ::setenv("TERM", type, 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string received;
+    char buffer[4096];
+    while (true) {
+        pollfd input{terminal, POLLIN, 0};
+        if (::poll(&input, 1, 10000) <= 0)
+            break; // a demo that draws would wait for a key
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the demo ended and closed the terminal
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(terminal);
+    return {received, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(TerminalConsole, TerminalsThatCannotShowTheScreenAreRefusedBeforeDrawing) {
+    struct Case {
+        const char* type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no-such-terminal",
+         "warbler: the terminal type \"no-such-terminal\" is not known here\r\n"},
+        {"dumb", "warbler: the terminal (\"dumb\") cannot place the cursor\r\n"},
+        {"xterm-mono", "warbler: the terminal (\"xterm-mono\") cannot show colours\r\n"},
+        {"vt100", "warbler: the terminal (\"vt100\") cannot show colours\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto [received, status] = runOnTerminal(c.type);
+        EXPECT_EQ(received, c.message); // the message and nothing else
+        EXPECT_EQ(status, 1);
     }
 }
 
@@ -143,10 +208,12 @@ TEST(TerminalConsole, WithoutATerminalSaysSoAndDrawsNothing) {
     ASSERT_NE(pipe, nullptr);
     char buffer[512];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) messages.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        messages.append(buffer, n);
     const int status = ::pclose(pipe);
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(messages, "warbler: this program needs a terminal; standard input and output are not one\n");
+    EXPECT_EQ(messages,
+              "warbler: this program needs a terminal; standard input and output are not one\n");
     FILE* drawn = std::fopen(path, "rb");
     ASSERT_NE(drawn, nullptr);
     EXPECT_EQ(std::fgetc(drawn), EOF);

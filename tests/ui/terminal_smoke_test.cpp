@@ -23,7 +23,8 @@ std::string output(const std::string& command) {
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
         std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
         ::pclose(pipe);
     }
     return text;
@@ -31,17 +32,22 @@ std::string output(const std::string& command) {
 
 std::string shellQuote(const std::string& text) {
     std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
-std::string tmux(const std::string& arguments) { return output("tmux -L console -f /dev/null -u " + arguments + " 2>&1"); }
+std::string tmux(const std::string& arguments) {
+    return output("tmux -L console -f /dev/null -u " + arguments + " 2>&1");
+}
 
 bool waitFor(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // poll interval, not a wait for an event
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(20)); // poll interval, not a wait for an event
     }
     return condition();
 }
@@ -49,7 +55,8 @@ bool waitFor(const std::function<bool()>& condition) {
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -65,28 +72,37 @@ struct ShownCell {
 struct DemoSession {
     std::string name;
 
-    DemoSession(const std::string& sessionName, int columns, int rows, const std::string& terminalType) : name(sessionName) {
-        const std::string inner = "ulimit -c 0; printf 'before\\n'; TERM=" + terminalType + " " CONSOLE_DEMO_PATH
-                                  "; printf 'after %s\\n' $?; exec cat";
+    DemoSession(const std::string& sessionName, int columns, int rows,
+                const std::string& terminalType)
+        : name(sessionName) {
+        const std::string inner = "ulimit -c 0; printf 'before\\n'; TERM=" + terminalType +
+                                  " " CONSOLE_DEMO_PATH "; printf 'after %s\\n' $?; exec cat";
         tmux("kill-session -t " + name);
-        tmux("new-session -d -s " + name + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-             shellQuote(inner));
+        tmux("new-session -d -s " + name + " -x " + std::to_string(columns) + " -y " +
+             std::to_string(rows) + " " + shellQuote(inner));
     }
     ~DemoSession() { tmux("kill-session -t " + name); }
 
-    std::vector<std::string> lines() const { return splitLines(tmux("capture-pane -p -t " + name)); }
+    std::vector<std::string> lines() const {
+        return splitLines(tmux("capture-pane -p -t " + name));
+    }
     std::string line(std::size_t row) const {
         const auto all = lines();
         return row < all.size() ? all[row] : std::string();
     }
-    bool shows(const std::string& text) const { return tmux("capture-pane -p -t " + name).find(text) != std::string::npos; }
+    bool shows(const std::string& text) const {
+        return tmux("capture-pane -p -t " + name).find(text) != std::string::npos;
+    }
     std::string display(const std::string& format) const {
         std::string value = tmux("display -p -t " + name + " " + shellQuote(format));
-        if (!value.empty() && value.back() == '\n') value.pop_back();
+        if (!value.empty() && value.back() == '\n')
+            value.pop_back();
         return value;
     }
     void keys(const std::string& keyNames) const { tmux("send-keys -t " + name + " " + keyNames); }
-    void literal(const std::string& text) const { tmux("send-keys -l -t " + name + " " + shellQuote(text)); }
+    void literal(const std::string& text) const {
+        tmux("send-keys -l -t " + name + " " + shellQuote(text));
+    }
 
     // The cells of one row with their colours, read from the capture's colour sequences.
     std::vector<ShownCell> cells(std::size_t row) const {
@@ -101,27 +117,38 @@ struct DemoSession {
                 const std::size_t end = text.find('m', i);
                 std::vector<int> codes;
                 std::istringstream parameters(text.substr(i + 2, end - i - 2));
-                for (std::string p; std::getline(parameters, p, ';');) codes.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+                for (std::string p; std::getline(parameters, p, ';');)
+                    codes.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
                 for (std::size_t k = 0; k < codes.size(); ++k) {
                     const int c = codes[k];
-                    if (c == 0) foreground = background = -1;
+                    if (c == 0)
+                        foreground = background = -1;
                     else if ((c == 38 || c == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
                         (c == 38 ? foreground : background) = codes[k + 2];
                         k += 2;
-                    } else if (c >= 30 && c <= 37) foreground = c - 30;
-                    else if (c >= 40 && c <= 47) background = c - 40;
-                    else if (c >= 90 && c <= 97) foreground = c - 90 + 8;
-                    else if (c >= 100 && c <= 107) background = c - 100 + 8;
-                    else if (c == 39) foreground = -1;
-                    else if (c == 49) background = -1;
+                    } else if (c >= 30 && c <= 37)
+                        foreground = c - 30;
+                    else if (c >= 40 && c <= 47)
+                        background = c - 40;
+                    else if (c >= 90 && c <= 97)
+                        foreground = c - 90 + 8;
+                    else if (c >= 100 && c <= 107)
+                        background = c - 100 + 8;
+                    else if (c == 39)
+                        foreground = -1;
+                    else if (c == 49)
+                        background = -1;
                 }
                 i = end + 1;
             } else {
                 std::size_t length = 1;
                 const auto lead = static_cast<unsigned char>(text[i]);
-                if (lead >= 0xF0) length = 4;
-                else if (lead >= 0xE0) length = 3;
-                else if (lead >= 0xC0) length = 2;
+                if (lead >= 0xF0)
+                    length = 4;
+                else if (lead >= 0xE0)
+                    length = 3;
+                else if (lead >= 0xC0)
+                    length = 2;
                 rows.back().push_back(ShownCell{text.substr(i, length), foreground, background});
                 i += length;
             }
@@ -131,9 +158,10 @@ struct DemoSession {
 };
 
 class TerminalSmoke : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "tmux is not installed";
         ::setenv("LC_ALL", "C.UTF-8", 1);
     }
 };
@@ -143,7 +171,8 @@ protected:
 std::string codesRow(int first) {
     std::string row;
     for (int code = first; code < first + 64; ++code)
-        row += code == 0xDB ? std::string(" ") : utf8Of(cp437ToUnicode(static_cast<std::uint8_t>(code)));
+        row += code == 0xDB ? std::string(" ")
+                            : utf8Of(cp437ToUnicode(static_cast<std::uint8_t>(code)));
     return row;
 }
 
@@ -153,11 +182,15 @@ TEST_F(TerminalSmoke, CharactersColoursAndKeysArriveAsIntended) {
 
     for (int block = 0; block < 4; ++block) {
         SCOPED_TRACE(block);
-        EXPECT_EQ(demo.line(static_cast<std::size_t>(3 + block)).substr(0, 5), std::string("  ") + "048C"[block] + "0 ");
-        EXPECT_EQ(demo.line(static_cast<std::size_t>(3 + block)).substr(5, codesRow(block * 64).size()), codesRow(block * 64));
+        EXPECT_EQ(demo.line(static_cast<std::size_t>(3 + block)).substr(0, 5),
+                  std::string("  ") + "048C"[block] + "0 ");
+        EXPECT_EQ(
+            demo.line(static_cast<std::size_t>(3 + block)).substr(5, codesRow(block * 64).size()),
+            codesRow(block * 64));
     }
     std::string line;
-    for (int i = 0; i < 76; ++i) line += "─";
+    for (int i = 0; i < 76; ++i)
+        line += "─";
     EXPECT_EQ(demo.line(11), " ┌" + line + "┐");
 
     // The title bar: white on light blue; the colour rows: every PC colour as its fixed colour.
@@ -185,13 +218,15 @@ TEST_F(TerminalSmoke, CharactersColoursAndKeysArriveAsIntended) {
     demo.literal("é");
     demo.keys("a");
     const std::string expectedKeys = "Keys: 0,72 0,80 0,75 0,77 0,71 0,79 0,83 13 8 27 3 130 97";
-    EXPECT_TRUE(waitFor([&] { return demo.line(12).find(expectedKeys) != std::string::npos; })) << demo.line(12);
+    EXPECT_TRUE(waitFor([&] { return demo.line(12).find(expectedKeys) != std::string::npos; }))
+        << demo.line(12);
 
     demo.keys("q");
     ASSERT_TRUE(waitFor([&] { return demo.shows("Line:"); }));
     demo.keys("a b c Left");
-    EXPECT_TRUE(waitFor([&] { return demo.display("#{cursor_x},#{cursor_y},#{cursor_flag}") == "10,16,1"; }))
-        << demo.display("#{cursor_x},#{cursor_y},#{cursor_flag}");
+    EXPECT_TRUE(waitFor([&] {
+        return demo.display("#{cursor_x},#{cursor_y},#{cursor_flag}") == "10,16,1";
+    })) << demo.display("#{cursor_x},#{cursor_y},#{cursor_flag}");
     demo.keys("Enter");
     EXPECT_TRUE(waitFor([&] { return demo.shows("Typed: abc."); }));
     demo.keys("x");
@@ -210,13 +245,16 @@ TEST_F(TerminalSmoke, EightColourTerminalsFoldBrightColours) {
     const auto backgrounds = demo.cells(8);
     ASSERT_GE(backgrounds.size(), 63u);
     for (int color = 0; color < 16; ++color)
-        EXPECT_EQ(backgrounds[static_cast<std::size_t>(16 + 3 * color)].background, terminalColorIndex(color, 8)) << color;
+        EXPECT_EQ(backgrounds[static_cast<std::size_t>(16 + 3 * color)].background,
+                  terminalColorIndex(color, 8))
+            << color;
 }
 
 TEST_F(TerminalSmoke, SmallTerminalShowsANoticeAndALargeOneTheCentredGrid) {
     DemoSession demo("size", 60, 20, "tmux-256color");
-    ASSERT_TRUE(waitFor([&] { return demo.shows("needs a terminal of at least 80 columns and 24 rows"); }))
-        << demo.line(0);
+    ASSERT_TRUE(waitFor([&] {
+        return demo.shows("needs a terminal of at least 80 columns and 24 rows");
+    })) << demo.line(0);
     EXPECT_TRUE(demo.shows("this one has 60 columns and 20 rows."));
     tmux("resize-window -t size -x 100 -y 30");
     ASSERT_TRUE(waitFor([&] { return demo.shows("Console demo"); }));
@@ -231,16 +269,19 @@ TEST_F(TerminalSmoke, SmallTerminalShowsANoticeAndALargeOneTheCentredGrid) {
 TEST_F(TerminalSmoke, TerminalIsGivenBackOnEveryWayOut) {
     struct Case {
         const char* name;
-        int signal; // 0: the demo crashes by itself
+        int signal;         // 0: the demo crashes by itself
+        const char* status; // how the shell saw the end; empty where a sanitizer may report instead
     };
-    for (const Case& c : {Case{"term", SIGTERM}, Case{"hup", SIGHUP}, Case{"quit", SIGQUIT}, Case{"segv", SIGSEGV},
-                          Case{"crash", 0}}) {
+    for (const Case& c :
+         {Case{"term", SIGTERM, "after 143"}, Case{"hup", SIGHUP, "after 129"},
+          Case{"quit", SIGQUIT, "after 131"}, Case{"segv", SIGSEGV, ""}, Case{"crash", 0, ""}}) {
         SCOPED_TRACE(c.name);
         DemoSession demo(c.name, 80, 24, "tmux-256color");
         ASSERT_TRUE(waitFor([&] { return demo.shows("pid "); }));
         if (c.signal != 0) {
             const std::string pidLine = demo.line(20);
-            const pid_t pid = static_cast<pid_t>(std::atoi(pidLine.substr(pidLine.find("pid ") + 4).c_str()));
+            const pid_t pid =
+                static_cast<pid_t>(std::atoi(pidLine.substr(pidLine.find("pid ") + 4).c_str()));
             ASSERT_GT(pid, 0);
             ::kill(pid, c.signal);
         } else {
@@ -250,6 +291,9 @@ TEST_F(TerminalSmoke, TerminalIsGivenBackOnEveryWayOut) {
         // The shell's own line is back on top (a sanitizer's report may have scrolled it
         // into the history).
         EXPECT_EQ(splitLines(tmux("capture-pane -p -S - -t " + demo.name)).front(), "before");
+        if (*c.status != '\0') {
+            EXPECT_TRUE(demo.shows(c.status)) << demo.line(1);
+        }
         EXPECT_EQ(demo.display("#{alternate_on},#{cursor_flag}"), "0,1");
         // The line modes are back: what is typed is echoed again, and cat prints it once more.
         demo.literal("echo-ok");
@@ -257,7 +301,8 @@ TEST_F(TerminalSmoke, TerminalIsGivenBackOnEveryWayOut) {
         EXPECT_TRUE(waitFor([&] {
             const std::string pane = tmux("capture-pane -p -t " + demo.name);
             const auto first = pane.find("echo-ok");
-            return first != std::string::npos && pane.find("echo-ok", first + 1) != std::string::npos;
+            return first != std::string::npos &&
+                   pane.find("echo-ok", first + 1) != std::string::npos;
         })) << tmux("capture-pane -p -t " + demo.name);
     }
 }

@@ -12,7 +12,7 @@
 namespace warbler {
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetMemoryConsole();
         ASSERT_TRUE(initScreen());
@@ -23,10 +23,13 @@ protected:
 // `count` copies of a piece of UTF-8 text.
 inline std::string repeated(std::string_view piece, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += piece;
+    for (int i = 0; i < count; ++i)
+        text += piece;
     return text;
 }
 
-inline bool sameScreen(const ScreenBuffer& a, const ScreenBuffer& b) { return a.cells == b.cells; }
+inline bool sameScreen(const ScreenBuffer& a, const ScreenBuffer& b) {
+    return a.cells == b.cells;
+}
 
 } // namespace warbler
