@@ -1,0 +1,51 @@
+// The commands of the main menu and the pieces of them that can be checked alone: entry
+// texts of the option screens and the parsers of the two typed values.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace warbler {
+
+// Convert: asks for the output name, writes the assembly file with its progress window and
+// shows the statistics.
+void convertModule();
+
+// The four list editors; each changes only its own field of `options` and returns on Esc.
+void editSampleVolumes();
+void editNoiseTypes();
+void editNoiseChannels();
+void editNoiseFrequencies();
+
+// The entry text of sample or pattern `index` stored into sampleList or patternList.
+void volumeEntry(std::size_t index);
+void noiseTypeEntry(std::size_t index);
+void noiseChannelEntry(std::size_t index);
+void noiseFrequencyEntry(std::size_t index);
+
+// The output switches and the Game Gear stereo mask; returns on Esc.
+void editOutputOptions();
+
+// The entry text of switch `index` (0..5) stored into outputList; a switch whose value has
+// no label keeps the text it had.
+void outputEntry(std::size_t index);
+
+// The About box, closed by any key.
+void showAbout();
+
+// "Load options" and "Save options".
+void loadOptions();
+void saveOptions();
+
+// A typed number as a signed 16-bit value: leading blanks, an optional sign, then decimal
+// digits or "$" and hexadecimal digits, and nothing after them. Empty when it is not one.
+std::optional<std::int16_t> parseNumber(std::string_view text);
+
+// A typed stereo mask: exactly eight characters "0" or "1", the first one bit 7. Empty when
+// it is not one; element k of the result is bit k.
+std::optional<std::array<std::uint8_t, 8>> parseStereoMask(std::string_view text);
+
+} // namespace warbler

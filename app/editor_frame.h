@@ -1,0 +1,31 @@
+// The frame shared by the option screens: a window with help text beside a list whose
+// entries the screen's own keys change in place, left with Esc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ui/screen.h"
+#include "ui/selection_list.h"
+
+namespace warbler {
+
+struct ListEditor {
+    Window window;                      // no frame
+    std::uint8_t helpColumn = 0;        // the help text starts on row 3
+    std::vector<std::string_view> help; // one line per row; "" leaves a row empty
+    SelectionList &list;
+    std::uint8_t last = 0;                      // index of the last entry
+    void (*entry)(std::size_t index) = nullptr; // stores the entry text of one index
+    // Acts on a key other than Esc, Up and Down for the highlighted index; true when the
+    // entry is to be rebuilt and the list drawn again.
+    bool (*onKey)(std::uint8_t key, std::size_t current) = nullptr;
+};
+
+// Shows the editor and runs its key loop: Up and Down move the highlight with wrap-around,
+// Esc or Ctrl-C ends it and puts the screen back.
+void runListEditor(ListEditor editor);
+
+} // namespace warbler

@@ -1,0 +1,181 @@
+#include "app/program.h"
+
+#include <array>
+#include <cstdio>
+
+#include "app/commands.h"
+#include "app/file_names.h"
+#include "ui/console.h"
+#include "ui/line_input.h"
+#include "ui/message_box.h"
+#include "util/files.h"
+#include "util/text.h"
+
+namespace warbler {
+
+Module module;
+OptionSet options;
+SavedScreen mainScreen;
+std::string outputName;
+
+Window inputWindow;
+Window controlWindow;
+Window outputWindow;
+Window overwriteWindow;
+Window progressWindow;
+Window statsWindow;
+
+SelectionList mainMenu;
+SelectionList sampleList;
+SelectionList patternList;
+SelectionList outputList;
+
+namespace {
+
+void setList(SelectionList &list, std::uint8_t x, std::uint8_t top, std::uint8_t bottom,
+             std::uint8_t last) {
+    list.x = x;
+    list.top = top;
+    list.bottom = bottom;
+    list.last = last;
+    list.current = 0;
+    list.first = 0;
+}
+
+// As long as the longest entry, "Noise channel frequencies".
+const std::string separator = repeatChar(25, '\xC4');
+
+using Command = void (*)();
+
+struct MenuItem {
+    std::string_view text; // empty for a separator
+    Command command;
+};
+
+const std::array<MenuItem, 14> menuItems = {{
+    {"Convert", convertModule},
+    {"Output options", editOutputOptions},
+    {"", nullptr},
+    {"Sample volumes", editSampleVolumes},
+    {"Periodic/white noise", editNoiseTypes},
+    {"", nullptr},
+    {"Noise channel channels", editNoiseChannels},
+    {"Noise channel frequencies", editNoiseFrequencies},
+    {"", nullptr},
+    {"Load options", loadOptions},
+    {"Save options", saveOptions},
+    {"", nullptr},
+    {"About", showAbout},
+    {"Quit", nullptr},
+}};
+constexpr std::uint8_t quitIndex = 13;
+
+// The module name typed at the start-up prompt; empty when the user gave none.
+std::string askModuleName() {
+    std::string answer = askFileName(
+        inputWindow, "Please type in the filename of the module you want to convert. The standard",
+        "extension is \".MOD\". Just press RETURN if you want to quit.");
+    closeWindow(inputWindow);
+    return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
+}
+
+// The song's name and length above the main menu; returns the index chosen.
+std::uint8_t runControlCenter() {
+    openWindow(controlWindow);
+    startWindowText(controlWindow);
+    writeText("Song name:   \"");
+    for (const std::uint8_t byte : module.songName)
+        writeText(std::string(1, static_cast<char>(byte)));
+    writeText("\"");
+    nextWindowLine(controlWindow);
+    writeText("Song length: " + intToText(module.songLength) + " patterns");
+    const std::uint8_t choice = runList(mainMenu);
+    closeWindow(controlWindow);
+    return choice;
+}
+
+} // namespace
+
+Window windowAt(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                std::string_view title) {
+    Window window;
+    window.x1 = x1;
+    window.y1 = y1;
+    window.x2 = x2;
+    window.y2 = y2;
+    window.title = title;
+    return window;
+}
+
+void setUpScreens() {
+    inputWindow = windowAt(1, 9, 78, 15, "Input file");
+    controlWindow = windowAt(10, 2, 69, 22, "Control center");
+    outputWindow = windowAt(1, 9, 78, 15, "Output file");
+    overwriteWindow = windowAt(24, 10, 55, 14, "Overwrite warning");
+    progressWindow = windowAt(24, 10, 55, 14, "Converting process");
+    statsWindow = windowAt(16, 7, 63, 17, "Converting completed");
+
+    setList(mainMenu, 11, 7, 22, static_cast<std::uint8_t>(menuItems.size() - 1));
+    for (std::size_t i = 0; i < menuItems.size(); ++i)
+        setEntry(mainMenu, i,
+                 menuItems[i].text.empty() ? std::string_view(separator) : menuItems[i].text);
+    setList(sampleList, 1, 2, 23, sampleCount - 1);
+    setList(patternList, 9, 2, 23, 0);
+    setList(outputList, 5, 2, 23, 5);
+}
+
+std::string askFileName(Window &window, std::string_view line1, std::string_view line2) {
+    openWindow(window);
+    startWindowText(window);
+    writeLine(line1);
+    writeLine(line2);
+    return readLine(static_cast<std::uint8_t>(window.x1 + 1),
+                    static_cast<std::uint8_t>(window.y1 + 5), 76);
+}
+
+int runWarbler(std::string_view moduleArgument) {
+    if (!initScreen())
+        return 1;
+    resetOptions(options);
+    setUpScreens();
+    mainScreen = saveScreen();
+
+    const std::string name = moduleArgument.empty() ? askModuleName() : std::string(moduleArgument);
+    if (name.empty()) {
+        quitProgram();
+        return 0;
+    }
+    const LoadResult loaded = loadModule(completeInputFileName(name, ".MOD"), module, options);
+    if (loaded != LoadResult::ok) {
+        LoadMessage message = loadFailureMessage(loaded, module);
+        // Only this message carries a file name; the tag of the other one is shown as read.
+        if (loaded == LoadResult::cannotOpen)
+            message.second = fileNameForScreen(message.second);
+        showError(message.first, message.second);
+        quitProgram();
+        return 0;
+    }
+
+    for (;;) {
+        const std::uint8_t choice = runControlCenter();
+        if (choice == quitIndex)
+            break;
+        if (menuItems[choice].command != nullptr)
+            menuItems[choice].command();
+    }
+    quitProgram();
+    return 0;
+}
+
+void quitProgram() {
+    setCursorVisible(true);
+    restoreScreen(mainScreen);
+    placeCursor(startCursorColumn, startCursorRow);
+    textColor = startColor;
+    consolePresent();
+    consoleClose();
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+} // namespace warbler
