@@ -1,7 +1,6 @@
 // The Convert command: output name, overwrite question, the conversion with its progress
 // window, and the statistics.
 #include <string>
-#include <sys/stat.h>
 
 #include "app/commands.h"
 #include "app/file_names.h"
@@ -16,13 +15,6 @@
 namespace warbler {
 
 namespace {
-
-bool isSameFile(const std::string &a, const std::string &b) {
-    struct stat first {
-    }, second{};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 void showCodeWritten(void *) {
     writeText(" done.");

@@ -6,7 +6,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "core/conversion.h"
 #include "options/options_file.h"
@@ -43,12 +42,15 @@ struct Arguments {
 };
 
 void say(std::string_view line) {
-    std::fprintf(stderr, "warbler-convert: %.*s\n", static_cast<int>(line.size()), line.data());
+    // Written by length: a message can quote a tag or name with zero bytes in it.
+    const std::string text = "warbler-convert: " + std::string(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 int fail(int status, std::string_view first, std::string_view second = {}) {
     say(first);
-    if (!second.empty()) say(second);
+    if (!second.empty())
+        say(second);
     return status;
 }
 
@@ -59,13 +61,14 @@ int usageError(std::string_view problem) {
 }
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
-int parseArguments(int argc, char** argv, Arguments& args) {
+int parseArguments(int argc, char **argv, Arguments &args) {
     bool optionsEnded = false;
     bool haveModule = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (haveModule) return usageError("only one MODULE may be given");
+            if (haveModule)
+                return usageError("only one MODULE may be given");
             args.module = std::string(arg);
             haveModule = true;
             continue;
@@ -76,13 +79,14 @@ int parseArguments(int argc, char** argv, Arguments& args) {
             std::fwrite(usageText.data(), 1, usageText.size(), stdout);
             return exitOk;
         } else if (arg == "--version") {
-            std::printf("Warbler %.*s%.*s\n", static_cast<int>(versionText.size()), versionText.data(),
-                        static_cast<int>(creditText.size()), creditText.data());
+            std::printf("Warbler %.*s%.*s\n", static_cast<int>(versionText.size()),
+                        versionText.data(), static_cast<int>(creditText.size()), creditText.data());
             return exitOk;
         } else if (arg == "-q" || arg == "--quiet") {
             args.quiet = true;
         } else if (arg == "-o" || arg == "--output" || arg == "-c" || arg == "--options") {
-            if (i + 1 >= argc) return usageError(std::string(arg) + " needs a FILE");
+            if (i + 1 >= argc)
+                return usageError(std::string(arg) + " needs a FILE");
             (arg[1] == 'o' || arg == "--output" ? args.output : args.options) = argv[++i];
         } else if (arg.starts_with("--output=")) {
             args.output = std::string(arg.substr(9));
@@ -92,38 +96,35 @@ int parseArguments(int argc, char** argv, Arguments& args) {
             return usageError("unknown option " + std::string(arg));
         }
     }
-    if (!haveModule) return usageError("no MODULE given");
+    if (!haveModule)
+        return usageError("no MODULE given");
     return -1;
 }
 
 // The module name with the extension of its last part replaced by ".ASM".
-std::string defaultOutputName(const std::string& moduleName) {
+std::string defaultOutputName(const std::string &moduleName) {
     const std::size_t nameStart = moduleName.find_last_of("\\:/") + 1;
     const std::size_t dot = moduleName.rfind('.');
     const std::size_t stem = dot == std::string::npos || dot < nameStart ? moduleName.size() : dot;
     return moduleName.substr(0, stem) + ".ASM";
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // Today's local date, or the UTC date of SOURCE_DATE_EPOCH when it is set.
-bool headerDate(CalendarDate& date) {
-    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+bool headerDate(CalendarDate &date) {
+    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch == nullptr) {
         date = currentDate();
         return true;
     }
-    char* end = nullptr;
+    char *end = nullptr;
     errno = 0;
     const long long seconds = std::strtoll(epoch, &end, 10);
-    if (*epoch == '\0' || *end != '\0' || errno != 0 || seconds < 0) return false;
+    if (*epoch == '\0' || *end != '\0' || errno != 0 || seconds < 0)
+        return false;
     const std::time_t instant = static_cast<std::time_t>(seconds);
     std::tm utc{};
-    if (gmtime_r(&instant, &utc) == nullptr) return false;
+    if (gmtime_r(&instant, &utc) == nullptr)
+        return false;
     date = {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday};
     return true;
 }
@@ -133,14 +134,17 @@ OptionSet options;
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     Arguments args;
-    if (const int status = parseArguments(argc, argv, args); status >= 0) return status;
+    if (const int status = parseArguments(argc, argv, args); status >= 0)
+        return status;
     CalendarDate date;
-    if (!headerDate(date)) return usageError("SOURCE_DATE_EPOCH is not a number of seconds since 1970");
+    if (!headerDate(date))
+        return usageError("SOURCE_DATE_EPOCH is not a number of seconds since 1970");
 
     resetOptions(options);
-    const LoadResult loaded = loadModule(completeInputFileName(args.module, ".MOD"), module, options);
+    const LoadResult loaded =
+        loadModule(completeInputFileName(args.module, ".MOD"), module, options);
     if (loaded != LoadResult::ok) {
         const LoadMessage message = loadFailureMessage(loaded, module);
         return fail(exitModule, message.first, message.second);
@@ -155,10 +159,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::string outputName =
-        args.output.empty() ? defaultOutputName(module.fileName) : completeFileName(args.output, ".ASM");
-    if (sameFile(outputName, module.fileName))
-        return fail(exitUsage, "The output file would be the module file itself:", "\"" + outputName + "\"");
+    const std::string outputName = args.output.empty() ? defaultOutputName(module.fileName)
+                                                       : completeFileName(args.output, ".ASM");
+    if (isSameFile(outputName, module.fileName))
+        return fail(exitUsage,
+                    "The output file would be the module file itself:", "\"" + outputName + "\"");
 
     if (!createText(asmOutput, outputName))
         return fail(exitIoFailed, "Couldn't open output file:", "\"" + outputName + "\"");
@@ -172,10 +177,12 @@ int main(int argc, char** argv) {
     const bool failed = errorFlag;
     closeText(asmOutput);
     closeFile(moduleFile);
-    if (failed) return fail(exitIoFailed, "There was an error while creating the output file.");
+    if (failed)
+        return fail(exitIoFailed, "There was an error while creating the output file.");
 
     if (!args.quiet) {
-        for (const std::string& line : statisticsLines(state, module)) std::printf("%s\n", line.c_str());
+        for (const std::string &line : statisticsLines(state, module))
+            std::printf("%s\n", line.c_str());
     }
     return exitOk;
 }

@@ -12,23 +12,28 @@ namespace {
 const std::string separator = ";" + std::string(77, '=');
 
 void lines(std::initializer_list<std::string_view> texts) {
-    for (std::string_view text : texts) writeAsmLine(text);
+    for (std::string_view text : texts)
+        writeAsmLine(text);
 }
 
-void section(std::string_view title) { lines({separator, title, separator}); }
+void section(std::string_view title) {
+    lines({separator, title, separator});
+}
 
-void writeBanner(const Module& module) {
+void writeBanner(const Module &module) {
     writeAsmLine(separator);
     writeAsmLine("; Original MOD file: \"" + module.fileName + "\"");
     writeAsmLine("; Original MOD name: \"" + songNameText(module) + "\"");
-    writeAsmLine(std::string("; ASM file created by Warbler ").append(versionText).append(creditText));
+    writeAsmLine(
+        std::string("; ASM file created by Warbler ").append(versionText).append(creditText));
     lines({separator, "", "", ""});
 }
 
-void writeConstantsAndVariables(const OptionSet& options) {
+void writeConstantsAndVariables(const OptionSet &options) {
     section("; Constants");
     lines({"RAM_START    = $C000", "CONTROL_PORT = $DC"});
-    if (options.gameGearStereo != 0) writeAsmLine("GAME_GEAR_STEREO_SOUND_PORT = $06");
+    if (options.gameGearStereo != 0)
+        writeAsmLine("GAME_GEAR_STEREO_SOUND_PORT = $06");
     writeAsmLine("");
 
     section("; TRILLO variables");
@@ -45,23 +50,26 @@ void writeConstantsAndVariables(const OptionSet& options) {
            "PREVIOUS_CONTROL_STATUS = RAM_START + 10 ;(byte)", "", "", ""});
 }
 
-void writeHandlers(const OptionSet& options) {
+void writeHandlers(const OptionSet &options) {
     section("; Start code");
     lines({".org $0000", "  di", "  im 1", "  ld sp, $dff0", "  jr START", ""});
 
     section("; IRQ handler");
-    lines({".org $0038", "  exx", "  ex af, af'", "  in a, ($BF)", "", "  ld hl, VBLANK_COUNTER", "  inc (HL)"});
-    if (options.playerCallMode != 0) lines({"", "  call TRILLO_PLAY_NEXT_NOTE ; play next note"});
+    lines({".org $0038", "  exx", "  ex af, af'", "  in a, ($BF)", "", "  ld hl, VBLANK_COUNTER",
+           "  inc (HL)"});
+    if (options.playerCallMode != 0)
+        lines({"", "  call TRILLO_PLAY_NEXT_NOTE ; play next note"});
     lines({"", "  exx", "  ex af, af'", "  ei", "  reti", ""});
 
     section("; NMI handler");
     lines({".org $0066", "  retn", "", "", ""});
 }
 
-void writeStartAndMainLoop(const OptionSet& options) {
+void writeStartAndMainLoop(const OptionSet &options) {
     writeAsmLine("START:");
     writeAsmLine("  call SETUP_FRAMES");
-    if (options.vdpCode == 2) writeAsmLine("  call SET_VDP_REGS_TABLE");
+    if (options.vdpCode == 2)
+        writeAsmLine("  call SET_VDP_REGS_TABLE");
     writeAsmLine("");
     if (options.gameGearStereo != 0) {
         writeAsmLine("; Set Game Gear stereo sound mask");
@@ -70,38 +78,55 @@ void writeStartAndMainLoop(const OptionSet& options) {
     }
 
     section("; Song start");
-    lines({"    ld hl, TRILLO_SONG", "  call TRILLO_INITIATE_NEW_SONG", "  ei", "SONG_LOOP:",
-           "    ld d, 1                       ; wait one VBlank", "  call VWAIT"});
-    if (options.playerCallMode == 0) lines({"", "  call TRILLO_PLAY_NEXT_NOTE      ; play next note"});
-    lines({"",
-           "  in a, (CONTROL_PORT)            ; get control status",
+    lines({"    ld hl, TRILLO_SONG", "  call TRILLO_INITIATE_NEW_SONG", "  ei",
+           "SONG_LOOP:", "    ld d, 1                       ; wait one VBlank", "  call VWAIT"});
+    if (options.playerCallMode == 0)
+        lines({"", "  call TRILLO_PLAY_NEXT_NOTE      ; play next note"});
+    lines({"", "  in a, (CONTROL_PORT)            ; get control status",
            "  ld b, a                         ; save it to b",
-           "  ld a, (PREVIOUS_CONTROL_STATUS) ; button already pressed before?",
-           "  bit 4, a",
+           "  ld a, (PREVIOUS_CONTROL_STATUS) ; button already pressed before?", "  bit 4, a",
            "  jr Z, BUTTON_NOT_PRESSED_AGAIN  ; jump away if yes",
-           "  ld a, b                         ; button now pressed?",
-           "  bit 4, a",
+           "  ld a, b                         ; button now pressed?", "  bit 4, a",
            "  jr NZ, BUTTON_NOT_PRESSED_AGAIN ; jump away if not",
            "  call TRILLO_TOGGLE_SOUND        ; toggle sound on or off",
            "BUTTON_NOT_PRESSED_AGAIN:",
            "  ld a, b                         ; get control status from b",
            "  ld (PREVIOUS_CONTROL_STATUS), a ; save control status to previous",
-           "                                  ; control status",
-           "",
-           "  jr SONG_LOOP"});
+           "                                  ; control status", "", "  jr SONG_LOOP"});
 }
 
-void writeProgramEnd(const OptionSet& options) {
+void writeProgramEnd(const OptionSet &options) {
     section("; Program end");
-    lines({"", ".include TRILLO.INC", "", "", "", "VWAIT:", "  ld a, 0", "  ld (VBLANK_COUNTER), a",
-           "VWAIT_LOOP:", "  ld a, (VBLANK_COUNTER)", "  cp d", "  ret Z", "  jr VWAIT_LOOP", "",
-           "SETUP_FRAMES:", "  ld a, 0", "  ld ($FFFC), a", "  ld ($FFFD), a", "  ld a, 1", "  ld ($FFFE), a",
-           "  ld a, 2", "  ld ($FFFF), a", "  ret"});
-    if (options.vdpCode != 2) return;
-    lines({"", "SET_VDP_REGS_TABLE:", "  ld hl, VDP_REGS_TABLE", "  ld b, $0f", "  ld c, $80", "VDP_REGS_LOOP:",
-           "  ld a, (HL)", "  inc hl", "  out ($bf), a", "  ld a, c", "  inc c", "  out ($bf), a", "  dec b",
-           "  jr NZ, VDP_REGS_LOOP", "  ret", "", "VDP_REGS_TABLE:",
-           "   .db $06, $60, $FF, $FF, $FF, $FF, $00, $00, $00, $00, $FF, $00, $00, $00, $00, $00"});
+    lines({"",
+           ".include TRILLO.INC",
+           "",
+           "",
+           "",
+           "VWAIT:",
+           "  ld a, 0",
+           "  ld (VBLANK_COUNTER), a",
+           "VWAIT_LOOP:",
+           "  ld a, (VBLANK_COUNTER)",
+           "  cp d",
+           "  ret Z",
+           "  jr VWAIT_LOOP",
+           "",
+           "SETUP_FRAMES:",
+           "  ld a, 0",
+           "  ld ($FFFC), a",
+           "  ld ($FFFD), a",
+           "  ld a, 1",
+           "  ld ($FFFE), a",
+           "  ld a, 2",
+           "  ld ($FFFF), a",
+           "  ret"});
+    if (options.vdpCode != 2)
+        return;
+    lines(
+        {"", "SET_VDP_REGS_TABLE:", "  ld hl, VDP_REGS_TABLE", "  ld b, $0f", "  ld c, $80",
+         "VDP_REGS_LOOP:", "  ld a, (HL)", "  inc hl", "  out ($bf), a", "  ld a, c", "  inc c",
+         "  out ($bf), a", "  dec b", "  jr NZ, VDP_REGS_LOOP", "  ret", "", "VDP_REGS_TABLE:",
+         "   .db $06, $60, $FF, $FF, $FF, $FF, $00, $00, $00, $00, $FF, $00, $00, $00, $00, $00"});
 }
 
 // Two decimal digits that the assembler reads as a hexadecimal byte, so the byte holds BCD.
@@ -118,7 +143,7 @@ CalendarDate currentDate() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-void writeProgramSections(const Module& module, const OptionSet& options) {
+void writeProgramSections(const Module &module, const OptionSet &options) {
     writeBanner(module);
     writeConstantsAndVariables(options);
     writeHandlers(options);
@@ -126,9 +151,11 @@ void writeProgramSections(const Module& module, const OptionSet& options) {
     writeProgramEnd(options);
 }
 
-void writeSongLabel() { lines({"", "TRILLO_SONG:"}); }
+void writeSongLabel() {
+    lines({"", "TRILLO_SONG:"});
+}
 
-void writeRomHeader(const Module& module, const CalendarDate& date) {
+void writeRomHeader(const Module &module, const CalendarDate &date) {
     const std::string name = songNameText(module);
     lines({"", ";--- SDSC ROM Header ---", ".org $7F80"});
     writeAsmLine(".text \"" + name + "\"");
@@ -140,8 +167,8 @@ void writeRomHeader(const Module& module, const CalendarDate& date) {
     const int year = date.year;
     writeAsmLine(".db $" + bcdDigits((year % 100) / 10, year % 10) + ", $" +
                  bcdDigits(year / 1000, (year % 1000) / 100));
-    lines({".dw 0", ".dw $7F80", ".dw $7FB0", "", ".text \"TMR SEGA\"", ".dw 0", ".dw 0", ".dw 0", ".dw 0", "",
-           ".org $10000", ".end"});
+    lines({".dw 0", ".dw $7F80", ".dw $7FB0", "", ".text \"TMR SEGA\"", ".dw 0", ".dw 0", ".dw 0",
+           ".dw 0", "", ".org $10000", ".end"});
 }
 
 } // namespace warbler

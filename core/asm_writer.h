@@ -23,12 +23,12 @@ CalendarDate currentDate();
 
 // Writes the program sections, from the banner to the VDP register routine when it is
 // wanted.
-void writeProgramSections(const Module& module, const OptionSet& options);
+void writeProgramSections(const Module &module, const OptionSet &options);
 
 // Writes the empty line and the "TRILLO_SONG:" label.
 void writeSongLabel();
 
 // Writes the ROM header lines, from the empty line before it to ".end".
-void writeRomHeader(const Module& module, const CalendarDate& date);
+void writeRomHeader(const Module &module, const CalendarDate &date);
 
 } // namespace warbler

@@ -4,11 +4,12 @@
 
 namespace warbler {
 
-ConversionState runConversion(ByteFile& moduleFile, Module& module, const OptionSet& options,
-                              const CalendarDate& date, const ConversionHooks& hooks) {
+ConversionState runConversion(ByteFile &moduleFile, Module &module, const OptionSet &options,
+                              const CalendarDate &date, const ConversionHooks &hooks) {
     errorFlag = false;
     writeProgramSections(module, options);
-    if (hooks.codeWritten != nullptr) hooks.codeWritten(hooks.context);
+    if (hooks.codeWritten != nullptr)
+        hooks.codeWritten(hooks.context);
     writeSongLabel();
     ConversionState state;
     writeSongData(moduleFile, module, options, state, hooks.patterns);
@@ -20,9 +21,10 @@ ConversionState runConversion(ByteFile& moduleFile, Module& module, const Option
     return state;
 }
 
-std::array<std::string, 8> statisticsLines(const ConversionState& state, const Module& module) {
+std::array<std::string, 8> statisticsLines(const ConversionState &state, const Module &module) {
     constexpr std::array<std::string_view, effectCounterCount> labels = {
-        "Effect $5:  ", "Effect $6:  ", "Effect $A:  ", "Effect $C:  ", "Effect $EA: ", "Effect $EB: "};
+        "Effect $5:  ", "Effect $6:  ", "Effect $A:  ",
+        "Effect $C:  ", "Effect $EA: ", "Effect $EB: "};
     std::array<std::string, 8> text;
     for (std::size_t i = 0; i < labels.size(); ++i)
         text[i] = std::string(labels[i]) + longToText(state.effectCounts[i]);

@@ -20,33 +20,34 @@ constexpr std::uint32_t sampleHeaderBytes = 30;
 constexpr std::size_t moduleOrderEntries = 128;
 constexpr std::uint8_t restartFromStart = 127;
 
-bool isKnownTag(const std::array<char, 4>& tag) {
+bool isKnownTag(const std::array<char, 4> &tag) {
     constexpr std::array<std::string_view, 4> known = {"M.K.", "FLT4", "M!K!", "4CHN"};
     const std::string_view text(tag.data(), tag.size());
     for (std::string_view candidate : known)
-        if (text == candidate) return true;
+        if (text == candidate)
+            return true;
     return false;
 }
 
-void readFolded(ByteFile& file, void* destination, std::size_t count) {
+void readFolded(ByteFile &file, void *destination, std::size_t count) {
     readBytes(file, destination, count);
     foldIoStatus();
 }
 
-void seekFolded(ByteFile& file, std::uint32_t position) {
+void seekFolded(ByteFile &file, std::uint32_t position) {
     seekFile(file, position);
     foldIoStatus();
 }
 
-std::uint16_t readBeWord(ByteFile& file) {
+std::uint16_t readBeWord(ByteFile &file) {
     std::array<std::uint8_t, 2> bytes{};
     readFolded(file, bytes.data(), bytes.size());
     return readBe16(bytes.data(), 0);
 }
 
-void readSampleHeaders(ByteFile& file, Module& module) {
+void readSampleHeaders(ByteFile &file, Module &module) {
     for (std::uint32_t i = 0; i < sampleCount; ++i) {
-        SampleInfo& sample = module.samples[i];
+        SampleInfo &sample = module.samples[i];
         const std::uint32_t header = sampleHeaderOffset + sampleHeaderBytes * i;
         seekFolded(file, header);
         readFolded(file, sample.name.data(), sample.name.size());
@@ -57,11 +58,12 @@ void readSampleHeaders(ByteFile& file, Module& module) {
         sample.repeatOffset = readBeWord(file);
         seekFolded(file, header + 22);
         sample.lengthBytes = 2u * readBeWord(file);
-        if (errorFlag) break;
+        if (errorFlag)
+            break;
     }
 }
 
-void measureSamples(ByteFile& file, const Module& module, OptionSet& options) {
+void measureSamples(ByteFile &file, const Module &module, OptionSet &options) {
     seekFolded(file, patternDataStart + patternBytes * (module.highestPattern + 1u));
     std::array<std::int8_t, loudnessWindowBytes> window{};
     for (std::size_t i = 0; i < sampleCount; ++i) {
@@ -85,20 +87,23 @@ std::uint8_t scaleVolume(std::uint8_t volume) {
     return scaled > 255.0L ? 255 : static_cast<std::uint8_t>(scaled);
 }
 
-std::uint8_t measureLoudness(const std::int8_t* values, std::size_t count) {
+std::uint8_t measureLoudness(const std::int8_t *values, std::size_t count) {
     const long double perByte = 5.0L / 12.0L / static_cast<long double>(count);
     // Each product |x| * q is rounded on its own, so the 129 possible ones can be made first.
     std::array<long double, 129> term{};
-    for (std::size_t m = 0; m < term.size(); ++m) term[m] = static_cast<long double>(m) * perByte;
+    for (std::size_t m = 0; m < term.size(); ++m)
+        term[m] = static_cast<long double>(m) * perByte;
     long double sum = 0.0L;
-    for (std::size_t i = 0; i < count; ++i) sum += term[values[i] < 0 ? -values[i] : values[i]];
+    for (std::size_t i = 0; i < count; ++i)
+        sum += term[values[i] < 0 ? -values[i] : values[i]];
     return sum >= 15.0L ? 15 : static_cast<std::uint8_t>(sum);
 }
 
-LoadResult loadModule(std::string_view fileName, Module& module, OptionSet& options) {
+LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &options) {
     module.fileName = std::string(fileName);
     ByteFile file;
-    if (!openRead(file, fileName)) return LoadResult::cannotOpen;
+    if (!openRead(file, fileName))
+        return LoadResult::cannotOpen;
     errorFlag = false;
 
     readFolded(file, module.songName.data(), module.songName.size());
@@ -110,9 +115,12 @@ LoadResult loadModule(std::string_view fileName, Module& module, OptionSet& opti
     readFolded(file, &module.restartPosition, 1);
     // Damaged files only: a song can hold 128 positions, and 127 already means "from the
     // first position".
-    if (module.songLength > moduleOrderEntries) module.songLength = moduleOrderEntries;
-    if (module.restartPosition > restartFromStart) module.restartPosition = restartFromStart;
-    if (module.restartPosition > module.songLength + 1) module.restartPosition = restartFromStart;
+    if (module.songLength > moduleOrderEntries)
+        module.songLength = moduleOrderEntries;
+    if (module.restartPosition > restartFromStart)
+        module.restartPosition = restartFromStart;
+    if (module.restartPosition > module.songLength + 1)
+        module.restartPosition = restartFromStart;
 
     if (!errorFlag) {
         seekFolded(file, orderTableOffset);
@@ -120,25 +128,34 @@ LoadResult loadModule(std::string_view fileName, Module& module, OptionSet& opti
         module.orderTable[moduleOrderEntries] = 0;
         module.highestPattern = 0;
         for (std::size_t i = 0; i < moduleOrderEntries; ++i) {
-            std::uint8_t& entry = module.orderTable[i];
-            if (entry > 127) entry = 127;
-            if (entry > module.highestPattern) module.highestPattern = entry;
+            std::uint8_t &entry = module.orderTable[i];
+            if (entry > 127)
+                entry = 127;
+            if (entry > module.highestPattern)
+                module.highestPattern = entry;
         }
     }
-    if (!errorFlag) readSampleHeaders(file, module);
-    if (!errorFlag) measureSamples(file, module, options);
+    if (!errorFlag)
+        readSampleHeaders(file, module);
+    if (!errorFlag)
+        measureSamples(file, module, options);
     closeFile(file);
 
-    if (errorFlag) return LoadResult::corrupt;
-    if (!isKnownTag(module.tag)) return LoadResult::unknownTag;
+    if (errorFlag)
+        return LoadResult::corrupt;
+    if (!isKnownTag(module.tag))
+        return LoadResult::unknownTag;
     return LoadResult::ok;
 }
 
-LoadMessage loadFailureMessage(LoadResult result, const Module& module) {
+LoadMessage loadFailureMessage(LoadResult result, const Module &module) {
     switch (result) {
-    case LoadResult::ok: return {};
-    case LoadResult::cannotOpen: return {"Couldn't open inputfile:", "\"" + module.fileName + "\""};
-    case LoadResult::corrupt: return {"Inputfile is corrupt.", ""};
+    case LoadResult::ok:
+        return {};
+    case LoadResult::cannotOpen:
+        return {"Couldn't open inputfile:", "\"" + module.fileName + "\""};
+    case LoadResult::corrupt:
+        return {"Inputfile is corrupt.", ""};
     case LoadResult::unknownTag:
         return {"Unknown or not supported MOD Tag.",
                 "(\"" + std::string(module.tag.data(), module.tag.size()) + "\")"};
@@ -146,9 +163,10 @@ LoadMessage loadFailureMessage(LoadResult result, const Module& module) {
     return {};
 }
 
-std::string songNameText(const Module& module) {
+std::string songNameText(const Module &module) {
     std::string text;
-    for (std::uint8_t byte : module.songName) text += byte == 0 ? ' ' : static_cast<char>(byte);
+    for (std::uint8_t byte : module.songName)
+        text += byte == 0 ? ' ' : static_cast<char>(byte);
     return text;
 }
 

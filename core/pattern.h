@@ -42,12 +42,12 @@ std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume);
 std::int16_t noteVolume(std::uint8_t defaultVolume);
 
 // Converts the 1024 pattern bytes (64 rows of 4 cells of 4 bytes) of pattern `pattern`.
-void convertPatternBytes(const std::uint8_t* bytes, std::size_t pattern, const Module& module,
-                         const OptionSet& options, ConversionState& state, ConvertedPattern& out);
+void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
+                         const OptionSet &options, ConversionState &state, ConvertedPattern &out);
 
 // Reads pattern `pattern` from the open module file and converts it; a failed seek or
 // read sets errorFlag and the pattern is converted from what was read (zeros after it).
-void convertPattern(ByteFile& moduleFile, std::size_t pattern, const Module& module,
-                    const OptionSet& options, ConversionState& state, ConvertedPattern& out);
+void convertPattern(ByteFile &moduleFile, std::size_t pattern, const Module &module,
+                    const OptionSet &options, ConversionState &state, ConvertedPattern &out);
 
 } // namespace warbler

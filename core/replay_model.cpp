@@ -17,17 +17,18 @@ constexpr std::uint8_t noiseLatch = 0xE0;
 constexpr std::uint8_t channelStep = 0x20;
 constexpr std::size_t toneChannels = 3;
 
-std::uint8_t songByte(const ReplayState& state, std::size_t offset) {
+std::uint8_t songByte(const ReplayState &state, std::size_t offset) {
     return offset < state.song.size() ? state.song[offset] : 0;
 }
 
-void silence(PsgWrites& writes) {
-    for (std::uint8_t latch : {0x9F, 0xBF, 0xDF, 0xFF}) writes.push_back(latch);
+void silence(PsgWrites &writes) {
+    for (std::uint8_t latch : {0x9F, 0xBF, 0xDF, 0xFF})
+        writes.push_back(latch);
 }
 
 // Goes on from position `from` (-1 at the start): a marker sends playback to the position in
 // its low bits; a marker there too, or a position past the last entry, ends the song.
-void nextPosition(ReplayState& state, int from) {
+void nextPosition(ReplayState &state, int from) {
     std::size_t position = static_cast<std::size_t>(from + 1);
     if (position > lastOrderPosition) {
         state.songEnded = true;
@@ -48,7 +49,7 @@ void nextPosition(ReplayState& state, int from) {
 
 } // namespace
 
-PsgWrites startSong(ReplayState& state, std::vector<std::uint8_t> song) {
+PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song) {
     state = ReplayState{};
     state.song = std::move(song);
     PsgWrites writes;
@@ -57,12 +58,15 @@ PsgWrites startSong(ReplayState& state, std::vector<std::uint8_t> song) {
     return writes;
 }
 
-void playTick(ReplayState& state, PsgWrites& writes) {
-    if (state.soundOff) return;
-    if (--state.speedCounter != 0) return;
+void playTick(ReplayState &state, PsgWrites &writes) {
+    if (state.soundOff)
+        return;
+    if (--state.speedCounter != 0)
+        return;
     if (state.songEnded) {
         state.speedCounter = 1;
-        if (!state.songOver) silence(writes);
+        if (!state.songOver)
+            silence(writes);
         state.songOver = true;
         return;
     }
@@ -94,20 +98,22 @@ void playTick(ReplayState& state, PsgWrites& writes) {
     }
 }
 
-void toggleSound(ReplayState& state, PsgWrites& writes) {
+void toggleSound(ReplayState &state, PsgWrites &writes) {
     state.soundOff = !state.soundOff;
-    if (state.soundOff) silence(writes);
+    if (state.soundOff)
+        silence(writes);
 }
 
 std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::size_t frameCount,
                                     std::span<const std::size_t> toggleFrames) {
     std::vector<PsgWrites> frames;
-    if (frameCount == 0) return frames;
+    if (frameCount == 0)
+        return frames;
     frames.reserve(frameCount);
     ReplayState state;
     frames.push_back(startSong(state, {song.begin(), song.end()}));
     for (std::size_t frame = 1; frame < frameCount; ++frame) {
-        PsgWrites& writes = frames.emplace_back();
+        PsgWrites &writes = frames.emplace_back();
         playTick(state, writes);
         if (std::find(toggleFrames.begin(), toggleFrames.end(), frame) != toggleFrames.end())
             toggleSound(state, writes);

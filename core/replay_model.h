@@ -10,7 +10,7 @@
 
 namespace warbler {
 
-inline constexpr std::size_t songOrderBytes = 129;  // order list before the first pattern
+inline constexpr std::size_t songOrderBytes = 129;   // order list before the first pattern
 inline constexpr std::size_t songPatternBytes = 512; // 64 rows of four little-endian words
 inline constexpr std::size_t songRowBytes = 8;
 inline constexpr std::size_t lastOrderPosition = 128;
@@ -29,19 +29,19 @@ struct ReplayState {
     std::uint8_t speedCounter = 1;    // ticks until the next row; a row speed of 0 lasts 256
     bool noiseControlWritten = false; // since the start
     std::uint8_t lastNoiseControl = 0;
-    bool soundOff = false;            // switched off by toggleSound
+    bool soundOff = false; // switched off by toggleSound
 };
 
 // Starts `song` (the bytes from TRILLO_SONG on) at position 0 with the sound on; returns the
 // writes of the start, which silence all four channels.
-PsgWrites startSong(ReplayState& state, std::vector<std::uint8_t> song);
+PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song);
 
 // One tick, as one call of TRILLO_PLAY_NEXT_NOTE: appends its writes to `writes`.
-void playTick(ReplayState& state, PsgWrites& writes);
+void playTick(ReplayState &state, PsgWrites &writes);
 
 // Switches the sound off (appends the writes that silence all four channels and pauses
 // playback) or on again (writes nothing; the next row comes when it is due).
-void toggleSound(ReplayState& state, PsgWrites& writes);
+void toggleSound(ReplayState &state, PsgWrites &writes);
 
 // The writes of `frameCount` frames as the player program makes them: frame 0 the start,
 // frame n >= 1 the n-th tick followed by a toggle when n is one of `toggleFrames`.

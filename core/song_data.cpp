@@ -22,11 +22,12 @@ std::uint16_t noiseWord(std::uint16_t control, std::uint8_t level, std::uint8_t 
     return static_cast<std::uint16_t>(rowSpeed << 8 | (control & 0x0F) << 4 | attenuation);
 }
 
-void writeOrderList(const Module& module) {
+void writeOrderList(const Module &module) {
     for (std::size_t line = 0; line < orderSlots / orderLineEntries; ++line) {
         std::string text = ".db ";
         for (std::size_t i = 0; i < orderLineEntries; ++i) {
-            if (i > 0) text += ',';
+            if (i > 0)
+                text += ',';
             text += intToText(module.orderTable[line * orderLineEntries + i]);
         }
         writeAsmLine(text);
@@ -36,13 +37,14 @@ void writeOrderList(const Module& module) {
 }
 
 // 32 lines of eight words; built in place, since a module can hold 4096 of them.
-void writePatternLines(const ConvertedPattern& pattern) {
+void writePatternLines(const ConvertedPattern &pattern) {
     std::array<char, 64> text{'.', 'd', 'w', ' '};
     for (std::size_t row = 0; row < rowsPerPattern; row += 2) {
-        char* end = text.data() + 4;
+        char *end = text.data() + 4;
         for (std::size_t half = 0; half < 2; ++half) {
             for (std::uint16_t word : packRow(pattern, row + half)) {
-                if (end != text.data() + 4) *end++ = ',';
+                if (end != text.data() + 4)
+                    *end++ = ',';
                 end = std::to_chars(end, text.data() + text.size(), word).ptr;
             }
         }
@@ -52,37 +54,39 @@ void writePatternLines(const ConvertedPattern& pattern) {
 
 } // namespace
 
-std::uint8_t songEndMarker(const Module& module) {
-    return static_cast<std::uint8_t>(module.restartPosition == 127 ? 128 : 128 + module.restartPosition);
+std::uint8_t songEndMarker(const Module &module) {
+    return static_cast<std::uint8_t>(module.restartPosition == 127 ? 128
+                                                                   : 128 + module.restartPosition);
 }
 
-std::uint32_t songDataBytes(const Module& module) {
+std::uint32_t songDataBytes(const Module &module) {
     return static_cast<std::uint32_t>(orderSlots) + 512u * (module.highestPattern + 1u);
 }
 
-std::array<std::uint16_t, psgChannels> packRow(const ConvertedPattern& pattern, std::size_t row) {
-    const auto& value = pattern.channelValue[row];
-    const auto& level = pattern.level[row];
-    return {toneWord(value[0], level[0]), toneWord(value[1], level[1]), toneWord(value[2], level[2]),
-            noiseWord(value[3], level[3], pattern.rowSpeed[row])};
+std::array<std::uint16_t, psgChannels> packRow(const ConvertedPattern &pattern, std::size_t row) {
+    const auto &value = pattern.channelValue[row];
+    const auto &level = pattern.level[row];
+    return {toneWord(value[0], level[0]), toneWord(value[1], level[1]),
+            toneWord(value[2], level[2]), noiseWord(value[3], level[3], pattern.rowSpeed[row])};
 }
 
-void writeSongData(ByteFile& moduleFile, Module& module, const OptionSet& options,
-                   ConversionState& state, const PatternProgress& progress) {
+void writeSongData(ByteFile &moduleFile, Module &module, const OptionSet &options,
+                   ConversionState &state, const PatternProgress &progress) {
     module.orderTable[module.songLength] = songEndMarker(module);
     writeOrderList(module);
     state = ConversionState{};
     ConvertedPattern pattern;
     for (std::size_t p = 0; p <= module.highestPattern; ++p) {
         writeAsmLine("; Pattern " + intToText(static_cast<std::int16_t>(p)) + ":");
-        if (progress.patternStarted != nullptr) progress.patternStarted(progress.context, p, module.highestPattern);
+        if (progress.patternStarted != nullptr)
+            progress.patternStarted(progress.context, p, module.highestPattern);
         convertPattern(moduleFile, p, module, options, state, pattern);
         writePatternLines(pattern);
     }
 }
 
-std::vector<std::uint8_t> songDataBlock(ByteFile& moduleFile, Module& module, const OptionSet& options,
-                                        ConversionState& state) {
+std::vector<std::uint8_t> songDataBlock(ByteFile &moduleFile, Module &module,
+                                        const OptionSet &options, ConversionState &state) {
     module.orderTable[module.songLength] = songEndMarker(module);
     std::vector<std::uint8_t> block(module.orderTable.begin(), module.orderTable.end());
     block.reserve(songDataBytes(module));

@@ -19,7 +19,8 @@ std::uint32_t samplesBeforeFrame(std::uint64_t frames) {
     return static_cast<std::uint32_t>(frames * cyclesPerFrame * vgmSampleRate / psgClock);
 }
 
-std::vector<std::uint8_t> makeVgm(const std::vector<PsgWrites>& frames, std::optional<std::uint8_t> stereo) {
+std::vector<std::uint8_t> makeVgm(const std::vector<PsgWrites> &frames,
+                                  std::optional<std::uint8_t> stereo) {
     std::vector<std::uint8_t> out(headerBytes, 0);
     if (stereo) {
         out.push_back(commandStereo);
@@ -41,16 +42,16 @@ std::vector<std::uint8_t> makeVgm(const std::vector<PsgWrites>& frames, std::opt
     }
     out.push_back(commandEnd);
 
-    std::uint8_t* h = out.data();
+    std::uint8_t *h = out.data();
     h[0] = 'V', h[1] = 'g', h[2] = 'm', h[3] = ' ';
     writeLe32(h, 0x04, static_cast<std::uint32_t>(out.size() - 4)); // end-of-file offset
-    writeLe32(h, 0x08, 0x150);                                       // version 1.50
-    writeLe32(h, 0x0C, psgClock);                                    // SN76489 clock
-    writeLe32(h, 0x18, samplesBeforeFrame(frames.size()));           // total samples
-    writeLe32(h, 0x24, 60);                                          // frame rate
-    writeLe16(h, 0x28, 0x0009);                                      // noise feedback of the Sega chip
-    h[0x2A] = 16;                                                    // noise shift register width
-    writeLe32(h, 0x34, headerBytes - 0x34);                          // data offset
+    writeLe32(h, 0x08, 0x150);                                      // version 1.50
+    writeLe32(h, 0x0C, psgClock);                                   // SN76489 clock
+    writeLe32(h, 0x18, samplesBeforeFrame(frames.size()));          // total samples
+    writeLe32(h, 0x24, 60);                                         // frame rate
+    writeLe16(h, 0x28, 0x0009);             // noise feedback of the Sega chip
+    h[0x2A] = 16;                           // noise shift register width
+    writeLe32(h, 0x34, headerBytes - 0x34); // data offset
     return out;
 }
 

@@ -19,6 +19,7 @@ std::uint32_t samplesBeforeFrame(std::uint64_t frames);
 
 // The VGM file: the Game Gear stereo byte first when there is one, then each frame's writes
 // followed by a wait of one frame, then the end.
-std::vector<std::uint8_t> makeVgm(const std::vector<PsgWrites>& frames, std::optional<std::uint8_t> stereo);
+std::vector<std::uint8_t> makeVgm(const std::vector<PsgWrites> &frames,
+                                  std::optional<std::uint8_t> stereo);
 
 } // namespace warbler

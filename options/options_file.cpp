@@ -10,7 +10,7 @@ namespace {
 
 // One file operation per field, in the order of the file.
 template <typename Options, typename Transfer>
-void eachField(Options& options, bool newForm, Transfer transfer) {
+void eachField(Options &options, bool newForm, Transfer transfer) {
     transfer(options.noiseType.data(), options.noiseType.size());
     transfer(options.sampleVolume.data(), options.sampleVolume.size());
     transfer(options.noiseChannelSource.data(), options.noiseChannelSource.size());
@@ -19,23 +19,26 @@ void eachField(Options& options, bool newForm, Transfer transfer) {
     transfer(&options.playerCallMode, 1);
     transfer(&options.changeEqualVolumes, 1);
     transfer(&options.disableNoiseLongTones, 1);
-    if (!newForm) return;
+    if (!newForm)
+        return;
     transfer(&options.gameGearStereo, 1);
     transfer(options.stereoMask.data(), options.stereoMask.size());
 }
 
 } // namespace
 
-OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet& options) {
+OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet &options) {
     errorFlag = false;
     ByteFile file;
-    if (!openRead(file, fileName)) return OptionsLoadResult::cannotOpen;
+    if (!openRead(file, fileName))
+        return OptionsLoadResult::cannotOpen;
 
     std::array<char, optionsHeaderBlockBytes> block{};
     const std::size_t got = readBytes(file, block.data(), block.size());
     foldIoStatus();
     // The places the file did not fill count as blanks.
-    for (std::size_t i = got; i < optionsHeaderNew.size(); ++i) block[i] = ' ';
+    for (std::size_t i = got; i < optionsHeaderNew.size(); ++i)
+        block[i] = ' ';
     const std::string_view candidate(block.data(), optionsHeaderNew.size());
     const bool newForm = candidate == optionsHeaderNew;
     if (!newForm && candidate != optionsHeaderOld) {
@@ -46,25 +49,27 @@ OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet& options)
     resetOptions(options);
     // A field that the file ends inside keeps the bytes that were there and its defaults
     // after them.
-    eachField(options, newForm, [&](std::uint8_t* field, std::size_t count) {
+    eachField(options, newForm, [&](std::uint8_t *field, std::size_t count) {
         std::array<std::uint8_t, patternSlots> bytes{};
         const std::size_t fieldBytes = readBytes(file, bytes.data(), count);
         foldIoStatus();
-        for (std::size_t i = 0; i < fieldBytes; ++i) field[i] = bytes[i];
+        for (std::size_t i = 0; i < fieldBytes; ++i)
+            field[i] = bytes[i];
     });
     closeFile(file);
     return errorFlag ? OptionsLoadResult::readFailed : OptionsLoadResult::ok;
 }
 
-OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet& options) {
+OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet &options) {
     errorFlag = false;
     ByteFile file;
-    if (!createWrite(file, fileName)) return OptionsSaveResult::cannotCreate;
+    if (!createWrite(file, fileName))
+        return OptionsSaveResult::cannotCreate;
     std::array<char, optionsHeaderBlockBytes> block{};
     optionsHeaderNew.copy(block.data(), optionsHeaderNew.size());
     writeBytes(file, block.data(), block.size());
     foldIoStatus();
-    eachField(options, true, [&](const std::uint8_t* field, std::size_t count) {
+    eachField(options, true, [&](const std::uint8_t *field, std::size_t count) {
         writeBytes(file, field, count);
         foldIoStatus();
     });
@@ -80,21 +85,27 @@ const std::string transferFailedText = "There was an error while creating the co
 
 MessageLines optionsLoadMessage(OptionsLoadResult result, std::string_view fileName) {
     switch (result) {
-    case OptionsLoadResult::ok: return {};
-    case OptionsLoadResult::cannotOpen: return {"Couldn't open config file:", std::string(fileName)};
+    case OptionsLoadResult::ok:
+        return {};
+    case OptionsLoadResult::cannotOpen:
+        return {"Couldn't open config file:", std::string(fileName)};
     case OptionsLoadResult::badHeader:
         return {"Config file is corrupt or made by a newer version of Warbler. Get the latest",
                 "version from the Warbler project page; questions go to the Warbler team."};
-    case OptionsLoadResult::readFailed: return {transferFailedText, ""};
+    case OptionsLoadResult::readFailed:
+        return {transferFailedText, ""};
     }
     return {};
 }
 
 MessageLines optionsSaveMessage(OptionsSaveResult result, std::string_view fileName) {
     switch (result) {
-    case OptionsSaveResult::ok: return {};
-    case OptionsSaveResult::cannotCreate: return {"Couldn't open config file:", std::string(fileName)};
-    case OptionsSaveResult::writeFailed: return {transferFailedText, ""};
+    case OptionsSaveResult::ok:
+        return {};
+    case OptionsSaveResult::cannotCreate:
+        return {"Couldn't open config file:", std::string(fileName)};
+    case OptionsSaveResult::writeFailed:
+        return {transferFailedText, ""};
     }
     return {};
 }

@@ -32,11 +32,11 @@ enum class OptionsSaveResult {
 
 // Reads the file into `options`: after the header is accepted every field goes back to its
 // default and the file's bytes are read over them, unchecked. Clears and sets errorFlag.
-OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet& options);
+OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet &options);
 
 // Writes `options` in the newer form, creating or emptying the file. Clears and sets
 // errorFlag.
-OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet& options);
+OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet &options);
 
 // The two message lines the program shows for a failed load or save (the second may be
 // empty); `fileName` is the name as completed.

@@ -17,26 +17,36 @@ constexpr std::array<std::uint16_t, 36> periods = {
     302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 // A note by name-free index: octave 1..3, semitone 0..11 from C.
-std::uint16_t pitch(int octave, int semitone) { return periods[(octave - 1) * 12 + semitone]; }
+std::uint16_t pitch(int octave, int semitone) {
+    return periods[(octave - 1) * 12 + semitone];
+}
 
 constexpr int C = 0, D = 2, E = 4, F = 5, G = 7, A = 9, B = 11;
 
 std::vector<std::int8_t> wave(std::size_t length, double (*shape)(double), double amplitude) {
     std::vector<std::int8_t> data(length);
     for (std::size_t i = 0; i < length; ++i)
-        data[i] = static_cast<std::int8_t>(std::lround(amplitude * shape(static_cast<double>(i) / length)));
+        data[i] = static_cast<std::int8_t>(
+            std::lround(amplitude * shape(static_cast<double>(i) / length)));
     return data;
 }
 
 std::vector<std::int8_t> twice(std::vector<std::int8_t> data) {
     const std::size_t length = data.size();
-    for (std::size_t i = 0; i < length; ++i) data.push_back(data[i]);
+    for (std::size_t i = 0; i < length; ++i)
+        data.push_back(data[i]);
     return data;
 }
 
-double square(double t) { return t < 0.5 ? 1.0 : -1.0; }
-double saw(double t) { return 2.0 * t - 1.0; }
-double triangle(double t) { return t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t; }
+double square(double t) {
+    return t < 0.5 ? 1.0 : -1.0;
+}
+double saw(double t) {
+    return 2.0 * t - 1.0;
+}
+double triangle(double t) {
+    return t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
+}
 
 // A decaying noise burst from a small linear congruential generator, so the file is the same
 // on every machine.
@@ -46,12 +56,13 @@ std::vector<std::int8_t> burst(std::size_t length, double amplitude, double deca
     for (std::size_t i = 0; i < length; ++i) {
         state = state * 1103515245u + 12345u;
         const double noise = static_cast<double>(state >> 16 & 0xFF) / 127.5 - 1.0;
-        data[i] = static_cast<std::int8_t>(std::lround(amplitude * noise * std::exp(-decay * i / length)));
+        data[i] = static_cast<std::int8_t>(
+            std::lround(amplitude * noise * std::exp(-decay * i / length)));
     }
     return data;
 }
 
-void samples(Song& song) {
+void samples(Song &song) {
     // The looping samples repeat their second half; a repeat offset of 0 would make the
     // converter treat them as one-shot samples.
     song.samples[0] = {"Lead square", 48, 16, 16, twice(wave(32, square, 100))};
@@ -63,19 +74,21 @@ void samples(Song& song) {
 }
 
 // Bass on channel 1 and drums on channel 3, the same in every pattern.
-void rhythm(Song& song, std::size_t p, const std::array<int, 4>& roots) {
+void rhythm(Song &song, std::size_t p, const std::array<int, 4> &roots) {
     for (std::size_t bar = 0; bar < 4; ++bar) {
         for (std::size_t beat = 0; beat < 16; beat += 4) {
             const std::size_t row = bar * 16 + beat;
             song.at(p, row, 1) = {pitch(1, roots[bar]), 2, 0, 0};
-            song.at(p, row, 3) = {beat % 8 == 0 ? pitch(2, C) : pitch(3, C), beat % 8 == 0 ? std::uint8_t{3} : std::uint8_t{4}, 0, 0};
+            song.at(p, row, 3) = {beat % 8 == 0 ? pitch(2, C) : pitch(3, C),
+                                  beat % 8 == 0 ? std::uint8_t{3} : std::uint8_t{4}, 0, 0};
         }
     }
 }
 
-void melody(Song& song, std::size_t p, const std::array<std::pair<int, int>, 16>& notes) {
+void melody(Song &song, std::size_t p, const std::array<std::pair<int, int>, 16> &notes) {
     for (std::size_t i = 0; i < notes.size(); ++i)
-        if (notes[i].first != 0) song.at(p, i * 4, 0) = {pitch(notes[i].first, notes[i].second), 1, 0, 0};
+        if (notes[i].first != 0)
+            song.at(p, i * 4, 0) = {pitch(notes[i].first, notes[i].second), 1, 0, 0};
 }
 
 Song demo() {
@@ -88,24 +101,58 @@ Song demo() {
     rhythm(song, 0, progression);
     song.at(0, 0, 0) = {0, 0, 0x0F, 6};
     song.at(0, 0, 2) = {pitch(2, A), 5, 0x0C, 8};
-    for (std::size_t row = 1; row < 32; ++row) song.at(0, row, 2) = {0, 0, 0x0A, 0x20};
+    for (std::size_t row = 1; row < 32; ++row)
+        song.at(0, row, 2) = {0, 0, 0x0A, 0x20};
     song.at(0, 32, 2) = {pitch(2, F), 5, 0x0C, 40};
     song.at(0, 48, 2) = {pitch(2, C), 5, 0, 0};
-    for (std::size_t row = 52; row < 64; ++row) song.at(0, row, 2) = {0, 0, 0x0A, 0x02};
+    for (std::size_t row = 52; row < 64; ++row)
+        song.at(0, row, 2) = {0, 0, 0x0A, 0x02};
 
     // Pattern 1: the tune.
     rhythm(song, 1, progression);
-    melody(song, 1, {{{2, A}, {3, C}, {3, E}, {3, C}, {2, A}, {3, C}, {3, F}, {3, E},
-                      {3, E}, {3, D}, {3, C}, {2, B}, {3, D}, {0, 0}, {2, B}, {2, G}}});
+    melody(song, 1,
+           {{{2, A},
+             {3, C},
+             {3, E},
+             {3, C},
+             {2, A},
+             {3, C},
+             {3, F},
+             {3, E},
+             {3, E},
+             {3, D},
+             {3, C},
+             {2, B},
+             {3, D},
+             {0, 0},
+             {2, B},
+             {2, G}}});
     song.at(1, 52, 0).effect = 0x0C;
     song.at(1, 52, 0).parameter = 32;
-    for (std::size_t bar = 0; bar < 4; ++bar) song.at(1, bar * 16, 2) = {pitch(2, progression[bar] + 4 > 11 ? E : progression[bar] + 4), 5, 0, 0};
+    for (std::size_t bar = 0; bar < 4; ++bar)
+        song.at(1, bar * 16, 2) = {pitch(2, progression[bar] + 4 > 11 ? E : progression[bar] + 4),
+                                   5, 0, 0};
 
     // Pattern 2: the answer, quicker, with fine slides.
     rhythm(song, 2, progression);
     song.at(2, 0, 2) = {0, 0, 0x0F, 5};
-    melody(song, 2, {{{3, E}, {3, G}, {3, A}, {3, G}, {3, F}, {3, E}, {3, D}, {3, C},
-                      {3, E}, {3, D}, {3, C}, {2, B}, {2, A}, {2, B}, {3, C}, {3, D}}});
+    melody(song, 2,
+           {{{3, E},
+             {3, G},
+             {3, A},
+             {3, G},
+             {3, F},
+             {3, E},
+             {3, D},
+             {3, C},
+             {3, E},
+             {3, D},
+             {3, C},
+             {2, B},
+             {2, A},
+             {2, B},
+             {3, C},
+             {3, D}}});
     for (std::size_t row = 0; row < 64; row += 4) {
         song.at(2, row + 1, 0) = {0, 0, 0x0E, 0xB4};
         song.at(2, row + 2, 0) = {0, 0, 0x0E, 0xA2};
@@ -114,9 +161,25 @@ Song demo() {
     // Pattern 3: the ending, slower, cut short by a pattern break.
     rhythm(song, 3, {A, G, A, A});
     song.at(3, 0, 2) = {pitch(2, A), 5, 0x0F, 8};
-    melody(song, 3, {{{3, C}, {2, B}, {2, A}, {2, G}, {2, A}, {0, 0}, {3, C}, {3, E},
-                      {3, A}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}});
-    for (std::size_t row = 33; row < 48; ++row) song.at(3, row, 0) = {0, 0, 0x0A, 0x04};
+    melody(song, 3,
+           {{{3, C},
+             {2, B},
+             {2, A},
+             {2, G},
+             {2, A},
+             {0, 0},
+             {3, C},
+             {3, E},
+             {3, A},
+             {0, 0},
+             {0, 0},
+             {0, 0},
+             {0, 0},
+             {0, 0},
+             {0, 0},
+             {0, 0}}});
+    for (std::size_t row = 33; row < 48; ++row)
+        song.at(3, row, 0) = {0, 0, 0x0A, 0x04};
     song.at(3, 47, 2) = {0, 0, 0x0D, 0};
 
     song.songLength = 5;
@@ -127,14 +190,15 @@ Song demo() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fputs("usage: make-demo-mod OUTPUT.mod\n", stderr);
         return 2;
     }
     const std::vector<std::uint8_t> bytes = build(demo());
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
+    std::FILE *out = std::fopen(argv[1], "wb");
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+        std::fclose(out) != 0) {
         std::perror(argv[1]);
         return 1;
     }

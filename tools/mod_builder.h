@@ -18,10 +18,10 @@ struct Note {
 
 struct Sample {
     std::string name;
-    std::uint8_t volume = 64;          // 0..64
+    std::uint8_t volume = 64; // 0..64
     std::uint16_t repeatOffsetWords = 0;
     std::uint16_t repeatLengthWords = 1;
-    std::vector<std::int8_t> data;     // even length
+    std::vector<std::int8_t> data; // even length
 };
 
 struct Song {
@@ -33,27 +33,30 @@ struct Song {
     std::string tag = "M.K.";
     std::vector<std::array<std::array<Note, 4>, 64>> patterns;
 
-    Note& at(std::size_t pattern, std::size_t row, std::size_t channel) {
-        if (patterns.size() <= pattern) patterns.resize(pattern + 1);
+    Note &at(std::size_t pattern, std::size_t row, std::size_t channel) {
+        if (patterns.size() <= pattern)
+            patterns.resize(pattern + 1);
         return patterns[pattern][row][channel];
     }
 };
 
-inline void putText(std::vector<std::uint8_t>& out, std::size_t offset, std::string_view text, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) out[offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+inline void putText(std::vector<std::uint8_t> &out, std::size_t offset, std::string_view text,
+                    std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i)
+        out[offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
 }
 
-inline void putBe16(std::vector<std::uint8_t>& out, std::size_t offset, std::uint16_t value) {
+inline void putBe16(std::vector<std::uint8_t> &out, std::size_t offset, std::uint16_t value) {
     out[offset] = static_cast<std::uint8_t>(value >> 8);
     out[offset + 1] = static_cast<std::uint8_t>(value);
 }
 
 // The file bytes: header, the patterns the song holds (as many as it has), sample data.
-inline std::vector<std::uint8_t> build(const Song& song) {
+inline std::vector<std::uint8_t> build(const Song &song) {
     std::vector<std::uint8_t> out(1084, 0);
     putText(out, 0, song.name, 20);
     for (std::size_t i = 0; i < 31; ++i) {
-        const Sample& s = song.samples[i];
+        const Sample &s = song.samples[i];
         const std::size_t h = 20 + 30 * i;
         putText(out, h, s.name, 22);
         putBe16(out, h + 22, static_cast<std::uint16_t>(s.data.size() / 2));
@@ -63,20 +66,24 @@ inline std::vector<std::uint8_t> build(const Song& song) {
     }
     out[950] = song.songLength;
     out[951] = song.restartPosition;
-    for (std::size_t i = 0; i < 128; ++i) out[952 + i] = song.order[i];
+    for (std::size_t i = 0; i < 128; ++i)
+        out[952 + i] = song.order[i];
     putText(out, 1080, song.tag, 4);
-    for (const auto& pattern : song.patterns) {
-        for (const auto& row : pattern) {
-            for (const Note& n : row) {
-                out.push_back(static_cast<std::uint8_t>((n.sample & 0xF0) | (n.period >> 8 & 0x0F)));
+    for (const auto &pattern : song.patterns) {
+        for (const auto &row : pattern) {
+            for (const Note &n : row) {
+                out.push_back(
+                    static_cast<std::uint8_t>((n.sample & 0xF0) | (n.period >> 8 & 0x0F)));
                 out.push_back(static_cast<std::uint8_t>(n.period));
-                out.push_back(static_cast<std::uint8_t>((n.sample & 0x0F) << 4 | (n.effect & 0x0F)));
+                out.push_back(
+                    static_cast<std::uint8_t>((n.sample & 0x0F) << 4 | (n.effect & 0x0F)));
                 out.push_back(n.parameter);
             }
         }
     }
-    for (const Sample& s : song.samples)
-        for (std::int8_t v : s.data) out.push_back(static_cast<std::uint8_t>(v));
+    for (const Sample &s : song.samples)
+        for (std::int8_t v : s.data)
+            out.push_back(static_cast<std::uint8_t>(v));
     return out;
 }
 

@@ -25,23 +25,31 @@ constexpr std::string_view usageText =
     "  -o FILE     the VGM file (default: MODULE with the extension \".vgm\")\n"
     "  -w FILE     also a 44.1 kHz stereo WAV file\n";
 
+void say(std::string_view line) {
+    // Written by length: a message can quote a tag or name with zero bytes in it.
+    const std::string text = "warbler-preview: " + std::string(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 int fail(int status, std::string_view first, std::string_view second = {}) {
-    std::fprintf(stderr, "warbler-preview: %.*s\n", static_cast<int>(first.size()), first.data());
-    if (!second.empty()) std::fprintf(stderr, "warbler-preview: %.*s\n", static_cast<int>(second.size()), second.data());
+    say(first);
+    if (!second.empty()) say(second);
     return status;
 }
 
-bool writeWhole(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* out = std::fopen(name.c_str(), "wb");
-    if (out == nullptr) return false;
+bool writeWhole(const std::string &name, const std::vector<std::uint8_t> &bytes) {
+    std::FILE *out = std::fopen(name.c_str(), "wb");
+    if (out == nullptr)
+        return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && written;
 }
 
-std::string withExtension(const std::string& name, std::string_view extension) {
+std::string withExtension(const std::string &name, std::string_view extension) {
     const std::size_t nameStart = name.find_last_of("\\:/") + 1;
     const std::size_t dot = name.rfind('.');
-    return name.substr(0, dot == std::string::npos || dot < nameStart ? name.size() : dot) + std::string(extension);
+    return name.substr(0, dot == std::string::npos || dot < nameStart ? name.size() : dot) +
+           std::string(extension);
 }
 
 Module module;
@@ -49,7 +57,7 @@ OptionSet options;
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     std::string moduleArg, optionsArg, vgmName, wavName;
     long seconds = 180;
     for (int i = 1; i < argc; ++i) {
@@ -60,14 +68,18 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (takesValue && i + 1 < argc) {
-            const char* value = argv[++i];
-            if (arg == "-c") optionsArg = value;
-            if (arg == "-o") vgmName = value;
-            if (arg == "-w") wavName = value;
+            const char *value = argv[++i];
+            if (arg == "-c")
+                optionsArg = value;
+            if (arg == "-o")
+                vgmName = value;
+            if (arg == "-w")
+                wavName = value;
             if (arg == "-s") {
-                char* end = nullptr;
+                char *end = nullptr;
                 seconds = std::strtol(value, &end, 10);
-                if (*end != '\0' || seconds < 1 || seconds > 3600) return fail(2, "SECONDS must be 1 to 3600");
+                if (*end != '\0' || seconds < 1 || seconds > 3600)
+                    return fail(2, "SECONDS must be 1 to 3600");
             }
         } else if (!arg.starts_with("-") && moduleArg.empty()) {
             moduleArg = arg;
@@ -76,7 +88,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (moduleArg.empty()) return fail(2, "no MODULE given");
+    if (moduleArg.empty())
+        return fail(2, "no MODULE given");
 
     resetOptions(options);
     const LoadResult loaded = loadModule(completeInputFileName(moduleArg, ".MOD"), module, options);
@@ -94,12 +107,14 @@ int main(int argc, char** argv) {
     }
 
     ByteFile moduleFile;
-    if (!openRead(moduleFile, module.fileName)) return fail(1, "Couldn't open input file:", module.fileName);
+    if (!openRead(moduleFile, module.fileName))
+        return fail(1, "Couldn't open input file:", module.fileName);
     errorFlag = false;
     ConversionState state;
     std::vector<std::uint8_t> song = songDataBlock(moduleFile, module, options, state);
     closeFile(moduleFile);
-    if (errorFlag) return fail(1, "There was an error while reading the module's patterns.");
+    if (errorFlag)
+        return fail(1, "There was an error while reading the module's patterns.");
 
     // Frame 0 is the start; each later frame is one tick, until the song has fallen silent
     // for good, has gone back to its restart position (one pass), or the time is up.
@@ -114,17 +129,25 @@ int main(int argc, char** argv) {
     }
 
     const std::optional<std::uint8_t> stereo =
-        options.gameGearStereo != 0 ? std::optional<std::uint8_t>(stereoMaskValue(options)) : std::nullopt;
+        options.gameGearStereo != 0 ? std::optional<std::uint8_t>(stereoMaskValue(options))
+                                    : std::nullopt;
     const std::vector<std::uint8_t> vgm = makeVgm(frames, stereo);
-    if (vgmName.empty() && wavName.empty()) vgmName = withExtension(module.fileName, ".vgm");
-    if (!vgmName.empty() && !writeWhole(vgmName, vgm)) return fail(1, "Couldn't write the VGM file:", vgmName);
+    if (vgmName.empty() && wavName.empty())
+        vgmName = withExtension(module.fileName, ".vgm");
+    if (!vgmName.empty() && !writeWhole(vgmName, vgm))
+        return fail(1, "Couldn't write the VGM file:", vgmName);
     if (!wavName.empty()) {
         std::string error;
-        const std::vector<std::int16_t> pcm = renderVgm(vgm, samplesBeforeFrame(frames.size()), error);
-        if (pcm.empty()) return fail(1, "Couldn't render the sound:", error);
-        if (!writeWhole(wavName, makeWav(pcm))) return fail(1, "Couldn't write the WAV file:", wavName);
+        const std::vector<std::int16_t> pcm =
+            renderVgm(vgm, samplesBeforeFrame(frames.size()), error);
+        if (pcm.empty())
+            return fail(1, "Couldn't render the sound:", error);
+        if (!writeWhole(wavName, makeWav(pcm)))
+            return fail(1, "Couldn't write the WAV file:", wavName);
     }
     std::printf("%.1f seconds%s\n", static_cast<double>(frames.size()) / 60.0,
-                looped ? ", one pass (the song then starts again)" : replay.songOver ? "" : ", cut at the time limit");
+                looped            ? ", one pass (the song then starts again)"
+                : replay.songOver ? ""
+                                  : ", cut at the time limit");
     return 0;
 }

@@ -18,21 +18,28 @@ constexpr std::size_t textBufferBytes = 64 * 1024;
 
 bool lastOperationFailed = false;
 
-void record(bool failed) { lastOperationFailed = failed; }
+void record(bool failed) {
+    lastOperationFailed = failed;
+}
 
 // Counts one operation against the fault plan; true when this one is to fail.
 bool injectedFault() {
-    if (ioFaultPlan.failAt == 0) return false;
+    if (ioFaultPlan.failAt == 0)
+        return false;
     return ++ioFaultPlan.performed == ioFaultPlan.failAt;
 }
 
-bool usableName(std::string_view name) { return !name.empty() && name.size() <= 255; }
+bool usableName(std::string_view name) {
+    return !name.empty() && name.size() <= 255;
+}
 
 int openDescriptor(std::string_view name, int flags) {
-    if (!usableName(name)) return -1;
+    if (!usableName(name))
+        return -1;
     const std::string path(name);
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         ::close(fd);
@@ -41,11 +48,13 @@ int openDescriptor(std::string_view name, int flags) {
     return fd;
 }
 
-bool writeAll(int fd, const char* data, std::size_t count) {
+bool writeAll(int fd, const char *data, std::size_t count) {
     while (count > 0) {
         const ssize_t written = ::write(fd, data, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
         data += written;
         count -= static_cast<std::size_t>(written);
     }
@@ -54,16 +63,21 @@ bool writeAll(int fd, const char* data, std::size_t count) {
 
 // Empties the buffer; false when the device refused it. What could not be written is
 // dropped, so the next writes go on with an empty buffer.
-bool drain(TextFile& file) {
-    const bool ok = file.descriptor >= 0 && writeAll(file.descriptor, file.buffer.data(), file.buffer.size());
+bool drain(TextFile &file) {
+    const bool ok =
+        file.descriptor >= 0 && writeAll(file.descriptor, file.buffer.data(), file.buffer.size());
     file.buffer.clear();
     return ok;
 }
 
 } // namespace
 
-ByteFile::~ByteFile() { closeFile(*this); }
-TextFile::~TextFile() { closeText(*this); }
+ByteFile::~ByteFile() {
+    closeFile(*this);
+}
+TextFile::~TextFile() {
+    closeText(*this);
+}
 
 bool ioFailed() {
     const bool failed = lastOperationFailed;
@@ -72,29 +86,41 @@ bool ioFailed() {
 }
 
 void foldIoStatus() {
-    if (!errorFlag) errorFlag = ioFailed();
+    if (!errorFlag)
+        errorFlag = ioFailed();
 }
 
 bool fileExists(std::string_view name) {
     const int fd = openDescriptor(name, O_RDONLY);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     ::close(fd);
     return true;
 }
 
-bool openRead(ByteFile& file, std::string_view name) {
+bool isSameFile(std::string_view first, std::string_view second) {
+    if (!usableName(first) || !usableName(second))
+        return false;
+    struct stat a {
+    }, b{};
+    return ::stat(std::string(first).c_str(), &a) == 0 &&
+           ::stat(std::string(second).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+bool openRead(ByteFile &file, std::string_view name) {
     closeFile(file);
     file.descriptor = openDescriptor(name, O_RDONLY);
     return file.descriptor >= 0;
 }
 
-bool createWrite(ByteFile& file, std::string_view name) {
+bool createWrite(ByteFile &file, std::string_view name) {
     closeFile(file);
     file.descriptor = openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
     return file.descriptor >= 0;
 }
 
-bool createText(TextFile& file, std::string_view name) {
+bool createText(TextFile &file, std::string_view name) {
     closeText(file);
     file.descriptor = openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
     file.buffer.clear();
@@ -102,12 +128,13 @@ bool createText(TextFile& file, std::string_view name) {
     return file.descriptor >= 0;
 }
 
-void closeFile(ByteFile& file) {
-    if (file.descriptor >= 0) ::close(file.descriptor);
+void closeFile(ByteFile &file) {
+    if (file.descriptor >= 0)
+        ::close(file.descriptor);
     file.descriptor = -1;
 }
 
-void closeText(TextFile& file) {
+void closeText(TextFile &file) {
     if (file.descriptor >= 0) {
         drain(file);
         ::close(file.descriptor);
@@ -116,52 +143,56 @@ void closeText(TextFile& file) {
     file.buffer.clear();
 }
 
-void seekFile(ByteFile& file, std::uint32_t position) {
+void seekFile(ByteFile &file, std::uint32_t position) {
     const bool failed = injectedFault() || file.descriptor < 0 ||
                         ::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0;
     record(failed);
 }
 
-std::uint32_t filePosition(ByteFile& file) {
-    if (file.descriptor < 0) return 0;
+std::uint32_t filePosition(ByteFile &file) {
+    if (file.descriptor < 0)
+        return 0;
     const off_t position = ::lseek(file.descriptor, 0, SEEK_CUR);
     return position < 0 ? 0 : static_cast<std::uint32_t>(position);
 }
 
-std::size_t readBytes(ByteFile& file, void* destination, std::size_t count) {
-    auto* bytes = static_cast<std::uint8_t*>(destination);
+std::size_t readBytes(ByteFile &file, void *destination, std::size_t count) {
+    auto *bytes = static_cast<std::uint8_t *>(destination);
     std::size_t got = 0;
     bool failed = injectedFault() || file.descriptor < 0;
     while (!failed && got < count) {
         const ssize_t n = ::read(file.descriptor, bytes + got, count - got);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             failed = true;
             break;
         }
         got += static_cast<std::size_t>(n);
     }
-    if (got < count) std::memset(bytes + got, 0, count - got);
+    if (got < count)
+        std::memset(bytes + got, 0, count - got);
     record(failed || got < count);
     return got;
 }
 
-void writeBytes(ByteFile& file, const void* source, std::size_t count) {
+void writeBytes(ByteFile &file, const void *source, std::size_t count) {
     const bool failed = injectedFault() || file.descriptor < 0 ||
-                        !writeAll(file.descriptor, static_cast<const char*>(source), count);
+                        !writeAll(file.descriptor, static_cast<const char *>(source), count);
     record(failed);
 }
 
-void writeText(TextFile& file, std::string_view text) {
+void writeText(TextFile &file, std::string_view text) {
     bool failed = injectedFault() || file.descriptor < 0;
     if (!failed) {
-        if (file.buffer.size() + text.size() > textBufferBytes) failed = !drain(file);
+        if (file.buffer.size() + text.size() > textBufferBytes)
+            failed = !drain(file);
         file.buffer.insert(file.buffer.end(), text.begin(), text.end());
     }
     record(failed);
 }
 
-void flushText(TextFile& file) {
+void flushText(TextFile &file) {
     const bool failed = injectedFault() || file.descriptor < 0 || !drain(file);
     record(failed);
 }
@@ -181,13 +212,15 @@ std::string completeFileName(std::string_view text, std::string_view defaultExte
     const std::size_t separator = text.find_last_of("\\:/");
     const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
     std::string result(text);
-    if (text.find('.', nameStart) == std::string_view::npos) result += defaultExtension;
+    if (text.find('.', nameStart) == std::string_view::npos)
+        result += defaultExtension;
     return result;
 }
 
 std::string completeInputFileName(std::string_view text, std::string_view defaultExtension) {
     std::string completed = completeFileName(text, defaultExtension);
-    if (completed.size() == text.size() || fileExists(completed)) return completed;
+    if (completed.size() == text.size() || fileExists(completed))
+        return completed;
     std::string lower(text);
     for (char c : defaultExtension)
         lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

@@ -15,8 +15,8 @@ namespace warbler {
 struct ByteFile {
     int descriptor = -1;
     ByteFile() = default;
-    ByteFile(const ByteFile&) = delete;
-    ByteFile& operator=(const ByteFile&) = delete;
+    ByteFile(const ByteFile &) = delete;
+    ByteFile &operator=(const ByteFile &) = delete;
     ~ByteFile();
 };
 
@@ -26,8 +26,8 @@ struct TextFile {
     int descriptor = -1;
     std::vector<char> buffer;
     TextFile() = default;
-    TextFile(const TextFile&) = delete;
-    TextFile& operator=(const TextFile&) = delete;
+    TextFile(const TextFile &) = delete;
+    TextFile &operator=(const TextFile &) = delete;
     ~TextFile();
 };
 
@@ -45,23 +45,26 @@ void foldIoStatus();
 // The open operations report only their own outcome and do not touch errorFlag. An empty
 // name, or one longer than 255 characters, never opens.
 bool fileExists(std::string_view name);
-bool openRead(ByteFile& file, std::string_view name);
-bool createWrite(ByteFile& file, std::string_view name);
-bool createText(TextFile& file, std::string_view name);
-void closeFile(ByteFile& file);
-void closeText(TextFile& file);
+// True when both names exist and lead to the same file (through links too): an output must
+// never be the module it is made from.
+bool isSameFile(std::string_view first, std::string_view second);
+bool openRead(ByteFile &file, std::string_view name);
+bool createWrite(ByteFile &file, std::string_view name);
+bool createText(TextFile &file, std::string_view name);
+void closeFile(ByteFile &file);
+void closeText(TextFile &file);
 
 // Byte file operations; each records its outcome for ioFailed. A read that delivers fewer
 // bytes than asked for fails; the bytes it did deliver are in the buffer, the rest is zero,
 // and it returns how many it delivered. Seeking past the end is not a failure.
-void seekFile(ByteFile& file, std::uint32_t position);
-std::uint32_t filePosition(ByteFile& file);
-std::size_t readBytes(ByteFile& file, void* destination, std::size_t count);
-void writeBytes(ByteFile& file, const void* source, std::size_t count);
+void seekFile(ByteFile &file, std::uint32_t position);
+std::uint32_t filePosition(ByteFile &file);
+std::size_t readBytes(ByteFile &file, void *destination, std::size_t count);
+void writeBytes(ByteFile &file, const void *source, std::size_t count);
 
 // Text file operations; each records its outcome for ioFailed.
-void writeText(TextFile& file, std::string_view text);
-void flushText(TextFile& file);
+void writeText(TextFile &file, std::string_view text);
+void flushText(TextFile &file);
 
 // The assembly output of the running conversion: created by the caller with createText.
 extern TextFile asmOutput;

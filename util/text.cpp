@@ -16,11 +16,19 @@ template <typename T> std::string decimal(T value) {
 
 } // namespace
 
-std::string repeatChar(std::uint8_t count, char character) { return std::string(count, character); }
+std::string repeatChar(std::uint8_t count, char character) {
+    return std::string(count, character);
+}
 
-std::string intToText(std::int16_t value) { return decimal(value); }
-std::string wordToText(std::uint16_t value) { return decimal(value); }
-std::string longToText(std::int32_t value) { return decimal(value); }
+std::string intToText(std::int16_t value) {
+    return decimal(value);
+}
+std::string wordToText(std::uint16_t value) {
+    return decimal(value);
+}
+std::string longToText(std::int32_t value) {
+    return decimal(value);
+}
 
 std::string centerText(std::string_view text, std::uint8_t width) {
     const std::uint8_t pad = static_cast<std::uint8_t>(width - text.size()) / 2;

@@ -13,15 +13,16 @@
 namespace warbler {
 namespace {
 
-const char* moduleName = "/tmp/warbler-bench.mod";
+const char *moduleName = "/tmp/warbler-bench.mod";
 
-void writeModule(const char* name) {
+void writeModule(const char *name) {
     const std::vector<std::uint8_t> bytes = modbuild::build(bench::largeSong());
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
-void BM_LoadModule(benchmark::State& state) {
+void BM_LoadModule(benchmark::State &state) {
     Module module;
     OptionSet options;
     for (auto _ : state) {
@@ -31,7 +32,7 @@ void BM_LoadModule(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadModule);
 
-void BM_LoadAndConvert(benchmark::State& state) {
+void BM_LoadAndConvert(benchmark::State &state) {
     Module module;
     OptionSet options;
     for (auto _ : state) {
@@ -49,7 +50,7 @@ BENCHMARK(BM_LoadAndConvert);
 } // namespace
 } // namespace warbler
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-module") == 0) {
         warbler::writeModule(argv[2]);
         return 0;

@@ -5,8 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    if (argc < 2) return 2;
+int main(int argc, char **argv) {
+    if (argc < 2)
+        return 2;
     const pid_t child = fork();
     if (child == 0) {
         execv(argv[1], argv + 1);
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child) return 1;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return 1;
     std::printf("%ld\n", usage.ru_maxrss);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -17,9 +17,11 @@ struct CliRun {
 };
 
 // Runs warbler-convert in `dir` with the shell words `args` (the caller quotes them).
-CliRun convert(const ScratchDir& dir, const std::string& args, const std::string& environment = "") {
-    const std::string command = "cd '" + dir.path.string() + "' && " + environment + " '" + testing::binaryDir() +
-                                "/app/warbler-convert' " + args + " >stdout.txt 2>stderr.txt";
+CliRun convert(const ScratchDir &dir, const std::string &args,
+               const std::string &environment = "") {
+    const std::string command = "cd '" + dir.path.string() + "' && " + environment + " '" +
+                                testing::binaryDir() + "/app/warbler-convert' " + args +
+                                " >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -28,7 +30,7 @@ CliRun convert(const ScratchDir& dir, const std::string& args, const std::string
     return run;
 }
 
-void writeSong(const ScratchDir& dir, const std::string& name, const modbuild::Song& song) {
+void writeSong(const ScratchDir &dir, const std::string &name, const modbuild::Song &song) {
     testing::writeFile(dir.file(name), modbuild::build(song));
 }
 
@@ -61,10 +63,12 @@ TEST(ConvertCli, OptionsFileIsAppliedAfterTheMeasurement) {
     std::vector<std::uint8_t> cfg(586, 0);
     const std::string header = "[Warbler V1.6   CFG]";
     std::copy(header.begin(), header.end(), cfg.begin());
-    for (int i = 0; i < 31; ++i) cfg[286 + i] = 15;
-    for (int i = 0; i < 128; ++i) cfg[317 + i] = 3;
-    cfg[573] = 1;  // no VDP code
-    cfg[574] = 1;  // call in the IRQ handler
+    for (int i = 0; i < 31; ++i)
+        cfg[286 + i] = 15;
+    for (int i = 0; i < 128; ++i)
+        cfg[317 + i] = 3;
+    cfg[573] = 1; // no VDP code
+    cfg[574] = 1; // call in the IRQ handler
     testing::writeFile(dir.file("opts.CFG"), cfg);
     const CliRun run = convert(dir, "-q -c opts song");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -88,30 +92,49 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     std::filesystem::create_symlink("/dev/full", dir.path / "full.ASM"); // a disk that is full
 
     struct Case {
-        const char* args;
+        const char *args;
         int status;
-        const char* err;
+        const char *err;
     } cases[] = {
-        {"missing", 3, "warbler-convert: Couldn't open inputfile:\nwarbler-convert: \"missing.MOD\"\n"},
+        {"missing", 3,
+         "warbler-convert: Couldn't open inputfile:\nwarbler-convert: \"missing.MOD\"\n"},
         {"short", 3, "warbler-convert: Inputfile is corrupt.\n"},
-        {"tag.MOD", 3, "warbler-convert: Unknown or not supported MOD Tag.\nwarbler-convert: (\"m.k.\")\n"},
-        {"-c none song", 4, "warbler-convert: Couldn't open config file:\nwarbler-convert: none.CFG\n"},
-        {"-c cut.CFG song", 4, "warbler-convert: There was an error while creating the config file.\n"},
+        {"tag.MOD", 3,
+         "warbler-convert: Unknown or not supported MOD Tag.\nwarbler-convert: (\"m.k.\")\n"},
+        {"-c none song", 4,
+         "warbler-convert: Couldn't open config file:\nwarbler-convert: none.CFG\n"},
+        {"-c cut.CFG song", 4,
+         "warbler-convert: There was an error while creating the config file.\n"},
         {"-c new song", 4,
-         "warbler-convert: Config file is corrupt or made by a newer version of Warbler. Get the latest\n"
-         "warbler-convert: version from the Warbler project page; questions go to the Warbler team.\n"},
-        {"-o full.ASM song", 1, "warbler-convert: There was an error while creating the output file.\n"},
-        {"-o /nonexistent/x song", 1, "warbler-convert: Couldn't open output file:\nwarbler-convert: \"/nonexistent/x.ASM\"\n"},
+         "warbler-convert: Config file is corrupt or made by a newer version of Warbler. Get the "
+         "latest\n"
+         "warbler-convert: version from the Warbler project page; questions go to the Warbler "
+         "team.\n"},
+        {"-o full.ASM song", 1,
+         "warbler-convert: There was an error while creating the output file.\n"},
+        {"-o /nonexistent/x song", 1,
+         "warbler-convert: Couldn't open output file:\nwarbler-convert: \"/nonexistent/x.ASM\"\n"},
         {"-o song.MOD song", 2,
-         "warbler-convert: The output file would be the module file itself:\nwarbler-convert: \"song.MOD\"\n"},
+         "warbler-convert: The output file would be the module file itself:\nwarbler-convert: "
+         "\"song.MOD\"\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const CliRun run = convert(dir, c.args);
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_EQ(run.err, c.err) << c.args;
         EXPECT_EQ(run.out, "") << c.args;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.file("song.ASM"))) << "nothing is converted after an options failure";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("song.ASM")))
+        << "nothing is converted after an options failure";
+
+    modbuild::Song zeroTag = testing::smallSong();
+    zeroTag.tag = std::string("M\0K.", 4);
+    writeSong(dir, "zero.MOD", zeroTag);
+    const CliRun zero = convert(dir, "zero");
+    EXPECT_EQ(zero.status, 3);
+    const std::string zeroMessage = "warbler-convert: Unknown or not supported MOD Tag.\n"
+                                    "warbler-convert: (\"M" + std::string(1, '\0') + "K.\")\n";
+    EXPECT_EQ(zero.err, zeroMessage) << "a zero byte in the tag is part of the message";
     EXPECT_EQ(testing::readFile(dir.file("song.MOD")), modbuild::build(testing::smallSong()));
 }
 
@@ -119,7 +142,8 @@ TEST(ConvertCli, AModuleThatEndsBeforeItsPatternsLoadsButFailsToConvert) {
     // Without samples nothing past the header is read at start-up; the patterns are missing.
     ScratchDir dir;
     std::vector<std::uint8_t> bytes = modbuild::build(testing::smallSong());
-    for (std::size_t i = 0; i < 31; ++i) bytes[42 + 30 * i] = bytes[43 + 30 * i] = 0;
+    for (std::size_t i = 0; i < 31; ++i)
+        bytes[42 + 30 * i] = bytes[43 + 30 * i] = 0;
     bytes.resize(1084 + 1024 + 100); // the second pattern is cut short
     testing::writeFile(dir.file("cut.MOD"), bytes);
     const CliRun run = convert(dir, "cut");
@@ -132,7 +156,7 @@ TEST(ConvertCli, AModuleThatEndsBeforeItsPatternsLoadsButFailsToConvert) {
 
 TEST(ConvertCli, UsageErrorsAndInformation) {
     ScratchDir dir;
-    for (const char* args : {"", "-x song", "a b", "-o", "-- -q"}) {
+    for (const char *args : {"", "-x song", "a b", "-o", "-- -q"}) {
         const CliRun run = convert(dir, args);
         EXPECT_EQ(run.status, args == std::string("-- -q") ? 3 : 2) << args;
         EXPECT_NE(run.err.find("warbler-convert: "), std::string::npos) << args;
@@ -151,7 +175,8 @@ TEST(DemoModule, TheBundledFileIsWhatTheGeneratorWrites) {
     const std::string command =
         "'" + testing::binaryDir() + "/tools/make-demo-mod' '" + dir.file("demo.mod") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(testing::readFile(dir.file("demo.mod")), testing::readFile(testing::sourceDir() + "/examples/demo.mod"));
+    EXPECT_EQ(testing::readFile(dir.file("demo.mod")),
+              testing::readFile(testing::sourceDir() + "/examples/demo.mod"));
     const CliRun run = convert(dir, "-q demo.mod");
     EXPECT_EQ(run.status, 0) << run.err;
 }

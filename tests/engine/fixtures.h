@@ -17,24 +17,26 @@ namespace warbler::testing {
 struct ScratchDir {
     std::filesystem::path path;
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "warbler-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "warbler-test-XXXXXX").string();
         path = ::mkdtemp(pattern.data());
     }
     ~ScratchDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::string file(const std::string &name) const { return (path / name).string(); }
 };
 
-inline void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+inline void writeFile(const std::string &name, const std::vector<std::uint8_t> &bytes) {
     std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::vector<std::uint8_t> readFile(const std::string& name) {
+inline std::vector<std::uint8_t> readFile(const std::string &name) {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::string readText(const std::string& name) {
+inline std::string readText(const std::string &name) {
     const std::vector<std::uint8_t> bytes = readFile(name);
     return {bytes.begin(), bytes.end()};
 }
@@ -59,10 +61,12 @@ inline modbuild::Song smallSong() {
 
 // Where CTest put the programs.
 inline std::string binaryDir() {
-    const char* dir = std::getenv("WARBLER_BINARY_DIR");
+    const char *dir = std::getenv("WARBLER_BINARY_DIR");
     return dir != nullptr ? dir : ".";
 }
 
-inline std::string sourceDir() { return WARBLER_SOURCE_ROOT; }
+inline std::string sourceDir() {
+    return WARBLER_SOURCE_ROOT;
+}
 
 } // namespace warbler::testing

@@ -15,7 +15,7 @@ struct Loaded {
     OptionSet options;
 };
 
-Loaded load(const std::vector<std::uint8_t>& bytes) {
+Loaded load(const std::vector<std::uint8_t> &bytes) {
     ScratchDir dir;
     testing::writeFile(dir.file("t.mod"), bytes);
     Loaded out{};
@@ -47,14 +47,17 @@ TEST(Loudness, ExtendedRoundingDecidesTheEdges) {
 }
 
 TEST(ScaleVolume, TableOfValues) {
-    const std::pair<int, int> cases[] = {{64, 255}, {32, 127}, {1, 3}, {0, 0}, {60, 239}, {65, 255}, {255, 255}};
-    for (auto [in, out] : cases) EXPECT_EQ(scaleVolume(static_cast<std::uint8_t>(in)), out) << in;
+    const std::pair<int, int> cases[] = {{64, 255}, {32, 127}, {1, 3},    {0, 0},
+                                         {60, 239}, {65, 255}, {255, 255}};
+    for (auto [in, out] : cases)
+        EXPECT_EQ(scaleVolume(static_cast<std::uint8_t>(in)), out) << in;
 }
 
 TEST(LoadModule, ReadsTheTablesAndMeasuresTheSamples) {
     modbuild::Song song = onePattern();
     song.name = std::string("ab\0cd", 5);
-    song.samples[0] = {"first", 64, 3, 2, std::vector<std::int8_t>(10000, 36)}; // measured over 2595 bytes
+    song.samples[0] = {"first", 64, 3, 2,
+                       std::vector<std::int8_t>(10000, 36)}; // measured over 2595 bytes
     song.samples[1] = {"empty", 60, 0, 1, {}};
     song.samples[2] = {"tiny", 4, 0, 1, {12, -128}}; // over its first byte only
     song.samples[3] = {"after empty", 65, 0, 1, {0, 0, 0, 0}};
@@ -90,10 +93,11 @@ TEST(LoadModule, RestartAndLengthCorrections) {
     struct Case {
         int length, restart, expectedLength, expectedRestart;
     } cases[] = {
-        {3, 127, 3, 127}, {3, 5, 3, 127}, {3, 4, 3, 4}, {0, 1, 0, 1}, {0, 2, 0, 127},
-        {128, 127, 128, 127}, {200, 50, 128, 50}, {10, 128, 10, 127}, {255, 255, 128, 127},
+        {3, 127, 3, 127},   {3, 5, 3, 127},     {3, 4, 3, 4},
+        {0, 1, 0, 1},       {0, 2, 0, 127},     {128, 127, 128, 127},
+        {200, 50, 128, 50}, {10, 128, 10, 127}, {255, 255, 128, 127},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         modbuild::Song song = onePattern();
         song.songLength = static_cast<std::uint8_t>(c.length);
         song.restartPosition = static_cast<std::uint8_t>(c.restart);
@@ -121,20 +125,21 @@ TEST(LoadModule, FailuresAndTheirMessages) {
     EXPECT_EQ(msg.first, "Inputfile is corrupt.");
     EXPECT_EQ(msg.second, "");
 
-    const char* unknown[] = {"m.k.", "M.K ", "8CHN", "\x01\x02\x03\x04"};
-    for (const char* tag : unknown) {
+    const char *unknown[] = {"m.k.", "M.K ", "8CHN", "\x01\x02\x03\x04"};
+    for (const char *tag : unknown) {
         modbuild::Song song = onePattern();
         song.tag = tag;
         l = load(modbuild::build(song));
         EXPECT_EQ(l.result, LoadResult::unknownTag) << tag;
         EXPECT_EQ(loadFailureMessage(l.result, l.module).second, std::string("(\"") + tag + "\")");
     }
-    for (const char* tag : {"FLT4", "M!K!", "4CHN"}) {
+    for (const char *tag : {"FLT4", "M!K!", "4CHN"}) {
         modbuild::Song song = onePattern();
         song.tag = tag;
         EXPECT_EQ(load(modbuild::build(song)).result, LoadResult::ok) << tag;
     }
-    EXPECT_EQ(loadFailureMessage(LoadResult::unknownTag, l.module).first, "Unknown or not supported MOD Tag.");
+    EXPECT_EQ(loadFailureMessage(LoadResult::unknownTag, l.module).first,
+              "Unknown or not supported MOD Tag.");
 
     // Too short for its samples: corrupt even with an unknown tag.
     modbuild::Song song = onePattern();

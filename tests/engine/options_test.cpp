@@ -12,8 +12,10 @@ using testing::ScratchDir;
 // Every field set to a value no default has, out-of-range bytes included.
 OptionSet unusualOptions() {
     OptionSet o;
-    for (std::size_t i = 0; i < o.noiseType.size(); ++i) o.noiseType[i] = static_cast<std::uint8_t>(i * 7);
-    for (std::size_t i = 0; i < o.sampleVolume.size(); ++i) o.sampleVolume[i] = static_cast<std::uint8_t>(200 + i);
+    for (std::size_t i = 0; i < o.noiseType.size(); ++i)
+        o.noiseType[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < o.sampleVolume.size(); ++i)
+        o.sampleVolume[i] = static_cast<std::uint8_t>(200 + i);
     for (std::size_t i = 0; i < o.noiseChannelSource.size(); ++i)
         o.noiseChannelSource[i] = static_cast<std::uint8_t>(i % 5);
     for (std::size_t i = 0; i < o.noiseFrequencyMethod.size(); ++i)
@@ -27,7 +29,7 @@ OptionSet unusualOptions() {
     return o;
 }
 
-void expectSame(const OptionSet& a, const OptionSet& b) {
+void expectSame(const OptionSet &a, const OptionSet &b) {
     EXPECT_EQ(a.noiseType, b.noiseType);
     EXPECT_EQ(a.sampleVolume, b.sampleVolume);
     EXPECT_EQ(a.noiseChannelSource, b.noiseChannelSource);
@@ -48,7 +50,8 @@ OptionSet defaults() {
 
 TEST(OptionSet, DefaultsAndStereoByte) {
     OptionSet o = defaults();
-    for (std::uint8_t v : o.sampleVolume) EXPECT_EQ(v, 255);
+    for (std::uint8_t v : o.sampleVolume)
+        EXPECT_EQ(v, 255);
     EXPECT_EQ(o.noiseType[30], 1);
     EXPECT_EQ(o.noiseChannelSource[127], 3);
     EXPECT_EQ(o.vdpCode, 2);
@@ -82,16 +85,17 @@ TEST(OptionsFile, SaveWritesTheNewerFormAndLoadGivesEveryByteBack) {
     const std::vector<std::uint8_t> bytes = testing::readFile(dir.file("MYOPTS.CFG"));
     ASSERT_EQ(bytes.size(), 586u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 20), "[Warbler V1.6   CFG]");
-    EXPECT_TRUE(std::all_of(bytes.begin() + 20, bytes.begin() + 255, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(bytes.begin() + 20, bytes.begin() + 255,
+                            [](std::uint8_t b) { return b == 0; }));
     EXPECT_EQ(bytes[255], saved.noiseType[0]);
     EXPECT_EQ(bytes[286], saved.sampleVolume[0]);
     EXPECT_EQ(bytes[317 + 4], saved.noiseChannelSource[4]);
     EXPECT_EQ(bytes[445], saved.noiseFrequencyMethod[0]);
-    EXPECT_EQ(bytes[573], 0);   // vdpCode
-    EXPECT_EQ(bytes[574], 9);   // playerCallMode
-    EXPECT_EQ(bytes[577], 1);   // gameGearStereo
-    EXPECT_EQ(bytes[578], 1);   // stereoMask element 0 first
-    EXPECT_EQ(bytes[585], 1);   // element 7 last
+    EXPECT_EQ(bytes[573], 0); // vdpCode
+    EXPECT_EQ(bytes[574], 9); // playerCallMode
+    EXPECT_EQ(bytes[577], 1); // gameGearStereo
+    EXPECT_EQ(bytes[578], 1); // stereoMask element 0 first
+    EXPECT_EQ(bytes[585], 1); // element 7 last
 
     OptionSet loaded = defaults();
     EXPECT_EQ(loadOptionsFile(dir.file("MYOPTS.CFG"), loaded), OptionsLoadResult::ok);
@@ -152,11 +156,13 @@ TEST(OptionsFile, ShortFilesResetThenReadAsFarAsTheyGo) {
 
 TEST(OptionsFile, RefusedHeadersLeaveTheOptionsAsTheyWere) {
     ScratchDir dir;
-    const char* refused[] = {"[Warbler V1.7   CFG]", "[warbler v1.6   cfg]", "[Warbler V1.6  CFG] "};
-    for (const char* header : refused) {
+    const char *refused[] = {"[Warbler V1.7   CFG]", "[warbler v1.6   cfg]",
+                             "[Warbler V1.6  CFG] "};
+    for (const char *header : refused) {
         testing::writeFile(dir.file("bad.CFG"), optionsBytes(header, 586));
         OptionSet loaded = unusualOptions();
-        EXPECT_EQ(loadOptionsFile(dir.file("bad.CFG"), loaded), OptionsLoadResult::badHeader) << header;
+        EXPECT_EQ(loadOptionsFile(dir.file("bad.CFG"), loaded), OptionsLoadResult::badHeader)
+            << header;
         expectSame(loaded, unusualOptions());
     }
     testing::writeFile(dir.file("short.CFG"), optionsBytes("[Warbler V1.6   CFG]", 19));
@@ -168,7 +174,8 @@ TEST(OptionsFile, RefusedHeadersLeaveTheOptionsAsTheyWere) {
 
 TEST(OptionsFile, FailedWritesAreReportedAndMessagesAreExact) {
     EXPECT_EQ(saveOptionsFile("/dev/full", defaults()), OptionsSaveResult::writeFailed);
-    EXPECT_EQ(saveOptionsFile("/nonexistent-dir/x.CFG", defaults()), OptionsSaveResult::cannotCreate);
+    EXPECT_EQ(saveOptionsFile("/nonexistent-dir/x.CFG", defaults()),
+              OptionsSaveResult::cannotCreate);
     ScratchDir dir;
     ioFaultPlan = {5, 0}; // the fourth field write
     EXPECT_EQ(saveOptionsFile(dir.file("f.CFG"), defaults()), OptionsSaveResult::writeFailed);
@@ -179,13 +186,15 @@ TEST(OptionsFile, FailedWritesAreReportedAndMessagesAreExact) {
     EXPECT_EQ(open.first, "Couldn't open config file:");
     EXPECT_EQ(open.second, "A.CFG");
     const MessageLines header = optionsLoadMessage(OptionsLoadResult::badHeader, "A.CFG");
-    EXPECT_EQ(header.first, "Config file is corrupt or made by a newer version of Warbler. Get the latest");
+    EXPECT_EQ(header.first,
+              "Config file is corrupt or made by a newer version of Warbler. Get the latest");
     EXPECT_LE(header.second.size(), 76u);
     EXPECT_EQ(optionsLoadMessage(OptionsLoadResult::readFailed, "A.CFG").first,
               "There was an error while creating the config file.");
     EXPECT_EQ(optionsSaveMessage(OptionsSaveResult::writeFailed, "A.CFG").first,
               "There was an error while creating the config file.");
-    EXPECT_EQ(optionsSaveMessage(OptionsSaveResult::cannotCreate, "A.CFG").first, "Couldn't open config file:");
+    EXPECT_EQ(optionsSaveMessage(OptionsSaveResult::cannotCreate, "A.CFG").first,
+              "Couldn't open config file:");
 }
 
 } // namespace

@@ -19,19 +19,20 @@ struct Bench {
     Bench() {
         resetOptions(options);
         options.sampleVolume.fill(15);
-        setSample(1, 15, 0);  // one-shot
-        setSample(2, 15, 4);  // looping
-        setSample(3, 10, 4);  // looping, quieter
+        setSample(1, 15, 0); // one-shot
+        setSample(2, 15, 4); // looping
+        setSample(3, 10, 4); // looping, quieter
         song.at(0, 0, 0) = {};
     }
     void setSample(int number, std::uint8_t defaultVolume, std::uint16_t repeatOffset) {
         module.samples[number - 1].defaultVolume = defaultVolume;
         module.samples[number - 1].repeatOffset = repeatOffset;
     }
-    Note& cell(std::size_t row, std::size_t channel) { return song.at(0, row, channel); }
+    Note &cell(std::size_t row, std::size_t channel) { return song.at(0, row, channel); }
     void convert(std::size_t pattern = 0) {
         const std::vector<std::uint8_t> bytes = modbuild::build(song);
-        convertPatternBytes(bytes.data() + 1084 + 1024 * pattern, pattern, module, options, state, out);
+        convertPatternBytes(bytes.data() + 1084 + 1024 * pattern, pattern, module, options, state,
+                            out);
     }
     std::uint16_t value(std::size_t row, std::size_t k) const { return out.channelValue[row][k]; }
     int level(std::size_t row, std::size_t k) const { return out.level[row][k]; }
@@ -39,13 +40,16 @@ struct Bench {
 
 std::uint16_t periodFor(std::uint16_t divider) {
     for (std::uint16_t p = 1; p < 4096; ++p)
-        if (periodToDivider(p) == divider) return p;
+        if (periodToDivider(p) == divider)
+            return p;
     return 0;
 }
 
 TEST(PeriodToDivider, ExamplesAndTheWholeRange) {
-    const std::pair<int, int> cases[] = {{856, 478}, {428, 239}, {214, 119}, {113, 63}, {1, 1}, {1833, 1023}, {4095, 1023}};
-    for (auto [period, divider] : cases) EXPECT_EQ(periodToDivider(static_cast<std::uint16_t>(period)), divider) << period;
+    const std::pair<int, int> cases[] = {{856, 478}, {428, 239},   {214, 119},  {113, 63},
+                                         {1, 1},     {1833, 1023}, {4095, 1023}};
+    for (auto [period, divider] : cases)
+        EXPECT_EQ(periodToDivider(static_cast<std::uint16_t>(period)), divider) << period;
     for (std::uint32_t p = 1; p < 4096; ++p) {
         const std::uint32_t exact = std::clamp<std::uint32_t>(p * 8000000ull / 14318181, 1, 1023);
         ASSERT_EQ(periodToDivider(static_cast<std::uint16_t>(p)), exact) << p;
@@ -59,7 +63,8 @@ TEST(ConversionArithmetic, TablesEqualTheRoundedArithmetic) {
         for (int volume = 0; volume <= 255; ++volume) {
             volatile long double v = volume;
             const long double level = static_cast<long double>(sv) / 15.0L * v / 255.0L * 15.0L;
-            ASSERT_EQ(noteLevel(static_cast<std::uint8_t>(sv), volume), static_cast<int>(level)) << sv << " " << volume;
+            ASSERT_EQ(noteLevel(static_cast<std::uint8_t>(sv), volume), static_cast<int>(level))
+                << sv << " " << volume;
             ASSERT_EQ(noteLevel(static_cast<std::uint8_t>(sv), volume), sv * volume / 255);
         }
     for (int m = 0; m <= 15; ++m)
@@ -67,10 +72,12 @@ TEST(ConversionArithmetic, TablesEqualTheRoundedArithmetic) {
             volatile long double ticks = t;
             const long double delta = static_cast<long double>(m * 255) / 13.0L / 5.0L * ticks;
             ASSERT_EQ(slideDelta(m, t), static_cast<int>(delta)) << m << " " << t;
-            const bool oneLess = (t == 13 || t == 26) && (m == 1 || m == 2 || m == 3 || m == 4 || m == 6 || m == 8 || m == 12);
+            const bool oneLess = (t == 13 || t == 26) && (m == 1 || m == 2 || m == 3 || m == 4 ||
+                                                          m == 6 || m == 8 || m == 12);
             ASSERT_EQ(slideDelta(m, t), 51 * m * t / 13 - (oneLess ? 1 : 0)) << m << " " << t;
         }
-    for (int dv = 0; dv <= 15; ++dv) EXPECT_EQ(noteVolume(static_cast<std::uint8_t>(dv)), 17 * dv);
+    for (int dv = 0; dv <= 15; ++dv)
+        EXPECT_EQ(noteVolume(static_cast<std::uint8_t>(dv)), 17 * dv);
     for (int p = 1; p < 4096; ++p) {
         volatile long double x = 32.0L * p;
         const long double d = std::clamp(125000.0L / (7159090.5L / x), 1.0L, 1023.0L);
@@ -99,7 +106,8 @@ TEST(ConvertPattern, EmptyPatternIsSilentOnEveryMethod) {
         b.options.noiseFrequencyMethod[0] = method;
         b.convert();
         for (std::size_t r = 0; r < 64; ++r) {
-            for (std::size_t k = 0; k < 3; ++k) ASSERT_EQ(b.value(r, k) + b.level(r, k), 0);
+            for (std::size_t k = 0; k < 3; ++k)
+                ASSERT_EQ(b.value(r, k) + b.level(r, k), 0);
             ASSERT_EQ(b.level(r, 3), 0);
             ASSERT_EQ(b.value(r, 3), 0) << "method " << int(method) << " row " << r;
             ASSERT_EQ(b.out.rowSpeed[r], 6);
@@ -165,8 +173,8 @@ TEST(ConvertPattern, RelativeNoiseComparesWithTheLastNoiseNote) {
     Bench b;
     b.options.noiseFrequencyMethod[0] = 2;
     b.options.noiseType[1] = 0;
-    b.cell(0, 3) = {856, 2}; // 478, below 512: higher note
-    b.cell(2, 3) = {428, 2}; // 239 after 478
+    b.cell(0, 3) = {856, 2};  // 478, below 512: higher note
+    b.cell(2, 3) = {428, 2};  // 239 after 478
     b.cell(4, 3) = {1712, 2}; // 956 after 239: lower note
     b.convert();
     EXPECT_EQ(b.value(0, 3), 0);
@@ -196,7 +204,8 @@ TEST(ConvertPattern, EqualVolumesAtTheStartOfNewTones) {
     for (std::uint8_t change : {1, 0}) {
         Bench b;
         b.options.changeEqualVolumes = change;
-        for (std::size_t r = 0; r < 3; ++r) b.cell(r, 0) = {428, 2};
+        for (std::size_t r = 0; r < 3; ++r)
+            b.cell(r, 0) = {428, 2};
         b.cell(10, 0) = {428, 3};
         b.cell(11, 0) = {428, 3};
         b.convert();
@@ -220,7 +229,7 @@ TEST(ConvertPattern, SamplesEndOrLoopAndNotesRestart) {
     b.cell(0, 0) = {428, 1};
     b.cell(1, 0) = {214}; // after a one-shot note: silent
     b.cell(0, 1) = {428, 2, 0x0C, 16};
-    b.cell(3, 1) = {214}; // after a looping note: restarts it at its default volume
+    b.cell(3, 1) = {214};     // after a looping note: restarts it at its default volume
     b.cell(0, 2) = {428, 40}; // no such sample: silent
     b.convert();
     EXPECT_EQ(b.level(1, 0), 0);
@@ -234,14 +243,14 @@ TEST(ConvertPattern, SamplesEndOrLoopAndNotesRestart) {
 
 TEST(ConvertPattern, VolumeSlides) {
     Bench b;
-    b.cell(0, 0) = {428, 2, 0x0C, 0};   // level 0, divider kept
-    b.cell(1, 0) = {0, 0, 0x0A, 0x10};  // +19 at speed 6
-    b.cell(2, 0) = {0, 0, 0x0A, 0xF0};  // +294: capped at 255
-    b.cell(3, 0) = {0, 0, 0x0E, 0xB8};  // -32
-    b.cell(4, 0) = {0, 0, 0x05, 0x12};  // both nibbles: ignored, not counted
-    b.cell(5, 0) = {0, 0, 0x06, 0x00};  // counted, no change
-    b.cell(6, 0) = {0, 0, 0x0E, 0xA4};  // +16
-    b.cell(7, 0) = {0, 0, 0x0E, 0x14};  // another sub-command: nothing
+    b.cell(0, 0) = {428, 2, 0x0C, 0};  // level 0, divider kept
+    b.cell(1, 0) = {0, 0, 0x0A, 0x10}; // +19 at speed 6
+    b.cell(2, 0) = {0, 0, 0x0A, 0xF0}; // +294: capped at 255
+    b.cell(3, 0) = {0, 0, 0x0E, 0xB8}; // -32
+    b.cell(4, 0) = {0, 0, 0x05, 0x12}; // both nibbles: ignored, not counted
+    b.cell(5, 0) = {0, 0, 0x06, 0x00}; // counted, no change
+    b.cell(6, 0) = {0, 0, 0x0E, 0xA4}; // +16
+    b.cell(7, 0) = {0, 0, 0x0E, 0x14}; // another sub-command: nothing
     b.convert();
     EXPECT_EQ(b.value(0, 0), 239);
     EXPECT_EQ(b.level(0, 0), 0);

@@ -19,7 +19,7 @@ struct Converted {
 
 // Loads the song and converts it with the options as `adjust` leaves them.
 template <typename Adjust>
-Converted convertSong(const modbuild::Song& song, Adjust adjust, CalendarDate date = {2001, 7, 9}) {
+Converted convertSong(const modbuild::Song &song, Adjust adjust, CalendarDate date = {2001, 7, 9}) {
     ScratchDir dir;
     const std::string modName = dir.file("song.mod");
     testing::writeFile(modName, modbuild::build(song));
@@ -39,11 +39,11 @@ Converted convertSong(const modbuild::Song& song, Adjust adjust, CalendarDate da
     return c;
 }
 
-Converted convertSong(const modbuild::Song& song) {
-    return convertSong(song, [](OptionSet&) {});
+Converted convertSong(const modbuild::Song &song) {
+    return convertSong(song, [](OptionSet &) {});
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> linesOf(const std::string &text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -53,7 +53,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // The index of the first line equal to `line`, or -1.
-long lineIndex(const std::vector<std::string>& lines, std::string_view line) {
+long lineIndex(const std::vector<std::string> &lines, std::string_view line) {
     const auto it = std::find(lines.begin(), lines.end(), line);
     return it == lines.end() ? -1 : it - lines.begin();
 }
@@ -81,14 +81,14 @@ TEST(SongData, EndMarkerAndOrderLines) {
         int length, restart;
         std::size_t markerIndex;
         int marker;
-        const char* spareLine;
+        const char *spareLine;
     } cases[] = {
         {128, 127, 128, 128, ".db 128"},
         {10, 3, 10, 131, ".db 0"},
         {0, 1, 0, 129, ".db 0"},
         {5, 127, 5, 128, ".db 0"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         modbuild::Song song = testing::smallSong();
         song.songLength = static_cast<std::uint8_t>(c.length);
         song.restartPosition = static_cast<std::uint8_t>(c.restart);
@@ -122,7 +122,8 @@ TEST(SongData, SilentPatternsAndSizes) {
     for (int p = 0; p < 3; ++p) {
         const long comment = lineIndex(lines, "; Pattern " + std::to_string(p) + ":");
         ASSERT_GT(comment, 0);
-        for (int j = 1; j <= 32; ++j) ASSERT_EQ(lines[comment + j], ".dw 15,15,15,1551,15,15,15,1551");
+        for (int j = 1; j <= 32; ++j)
+            ASSERT_EQ(lines[comment + j], ".dw 15,15,15,1551,15,15,15,1551");
     }
     EXPECT_EQ(lines[lineIndex(lines, "; Pattern 2:") + 33], "");
     EXPECT_EQ(songDataBytes(out.module), 129u + 3 * 512);
@@ -171,12 +172,13 @@ TEST(AssemblyFile, SwitchesChooseTheirLines) {
     EXPECT_EQ(plain[vwait + 2], "  call TRILLO_PLAY_NEXT_NOTE      ; play next note");
     EXPECT_NE(lineIndex(plain, "VDP_REGS_TABLE:"), -1);
 
-    const std::vector<std::string> flipped = linesOf(convertSong(testing::smallSong(), [](OptionSet& o) {
-                                                         o.playerCallMode = 1;
-                                                         o.vdpCode = 1;
-                                                         o.gameGearStereo = 1;
-                                                         o.stereoMask = {0, 0, 0, 0, 0, 0, 0, 1};
-                                                     }).text);
+    const std::vector<std::string> flipped =
+        linesOf(convertSong(testing::smallSong(), [](OptionSet &o) {
+                    o.playerCallMode = 1;
+                    o.vdpCode = 1;
+                    o.gameGearStereo = 1;
+                    o.stereoMask = {0, 0, 0, 0, 0, 0, 0, 1};
+                }).text);
     const long irq = lineIndex(flipped, "  inc (HL)");
     EXPECT_EQ(flipped[irq + 1], "");
     EXPECT_EQ(flipped[irq + 2], "  call TRILLO_PLAY_NEXT_NOTE ; play next note");
@@ -189,7 +191,8 @@ TEST(AssemblyFile, SwitchesChooseTheirLines) {
     EXPECT_EQ(flipped[setup + 8], "  ret");
     EXPECT_EQ(flipped[setup + 9], "");
     EXPECT_EQ(flipped[setup + 10], "TRILLO_SONG:");
-    EXPECT_EQ(flipped[lineIndex(flipped, "CONTROL_PORT = $DC") + 1], "GAME_GEAR_STEREO_SOUND_PORT = $06");
+    EXPECT_EQ(flipped[lineIndex(flipped, "CONTROL_PORT = $DC") + 1],
+              "GAME_GEAR_STEREO_SOUND_PORT = $06");
     const long mask = lineIndex(flipped, "; Set Game Gear stereo sound mask");
     EXPECT_EQ(flipped[mask + 1], "  ld a, 128");
     EXPECT_EQ(flipped[mask + 2], "  out (GAME_GEAR_STEREO_SOUND_PORT), a");
@@ -197,7 +200,7 @@ TEST(AssemblyFile, SwitchesChooseTheirLines) {
     EXPECT_EQ(flipped[mask - 2], "  call SETUP_FRAMES");
 
     const std::vector<std::string> zeroVdp =
-        linesOf(convertSong(testing::smallSong(), [](OptionSet& o) { o.vdpCode = 0; }).text);
+        linesOf(convertSong(testing::smallSong(), [](OptionSet &o) { o.vdpCode = 0; }).text);
     EXPECT_EQ(lineIndex(zeroVdp, "SET_VDP_REGS_TABLE:"), -1);
 }
 
@@ -210,8 +213,11 @@ TEST(AssemblyFile, DateLinesAreBinaryCodedDecimal) {
         {{2024, 3, 5}, ".db $05", ".db $03", ".db $24, $20"},
         {{1999, 12, 31}, ".db $31", ".db $12", ".db $99, $19"},
     };
-    for (const Case& c : cases) {
-        const std::vector<std::string> lines = linesOf(convertSong(testing::smallSong(), [](OptionSet&) {}, c.date).text);
+    for (const Case &c : cases) {
+        const std::vector<std::string> lines =
+            linesOf(convertSong(
+                        testing::smallSong(), [](OptionSet &) {}, c.date)
+                        .text);
         const long version = lineIndex(lines, ".db $80");
         EXPECT_EQ(lines[version + 1], c.day);
         EXPECT_EQ(lines[version + 2], c.month);
@@ -234,12 +240,12 @@ TEST(AssemblyFile, SongNameIsAlwaysTwentyCharacters) {
 // The whole file against a reviewed copy; regenerate with WARBLER_UPDATE_GOLDEN=1.
 TEST(AssemblyFile, WholeFilesMatchTheGoldenCopies) {
     struct Case {
-        const char* name;
-        void (*adjust)(OptionSet&);
+        const char *name;
+        void (*adjust)(OptionSet &);
     } cases[] = {
-        {"small-default.ASM", [](OptionSet&) {}},
+        {"small-default.ASM", [](OptionSet &) {}},
         {"small-switches.ASM",
-         [](OptionSet& o) {
+         [](OptionSet &o) {
              o.playerCallMode = 1;
              o.vdpCode = 1;
              o.gameGearStereo = 1;
@@ -250,7 +256,7 @@ TEST(AssemblyFile, WholeFilesMatchTheGoldenCopies) {
              o.noiseFrequencyMethod[1] = 2;
          }},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const std::string text = convertSong(testing::smallSong(), c.adjust).text;
         const std::string golden = testing::sourceDir() + "/tests/engine/golden/" + c.name;
         if (std::getenv("WARBLER_UPDATE_GOLDEN") != nullptr) {
@@ -262,7 +268,9 @@ TEST(AssemblyFile, WholeFilesMatchTheGoldenCopies) {
 
 TEST(AssemblyFile, FailedWritesStillRunToTheEnd) {
     // Make one write in the middle fail: the rest is still written and the flag is set.
-    const Converted out = convertSong(testing::smallSong(), [](OptionSet&) { ioFaultPlan = {40, 0}; });
+    const Converted out = convertSong(testing::smallSong(), [](OptionSet &) {
+        ioFaultPlan = {40, 0};
+    });
     ioFaultPlan = {};
     EXPECT_TRUE(out.failed);
     EXPECT_NE(out.text.find(".end\r\n"), std::string::npos);

@@ -25,8 +25,8 @@ TEST(Text, NumbersAndRuns) {
 
 TEST(FileNames, CompletionKeepsWhatWasTypedAndAddsTheDefault) {
     struct Case {
-        const char* typed;
-        const char* expected;
+        const char *typed;
+        const char *expected;
     } cases[] = {
         {"song", "song.MOD"},
         {"C:\\MODS\\song.mod", "C:\\MODS\\song.mod"},
@@ -39,7 +39,8 @@ TEST(FileNames, CompletionKeepsWhatWasTypedAndAddsTheDefault) {
         {"my.mods/song", "my.mods/song.MOD"}, // a dot in a folder is not an extension
         {"../song", "../song.MOD"},
     };
-    for (const Case& c : cases) EXPECT_EQ(completeFileName(c.typed, ".MOD"), c.expected) << c.typed;
+    for (const Case &c : cases)
+        EXPECT_EQ(completeFileName(c.typed, ".MOD"), c.expected) << c.typed;
 }
 
 TEST(FileNames, InputFallsBackToTheLowerCaseExtension) {
@@ -65,6 +66,17 @@ TEST(Files, OpenRefusesDirectoriesEmptyAndOverlongNames) {
     EXPECT_FALSE(createWrite(file, longName));
     testing::writeFile(dir.file("a"), {1, 2});
     EXPECT_TRUE(fileExists(dir.file("a")));
+}
+
+TEST(Files, SameFileThroughAnotherName) {
+    ScratchDir dir;
+    testing::writeFile(dir.file("song.mod"), {1});
+    testing::writeFile(dir.file("other.mod"), {1});
+    std::filesystem::create_symlink(dir.file("song.mod"), dir.file("link.mod"));
+    EXPECT_TRUE(isSameFile(dir.file("song.mod"), dir.file("link.mod")));
+    EXPECT_TRUE(isSameFile(dir.file("song.mod"), dir.path.string() + "/./song.mod"));
+    EXPECT_FALSE(isSameFile(dir.file("song.mod"), dir.file("other.mod")));
+    EXPECT_FALSE(isSameFile(dir.file("song.mod"), dir.file("absent.mod")));
 }
 
 TEST(Files, ShortReadFailsKeepsTheBytesAndZeroesTheRest) {

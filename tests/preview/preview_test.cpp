@@ -24,9 +24,9 @@ TEST(Vgm, HeaderAndCommandStream) {
     EXPECT_EQ(readLe32(vgm.data(), 0x34), 0x0Cu);
     const std::vector<std::uint8_t> data(vgm.begin() + 0x40, vgm.end());
     const std::vector<std::uint8_t> expected = {
-        0x4F, 0xF0,                         // the stereo byte before anything sounds
-        0x50, 0x9F, 0x50, 0xBF, 0x62,       // frame 0, then 735 samples
-        0x61, 0xE0, 0x02,                   // frame 1: nothing, 736 samples
+        0x4F, 0xF0,                   // the stereo byte before anything sounds
+        0x50, 0x9F, 0x50, 0xBF, 0x62, // frame 0, then 735 samples
+        0x61, 0xE0, 0x02,             // frame 1: nothing, 736 samples
         0x50, 0x8E, 0x50, 0x0F, 0x50, 0x90, 0x61, 0xE0, 0x02, 0x66};
     EXPECT_EQ(data, expected);
 }
@@ -50,7 +50,8 @@ TEST(Wav, RendersATone) {
     double energy = 0;
     for (std::size_t i = 2; i < pcm.size(); i += 2) {
         energy += double(pcm[i]) * pcm[i];
-        if ((pcm[i - 2] < 0) != (pcm[i] < 0)) ++crossings;
+        if ((pcm[i - 2] < 0) != (pcm[i] < 0))
+            ++crossings;
     }
     EXPECT_GT(std::sqrt(energy / (pcm.size() / 2)), 1000.0);
     EXPECT_NEAR(crossings / 2.0, 440.0, 15.0);
@@ -64,14 +65,15 @@ TEST(Wav, RendersATone) {
 }
 
 TEST(PreviewCli, PlaysTheDemoOnceThrough) {
-    const char* dir = std::getenv("WARBLER_BINARY_DIR");
+    const char *dir = std::getenv("WARBLER_BINARY_DIR");
     ASSERT_NE(dir, nullptr);
     const std::string out = std::string(dir) + "/preview-test";
-    const std::string command = "'" + std::string(dir) + "/tools/warbler-preview' -o '" + out + ".vgm' -w '" + out +
-                                ".wav' '" + WARBLER_SOURCE_ROOT + "/examples/demo.mod' > '" + out + ".txt'";
+    const std::string command = "'" + std::string(dir) + "/tools/warbler-preview' -o '" + out +
+                                ".vgm' -w '" + out + ".wav' '" + WARBLER_SOURCE_ROOT +
+                                "/examples/demo.mod' > '" + out + ".txt'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::FILE* text = std::fopen((out + ".txt").c_str(), "r");
+    std::FILE *text = std::fopen((out + ".txt").c_str(), "r");
     ASSERT_NE(text, nullptr);
     char line[128] = {};
     ASSERT_NE(std::fgets(line, sizeof line, text), nullptr);
