@@ -297,6 +297,68 @@ def make_case(rnd):
             "note": "; ".join(x for x in (mnote, onote) if x)}
 
 
+def small_module(tag=b"M.K.", sample_words=8):
+    """One pattern, one looping sample, a few notes: the base of the fixed cases."""
+    head = bytearray(1084)
+    head[0:20] = b"edge\0case" + bytes(11)
+    head[42] = sample_words >> 8
+    head[43] = sample_words & 0xFF
+    head[45] = 64
+    head[47] = 1
+    head[950] = 1
+    head[951] = 127
+    head[1080:1084] = tag
+    pattern = bytearray(1024)
+    for r, period in ((0, 428), (1, 428), (4, 113), (9, 1833)):
+        pattern[r * 16:r * 16 + 4] = bytes([period >> 8, period & 0xFF, 0x10, 0])
+    pattern[2 * 16 + 6:2 * 16 + 8] = bytes([0x0A, 0x20])
+    samples = bytes((i * 37) % 256 for i in range(2 * sample_words))
+    return bytes(head) + bytes(pattern) + samples
+
+
+def fixed_cases():
+    """Hand-made cases at the edges of names, tags, lengths and options files."""
+    mod = small_module()
+    opts = ref.HEADER_V16 + bytes(235) + bytes([1] * 31 + [15] * 31 + [3] * 128 + [0] * 128
+                                               + [2, 0, 1, 0, 1] + [1] * 8)
+    epoch = {"SOURCE_DATE_EPOCH": "994636800"}
+    cases = []
+
+    def add(files, args, note):
+        cases.append({"files": files, "args": args, "env": epoch, "note": note})
+
+    add({"t.mod": mod}, ["t.mod"], "plain, default output name")
+    add({"t.mod": mod}, ["t"], "lower-case extension found")
+    add({"t.mod": mod}, ["t.MOD"], "extension given, other case only")
+    add({"a.b.mod": mod}, ["a.b.mod"], "two dots")
+    add({"dir.d/t.MOD": mod}, ["-o", "dir.d/out", "dir.d/t"], "dot in the directory")
+    add({"t.mod": mod}, ["-o", "x.", "t.mod"], "lone dot output extension")
+    add({"t.mod": mod}, ["-o", "t.mod", "t.mod"], "output is the module")
+    add({"t.mod": mod}, ["-o", "nodir/out", "t.mod"], "output cannot be created")
+    add({"t.mod": mod}, ["-o", "e" * 252, "t.mod"], "output name of 256 characters")
+    add({"d/" + "b" * 249 + ".mod": mod}, ["-q", "d/" + "b" * 249 + ".mod"], "255 characters")
+    add({"d/" + "c" * 250 + ".mod": mod}, ["d/" + "c" * 250 + ".mod"], "256 characters")
+    for tag in (b"M.K.", b"FLT4", b"M!K!", b"4CHN", b"m.k.", b"M.K ", b"\0\0\0\0",
+                b"M\0K.", b"\xff\xfe!!"):
+        add({"t.mod": small_module(tag)}, ["t.mod"], "tag %r" % tag)
+    for cut in (0, 19, 20, 1083, 1084, 2107, 2108, len(mod) - 16, len(mod) - 15, len(mod) - 1):
+        add({"t.mod": mod[:cut]}, ["t.mod"], "module cut to %d bytes" % cut)
+    add({"t.mod": small_module(b"xxxx")[:1500]}, ["t.mod"], "unknown tag, cut")
+    for cut in (0, 19, 20, 254, 255, 256, 576, 577, 578, 585, 586):
+        add({"t.mod": mod, "o.cfg": opts[:cut]}, ["-c", "o.cfg", "t.mod"],
+            "options cut to %d bytes" % cut)
+    v15 = ref.HEADER_V15 + opts[20:]
+    for cut in (576, 577, 586):
+        add({"t.mod": mod, "o.cfg": v15[:cut]}, ["-c", "o", "t.mod"], "V1.5 options, %d" % cut)
+    add({"t.mod": mod, "o.CFG": opts}, ["-c", "o", "t.mod"], "options extension added")
+    add({"t.mod": mod}, ["-c", "o", "t.mod"], "options missing")
+    add({"t.mod": mod, "o.cfg": b"[Warbler V1.7   CFG]" + opts[20:]}, ["-c", "o.cfg", "t.mod"],
+        "newer options header")
+    add({"t.mod": mod, "o.cfg": b"[warbler V1.6   CFG]" + opts[20:]}, ["-c", "o.cfg", "t.mod"],
+        "options header case")
+    return cases
+
+
 def populate(directory, files):
     for name, data in files.items():
         path = os.path.join(directory, name)
@@ -399,9 +461,10 @@ def main():
     seed = a.seed if a.seed is not None else random.randrange(1 << 30)
     rnd = random.Random(seed)
     failures = 0
+    fixed = fixed_cases()
     with tempfile.TemporaryDirectory(prefix="warbler-fuzz-") as work:
-        for i in range(a.cases):
-            case = make_case(rnd)
+        for i in range(len(fixed) + a.cases):
+            case = fixed[i] if i < len(fixed) else make_case(rnd)
             problems = compare(case, binary, work)
             if problems:
                 failures += 1
@@ -414,7 +477,8 @@ def main():
                     break
             elif not a.quiet and (i + 1) % 100 == 0:
                 print("%d cases, %d differing" % (i + 1, failures), flush=True)
-    print("seed %d: %d of %d cases differ" % (seed, failures, i + 1))
+    print("seed %d: %d of %d cases differ (%d fixed, the rest generated)"
+          % (seed, failures, i + 1, len(fixed)))
     return 1 if failures else 0
 
 

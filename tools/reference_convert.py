@@ -642,9 +642,11 @@ def run(args, env=None):
     else:
         out_name = complete_file_name(output, ".ASM")[0]
     if os.path.exists(out_name) and os.path.samefile(out_name, mod["fileName"]):
-        err_lines.append("the output would overwrite the module " + mod["fileName"])
+        err_lines += ["The output file would be the module file itself:", '"' + out_name + '"']
         return result(2)
     try:
+        if len(out_name) > 255:  # never cut: such a name cannot be created
+            raise OSError
         out_file = open(out_name, "wb")
     except OSError:
         err_lines += ["Couldn't open output file:", '"' + out_name + '"']
