@@ -16,154 +16,12 @@ results do not depend on Python's 64-bit floats.
 import datetime
 import os
 import sys
-from fractions import Fraction
 
-VERSION = "V1.8"
-CREDIT = " by the Warbler team"
+from reference_arith import (DELTA, LEVEL, NOTE_VOLUME, SCALE_VOLUME, measure_loudness,
+                             period_to_divider, self_test)
+from reference_asm import header_lines, program_lines, statistics_lines
+
 PROG = "warbler-convert"
-
-# ---------------------------------------------------------------------------------------------
-# Extended arithmetic: values are Fractions that are always exactly representable with a
-# 64-bit significand; every operation rounds its exact result back to that set.
-
-SIGNIFICAND_BITS = 64
-
-
-def round_ext(value):
-    """Round an exact rational to the nearest 64-bit-significand binary value (ties to even)."""
-    value = Fraction(value)
-    if value == 0:
-        return Fraction(0)
-    negative = value < 0
-    if negative:
-        value = -value
-    num, den = value.numerator, value.denominator
-    # Choose the shift so that the scaled value lies in [2^63, 2^64).
-    shift = SIGNIFICAND_BITS - (num.bit_length() - den.bit_length())
-    while True:
-        scaled_num = num << shift if shift >= 0 else num
-        scaled_den = den if shift >= 0 else den << -shift
-        mant, rem = divmod(scaled_num, scaled_den)
-        if mant >= 1 << SIGNIFICAND_BITS:
-            shift -= 1
-        elif mant < 1 << (SIGNIFICAND_BITS - 1):
-            shift += 1
-        else:
-            break
-    twice = 2 * rem
-    if twice > scaled_den or (twice == scaled_den and mant & 1):
-        mant += 1
-    result = Fraction(mant) / (Fraction(2) ** shift) if shift >= 0 else Fraction(mant * (1 << -shift))
-    return -result if negative else result
-
-
-def ext_div(a, b):
-    return round_ext(Fraction(a) / Fraction(b))
-
-
-def ext_mul(a, b):
-    return round_ext(Fraction(a) * Fraction(b))
-
-
-def ext_add(a, b):
-    return round_ext(Fraction(a) + Fraction(b))
-
-
-def trunc(value):
-    value = Fraction(value)
-    return int(value)  # int() of a Fraction truncates toward zero
-
-
-# Fixed-point form of the same arithmetic for the loudness loop, which runs up to 2595 steps
-# per sample: integers scaled by 2^FIX. Every value in that loop is a multiple of 2^-90 or
-# coarser (the smallest step, C / 2595, has an exponent near -13), so the scale is exact.
-FIX = 160
-
-
-def round_fixed(v):
-    """Round a non-negative fixed-point integer to a 64-bit significand (ties to even)."""
-    length = v.bit_length()
-    if length <= SIGNIFICAND_BITS:
-        return v
-    shift = length - SIGNIFICAND_BITS
-    mant = v >> shift
-    rem = v - (mant << shift)
-    half = 1 << (shift - 1)
-    if rem > half or (rem == half and mant & 1):
-        mant += 1
-    return mant << shift
-
-
-def to_fixed(value):
-    scaled = Fraction(value) * (1 << FIX)
-    assert scaled.denominator == 1, "value not representable in the fixed-point scale"
-    return scaled.numerator
-
-
-LOUDNESS_C = round_ext(Fraction(5, 12))
-_products_cache = {}
-
-
-def _products(n):
-    """|x| * q for |x| = 0..128, with q = C / n, each rounded, as fixed-point integers."""
-    table = _products_cache.get(n)
-    if table is None:
-        q = to_fixed(ext_div(LOUDNESS_C, n))
-        table = [round_fixed(m * q) for m in range(129)]
-        _products_cache[n] = table
-    return table
-
-
-def measure_loudness(values):
-    """values: signed bytes (-128..127) or raw bytes 0..255 (taken as signed)."""
-    n = len(values)
-    products = _products(n)
-    total = 0
-    for b in values:
-        m = b if b < 128 else 256 - b
-        if m < 0:
-            m = -m
-        total = round_fixed(total + products[m])
-    loud = total >> FIX
-    return 15 if loud > 15 else loud
-
-
-# Tables of the other fractional steps, computed once with the extended emulation.
-
-def _scale_volume(v):
-    return min(255, trunc(ext_mul(ext_div(v, 64), 255)))
-
-
-def _period_to_divider(period):
-    x = 32 * period
-    d = trunc(ext_div(125000, ext_div(Fraction(14318181, 2), x)))
-    return max(1, min(1023, d))
-
-
-def _note_volume(dv):
-    return trunc(ext_mul(ext_div(dv, 15), 255))
-
-
-def _level(sv, vol):
-    return trunc(ext_mul(ext_div(ext_mul(ext_div(sv, 15), vol), 255), 15))
-
-
-def _delta(m, t):
-    return trunc(ext_mul(ext_div(ext_div(m * 255, 13), 5), t))
-
-
-SCALE_VOLUME = [_scale_volume(v) for v in range(256)]
-NOTE_VOLUME = [_note_volume(dv) for dv in range(16)]
-LEVEL = [[_level(sv, vol) for vol in range(256)] for sv in range(16)]
-DELTA = [[_delta(m, t) for t in range(31)] for m in range(16)]
-_divider_cache = {}
-
-
-def period_to_divider(period):
-    d = _divider_cache.get(period)
-    if d is None:
-        d = _divider_cache[period] = _period_to_divider(period)
-    return d
 
 
 # ---------------------------------------------------------------------------------------------
@@ -434,109 +292,7 @@ def convert_pattern(p, raw, mod, opts, state):
 
 
 # ---------------------------------------------------------------------------------------------
-# Assembly file
-
-SEPARATOR = ";" + "=" * 77
-
-
-def song_name_text(mod):
-    return "".join(" " if b == 0 else chr(b) for b in mod["songName"])
-
-
-def program_lines(mod, opts):
-    L = []
-    gg = opts["gameGearStereo"] != 0
-    call_irq = opts["playerCallMode"] != 0
-    vdp = opts["vdpCode"] == 2
-    L += [SEPARATOR,
-          '; Original MOD file: "' + mod["fileName"] + '"',
-          '; Original MOD name: "' + song_name_text(mod) + '"',
-          "; ASM file created by Warbler " + VERSION + CREDIT,
-          SEPARATOR, "", "", ""]
-    L += [SEPARATOR, "; Constants", SEPARATOR, "RAM_START    = $C000", "CONTROL_PORT = $DC"]
-    if gg:
-        L.append("GAME_GEAR_STEREO_SOUND_PORT = $06")
-    L.append("")
-    L += [SEPARATOR, "; TRILLO variables", SEPARATOR,
-          "TRILLO_PATTERN_ADDRESS  = RAM_START     ;(word)",
-          "TRILLO_SONG_START       = RAM_START + 2 ;(word)",
-          "TRILLO_SONG_POSITION    = RAM_START + 4 ;(byte)",
-          "TRILLO_PATTERN_POSITION = RAM_START + 5 ;(byte)",
-          "TRILLO_CURRENT_SPEED    = RAM_START + 6 ;(byte)",
-          "TRILLO_SPEED_COUNTER    = RAM_START + 7 ;(byte)",
-          "TRILLO_SOUND_DISABLED   = RAM_START + 8 ;(byte)", ""]
-    L += [SEPARATOR, "; Misc variables", SEPARATOR,
-          "VBLANK_COUNTER          = RAM_START + 9  ;(byte)",
-          "PREVIOUS_CONTROL_STATUS = RAM_START + 10 ;(byte)", "", "", ""]
-    L += [SEPARATOR, "; Start code", SEPARATOR, ".org $0000", "  di", "  im 1",
-          "  ld sp, $dff0", "  jr START", ""]
-    L += [SEPARATOR, "; IRQ handler", SEPARATOR, ".org $0038", "  exx", "  ex af, af'",
-          "  in a, ($BF)", "", "  ld hl, VBLANK_COUNTER", "  inc (HL)"]
-    if call_irq:
-        L += ["", "  call TRILLO_PLAY_NEXT_NOTE ; play next note"]
-    L += ["", "  exx", "  ex af, af'", "  ei", "  reti", ""]
-    L += [SEPARATOR, "; NMI handler", SEPARATOR, ".org $0066", "  retn", "", "", ""]
-    L += ["START:", "  call SETUP_FRAMES"]
-    if vdp:
-        L.append("  call SET_VDP_REGS_TABLE")
-    L.append("")
-    if gg:
-        mask = sum(1 << k for k in range(8) if opts["stereoMask"][k] != 0)
-        L += ["; Set Game Gear stereo sound mask", "  ld a, " + str(mask),
-              "  out (GAME_GEAR_STEREO_SOUND_PORT), a", ""]
-    L += [SEPARATOR, "; Song start", SEPARATOR,
-          "    ld hl, TRILLO_SONG",
-          "  call TRILLO_INITIATE_NEW_SONG",
-          "  ei",
-          "SONG_LOOP:",
-          "    ld d, 1                       ; wait one VBlank",
-          "  call VWAIT"]
-    if not call_irq:
-        L += ["", "  call TRILLO_PLAY_NEXT_NOTE      ; play next note"]
-    L += ["",
-          "  in a, (CONTROL_PORT)            ; get control status",
-          "  ld b, a                         ; save it to b",
-          "  ld a, (PREVIOUS_CONTROL_STATUS) ; button already pressed before?",
-          "  bit 4, a",
-          "  jr Z, BUTTON_NOT_PRESSED_AGAIN  ; jump away if yes",
-          "  ld a, b                         ; button now pressed?",
-          "  bit 4, a",
-          "  jr NZ, BUTTON_NOT_PRESSED_AGAIN ; jump away if not",
-          "  call TRILLO_TOGGLE_SOUND        ; toggle sound on or off",
-          "BUTTON_NOT_PRESSED_AGAIN:",
-          "  ld a, b                         ; get control status from b",
-          "  ld (PREVIOUS_CONTROL_STATUS), a ; save control status to previous",
-          "                                  ; control status",
-          "",
-          "  jr SONG_LOOP"]
-    L += [SEPARATOR, "; Program end", SEPARATOR, "", ".include TRILLO.INC", "", "", "",
-          "VWAIT:", "  ld a, 0", "  ld (VBLANK_COUNTER), a", "VWAIT_LOOP:",
-          "  ld a, (VBLANK_COUNTER)", "  cp d", "  ret Z", "  jr VWAIT_LOOP", "",
-          "SETUP_FRAMES:", "  ld a, 0", "  ld ($FFFC), a", "  ld ($FFFD), a", "  ld a, 1",
-          "  ld ($FFFE), a", "  ld a, 2", "  ld ($FFFF), a", "  ret"]
-    if vdp:
-        L += ["", "SET_VDP_REGS_TABLE:", "  ld hl, VDP_REGS_TABLE", "  ld b, $0f",
-              "  ld c, $80", "VDP_REGS_LOOP:", "  ld a, (HL)", "  inc hl", "  out ($bf), a",
-              "  ld a, c", "  inc c", "  out ($bf), a", "  dec b", "  jr NZ, VDP_REGS_LOOP",
-              "  ret", "", "VDP_REGS_TABLE:",
-              "   .db $06, $60, $FF, $FF, $FF, $FF, $00, $00, $00, $00, $FF, $00, $00, $00, "
-              "$00, $00"]
-    return L
-
-
-def header_lines(mod, date):
-    year, month, day = date
-    return ["", ";--- SDSC ROM Header ---", ".org $7F80",
-            '.text "' + song_name_text(mod) + '"', ".db 0", "", ".org $7FB0",
-            '.text "Created with Warbler ' + VERSION + '"', ".db 0", "", ".org $7FE0",
-            '.text "SDSC"', "", ".db $01", ".db $80",
-            ".db $%d%d" % (day // 10, day % 10),
-            ".db $%d%d" % (month // 10, month % 10),
-            ".db $%d%d, $%d%d" % ((year % 100) // 10, year % 10, year // 1000,
-                                  (year % 1000) // 100),
-            ".dw 0", ".dw $7F80", ".dw $7FB0", "", '.text "TMR SEGA"',
-            ".dw 0", ".dw 0", ".dw 0", ".dw 0", "", ".org $10000", ".end"]
-
+# Conversion: song data around the pattern conversion, the whole file
 
 def convert(mod, opts, date, module_data):
     """Returns (asm text as str in latin-1 characters, effect counts, read error flag)."""
@@ -570,14 +326,6 @@ def convert(mod, opts, date, module_data):
     out += header_lines(mod, date)
     text = "".join(line + "\r\n" for line in out)
     return text, state["effectCounts"], read_error
-
-
-def statistics_lines(mod, counts):
-    labels = ["Effect $5:  ", "Effect $6:  ", "Effect $A:  ", "Effect $C:  ",
-              "Effect $EA: ", "Effect $EB: "]
-    size = 129 + 512 * (mod["highestPattern"] + 1)
-    return [labels[i] + str(counts[i]) for i in range(6)] + [
-        "", "TRILLO song size: " + str(size) + " bytes (" + str(size // 1024) + "k)"]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -666,60 +414,6 @@ def run(args, env=None):
     if not quiet:
         out_lines += statistics_lines(mod, counts)
     return result(0)
-
-
-# ---------------------------------------------------------------------------------------------
-# Self-test: the emulated arithmetic against the integer forms and the stated rounding cases.
-
-def self_test():
-    failures = []
-
-    def check(what, got, want):
-        if got != want:
-            failures.append("%s: got %r, want %r" % (what, got, want))
-
-    for v in range(256):
-        check("scaleVolume(%d)" % v, SCALE_VOLUME[v], min(255, 255 * v // 64))
-    for period in range(1, 4096):
-        check("divider(%d)" % period, period_to_divider(period),
-              max(1, min(1023, period * 8000000 // 14318181)))
-    for dv in range(16):
-        check("volume(%d)" % dv, NOTE_VOLUME[dv], 17 * dv)
-    for sv in range(16):
-        for vol in range(256):
-            check("level(%d,%d)" % (sv, vol), LEVEL[sv][vol], sv * vol // 255)
-    for m in range(16):
-        for t in range(31):
-            want = 51 * m * t // 13
-            if t in (13, 26) and m in (1, 2, 3, 4, 6, 8, 12):
-                want -= 1
-            check("delta(%d,%d)" % (m, t), DELTA[m][t], want)
-    check("delta at speed 6", [DELTA[m][5] for m in range(1, 16)],
-          [19, 39, 58, 78, 98, 117, 137, 156, 176, 196, 215, 235, 255, 274, 294])
-    for period, want in ((856, 478), (428, 239), (214, 119), (113, 63), (1, 1), (1833, 1023)):
-        check("divider example %d" % period, period_to_divider(period), want)
-    check("loud 1x12", measure_loudness([12]), 5)
-    check("loud 10x12", measure_loudness([12] * 10), 4)
-    check("loud 10x36", measure_loudness([36] * 10), 14)
-    for count in (1, 2, 12):
-        check("loud %dx36" % count, measure_loudness([36] * count), 15)
-    check("loud -128", measure_loudness([128]), 15)
-    check("loud 1x0", measure_loudness([0]), 0)
-    # The fixed-point loop against the plain Fraction emulation on a few mixed inputs.
-    import random
-    rnd = random.Random(5)
-    for _ in range(200):
-        vals = [rnd.randrange(256) for _ in range(rnd.randrange(1, 60))]
-        q = ext_div(LOUDNESS_C, len(vals))
-        total = Fraction(0)
-        for b in vals:
-            mag = b if b < 128 else 256 - b
-            total = ext_add(total, ext_mul(mag, q))
-        check("loud fractions %r" % vals, measure_loudness(vals), min(15, trunc(total)))
-    for f in failures:
-        print(f)
-    print("self-test: %d failure(s)" % len(failures))
-    return 1 if failures else 0
 
 
 def main(argv):
