@@ -81,4 +81,23 @@ void writeSongData(ByteFile& moduleFile, Module& module, const OptionSet& option
     }
 }
 
+std::vector<std::uint8_t> songDataBlock(ByteFile& moduleFile, Module& module, const OptionSet& options,
+                                        ConversionState& state) {
+    module.orderTable[module.songLength] = songEndMarker(module);
+    std::vector<std::uint8_t> block(module.orderTable.begin(), module.orderTable.end());
+    block.reserve(songDataBytes(module));
+    state = ConversionState{};
+    ConvertedPattern pattern;
+    for (std::size_t p = 0; p <= module.highestPattern; ++p) {
+        convertPattern(moduleFile, p, module, options, state, pattern);
+        for (std::size_t row = 0; row < rowsPerPattern; ++row) {
+            for (std::uint16_t word : packRow(pattern, row)) {
+                block.push_back(static_cast<std::uint8_t>(word));
+                block.push_back(static_cast<std::uint8_t>(word >> 8));
+            }
+        }
+    }
+    return block;
+}
+
 } // namespace warbler

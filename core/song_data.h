@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/pattern.h"
 
@@ -29,5 +30,10 @@ struct PatternProgress {
 // file as it goes.
 void writeSongData(ByteFile& moduleFile, Module& module, const OptionSet& options,
                    ConversionState& state, const PatternProgress& progress);
+
+// The same block as the bytes the assembled lines hold, for playing it without a ROM.
+// Stores the end marker like writeSongData; a failed read sets errorFlag.
+std::vector<std::uint8_t> songDataBlock(ByteFile& moduleFile, Module& module, const OptionSet& options,
+                                        ConversionState& state);
 
 } // namespace warbler

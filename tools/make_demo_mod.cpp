@@ -56,8 +56,8 @@ void samples(Song& song) {
     // converter treat them as one-shot samples.
     song.samples[0] = {"Lead square", 48, 16, 16, twice(wave(32, square, 100))};
     song.samples[1] = {"Bass saw", 64, 32, 32, twice(wave(64, saw, 120))};
-    song.samples[2] = {"Kick drum", 64, 0, 1, burst(1200, 120, 6)};
-    song.samples[3] = {"Hi-hat", 40, 0, 1, burst(400, 90, 9)};
+    song.samples[2] = {"Kick drum", 64, 0, 1, burst(1200, 127, 1.5)};
+    song.samples[3] = {"Hi-hat", 40, 0, 1, burst(400, 100, 2)};
     song.samples[4] = {"Pad triangle", 56, 16, 16, twice(wave(32, triangle, 110))};
     song.samples[6] = {"made by make-demo-mod", 0, 0, 1, {}};
 }

@@ -1,0 +1,118 @@
+#include "core/replay_model.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace warbler {
+
+namespace {
+
+constexpr std::uint8_t endMarkerBit = 0x80; // low bits: the position to go on from
+constexpr std::uint8_t markerPositionBits = 0x7F;
+constexpr std::uint8_t patternBreakBit = 0x80;
+constexpr std::uint8_t rowSpeedBits = 0x1F;
+constexpr std::uint8_t toneLatch = 0x80;   // %1cc0dddd: divider of channel cc
+constexpr std::uint8_t volumeLatch = 0x10; // added to a latch: attenuation
+constexpr std::uint8_t noiseLatch = 0xE0;
+constexpr std::uint8_t channelStep = 0x20;
+constexpr std::size_t toneChannels = 3;
+
+std::uint8_t songByte(const ReplayState& state, std::size_t offset) {
+    return offset < state.song.size() ? state.song[offset] : 0;
+}
+
+void silence(PsgWrites& writes) {
+    for (std::uint8_t latch : {0x9F, 0xBF, 0xDF, 0xFF}) writes.push_back(latch);
+}
+
+// Goes on from position `from` (-1 at the start): a marker sends playback to the position in
+// its low bits; a marker there too, or a position past the last entry, ends the song.
+void nextPosition(ReplayState& state, int from) {
+    std::size_t position = static_cast<std::size_t>(from + 1);
+    if (position > lastOrderPosition) {
+        state.songEnded = true;
+        return;
+    }
+    std::uint8_t entry = songByte(state, position);
+    if ((entry & endMarkerBit) != 0) {
+        position = entry & markerPositionBits;
+        entry = songByte(state, position);
+        if ((entry & endMarkerBit) != 0) {
+            state.songEnded = true;
+            return;
+        }
+    }
+    state.songPosition = static_cast<std::uint8_t>(position);
+    state.rowOffset = songOrderBytes + songPatternBytes * entry;
+}
+
+} // namespace
+
+PsgWrites startSong(ReplayState& state, std::vector<std::uint8_t> song) {
+    state = ReplayState{};
+    state.song = std::move(song);
+    PsgWrites writes;
+    silence(writes);
+    nextPosition(state, -1);
+    return writes;
+}
+
+void playTick(ReplayState& state, PsgWrites& writes) {
+    if (state.soundOff) return;
+    if (--state.speedCounter != 0) return;
+    if (state.songEnded) {
+        state.speedCounter = 1;
+        if (!state.songOver) silence(writes);
+        state.songOver = true;
+        return;
+    }
+    const std::size_t row = state.rowOffset;
+    for (std::size_t k = 0; k < toneChannels; ++k) {
+        const std::uint8_t low = songByte(state, row + 2 * k); // divider bits 0-3, attenuation
+        const auto latch = static_cast<std::uint8_t>(toneLatch + channelStep * k);
+        writes.push_back(static_cast<std::uint8_t>(latch | low >> 4));
+        writes.push_back(songByte(state, row + 2 * k + 1)); // divider bits 4-9
+        writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | (low & 0x0F)));
+    }
+    const std::uint8_t noiseLow = songByte(state, row + 6);  // control, attenuation
+    const std::uint8_t noiseHigh = songByte(state, row + 7); // break, speed
+    state.rowOffset += songRowBytes;
+    state.speedCounter = noiseHigh & rowSpeedBits;
+
+    // Writing the noise control restarts the noise generator, so only a change is written.
+    const auto control = static_cast<std::uint8_t>(noiseLow >> 4 & 0x07);
+    if (!state.noiseControlWritten || control != state.lastNoiseControl)
+        writes.push_back(static_cast<std::uint8_t>(noiseLatch | control));
+    state.noiseControlWritten = true;
+    state.lastNoiseControl = control;
+    writes.push_back(static_cast<std::uint8_t>(noiseLatch | volumeLatch | (noiseLow & 0x0F)));
+
+    ++state.row;
+    if ((noiseHigh & patternBreakBit) != 0 || state.row == 64) {
+        state.row = 0;
+        nextPosition(state, state.songPosition);
+    }
+}
+
+void toggleSound(ReplayState& state, PsgWrites& writes) {
+    state.soundOff = !state.soundOff;
+    if (state.soundOff) silence(writes);
+}
+
+std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::size_t frameCount,
+                                    std::span<const std::size_t> toggleFrames) {
+    std::vector<PsgWrites> frames;
+    if (frameCount == 0) return frames;
+    frames.reserve(frameCount);
+    ReplayState state;
+    frames.push_back(startSong(state, {song.begin(), song.end()}));
+    for (std::size_t frame = 1; frame < frameCount; ++frame) {
+        PsgWrites& writes = frames.emplace_back();
+        playTick(state, writes);
+        if (std::find(toggleFrames.begin(), toggleFrames.end(), frame) != toggleFrames.end())
+            toggleSound(state, writes);
+    }
+    return frames;
+}
+
+} // namespace warbler

@@ -1,0 +1,51 @@
+// The replay routine's rules in C++: from the song data block's bytes, the PSG writes that
+// TRILLO.INC makes at the start, at every tick and at a sound toggle. It is what the emulated
+// console is held against, and what a preview plays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace warbler {
+
+inline constexpr std::size_t songOrderBytes = 129;  // order list before the first pattern
+inline constexpr std::size_t songPatternBytes = 512; // 64 rows of four little-endian words
+inline constexpr std::size_t songRowBytes = 8;
+inline constexpr std::size_t lastOrderPosition = 128;
+
+// The bytes written to the PSG port, in order.
+using PsgWrites = std::vector<std::uint8_t>;
+
+// One playing song; the fields mirror the routine's seven variables.
+struct ReplayState {
+    std::vector<std::uint8_t> song;   // the block from TRILLO_SONG on; bytes past it read as 0
+    std::size_t rowOffset = 0;        // offset in `song` of the next row to play
+    std::uint8_t songPosition = 0;    // order position playing
+    bool songEnded = false;           // past the last position: silence is due with the next row
+    bool songOver = false;            // silenced after the end; nothing more is played
+    std::uint8_t row = 0;             // number of the next row, 0..63
+    std::uint8_t speedCounter = 1;    // ticks until the next row; a row speed of 0 lasts 256
+    bool noiseControlWritten = false; // since the start
+    std::uint8_t lastNoiseControl = 0;
+    bool soundOff = false;            // switched off by toggleSound
+};
+
+// Starts `song` (the bytes from TRILLO_SONG on) at position 0 with the sound on; returns the
+// writes of the start, which silence all four channels.
+PsgWrites startSong(ReplayState& state, std::vector<std::uint8_t> song);
+
+// One tick, as one call of TRILLO_PLAY_NEXT_NOTE: appends its writes to `writes`.
+void playTick(ReplayState& state, PsgWrites& writes);
+
+// Switches the sound off (appends the writes that silence all four channels and pauses
+// playback) or on again (writes nothing; the next row comes when it is due).
+void toggleSound(ReplayState& state, PsgWrites& writes);
+
+// The writes of `frameCount` frames as the player program makes them: frame 0 the start,
+// frame n >= 1 the n-th tick followed by a toggle when n is one of `toggleFrames`.
+std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::size_t frameCount,
+                                    std::span<const std::size_t> toggleFrames = {});
+
+} // namespace warbler

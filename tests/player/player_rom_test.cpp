@@ -1,0 +1,336 @@
+// The generated program with our replay routine, built into a ROM and played on the emulated
+// console, against the replay model: frame by frame, with both places of the tick call, with
+// and without the VDP code, with sound toggles, Game Gear stereo, and the ROM header.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "console.h"
+#include "core/replay_model.h"
+#include "rom_build.h"
+#include "tests/engine/fixtures.h"
+
+using namespace warbler;
+using namespace warbler::testing;
+using modbuild::Note;
+using modbuild::Song;
+
+namespace {
+
+constexpr std::size_t framesChecked = 3200;
+constexpr std::uint64_t playBudgetTStates = 1000;
+
+Song withSamples(std::uint8_t songLength, std::uint8_t restartPosition) {
+    Song song;
+    song.name = "player test";
+    song.samples[0] = {"looping", 64, 8, 8, std::vector<std::int8_t>(64, 40)};
+    song.samples[1] = {"one-shot", 48, 0, 1, std::vector<std::int8_t>(32, -20)};
+    song.samples[2] = {"periodic noise", 40, 4, 4, std::vector<std::int8_t>(32, 30)};
+    song.songLength = songLength;
+    song.restartPosition = restartPosition;
+    return song;
+}
+
+// A row of notes on all four channels, the noise channel's period choosing its shift rate.
+void chord(Song& song, std::size_t pattern, std::size_t row, std::uint16_t period, std::uint8_t sample) {
+    song.at(pattern, row, 0) = {period, sample, 0, 0};
+    song.at(pattern, row, 1) = {static_cast<std::uint16_t>(period * 3 / 2), 1, 0, 0};
+    song.at(pattern, row, 2) = {static_cast<std::uint16_t>(period / 2), 2, 0, 0};
+    const std::uint16_t noise[] = {113, 428, 1712};
+    song.at(pattern, row, 3) = {noise[row % 3], static_cast<std::uint8_t>(row % 2 == 0 ? 1 : 3), 0, 0};
+}
+
+// Sets a cell's effect, keeping its note.
+void effect(Song& song, std::size_t pattern, std::size_t row, std::size_t channel, std::uint8_t effect,
+            std::uint8_t parameter) {
+    Note& cell = song.at(pattern, row, channel);
+    cell.effect = effect;
+    cell.parameter = parameter;
+}
+
+Song speedChanges() {
+    Song song = withSamples(2, 0);
+    song.order = {0, 1};
+    for (std::size_t row : {0, 4, 10, 12, 20, 40, 50}) chord(song, 0, row, static_cast<std::uint16_t>(200 + row * 9), 1);
+    // Speed 32 and 0 are no speeds: the speed before them goes on.
+    const std::pair<std::size_t, std::uint8_t> speeds[] = {{0, 1}, {4, 3}, {10, 31}, {12, 2}, {20, 0x20}, {30, 0}, {40, 5}};
+    for (const auto& [row, speed] : speeds) effect(song, 0, row, 1, 0x0F, speed);
+    effect(song, 0, 50, 0, 0x0C, 20);
+    for (std::size_t row = 0; row < 64; row += 3) chord(song, 1, row, static_cast<std::uint16_t>(900 - row * 10), 3);
+    for (std::size_t row = 0; row < 64; row += 16) effect(song, 1, row, 2, 0x0F, static_cast<std::uint8_t>(row / 16 + 1));
+    return song;
+}
+
+Song patternBreaks() {
+    Song song = withSamples(4, 127);
+    song.order = {0, 1, 2, 1};
+    chord(song, 0, 0, 300, 1);
+    effect(song, 0, 0, 2, 0x0D, 0);
+    for (std::size_t row = 0; row < 12; row += 2) chord(song, 1, row, static_cast<std::uint16_t>(400 + row), 1);
+    effect(song, 1, 5, 1, 0x0F, 4);
+    song.at(1, 10, 3) = {428, 1, 0x0D, 0x20};
+    for (std::size_t row = 0; row < 64; row += 5) chord(song, 2, row, static_cast<std::uint16_t>(150 + row), 3);
+    effect(song, 2, 0, 0, 0x0F, 1);
+    effect(song, 2, 63, 1, 0x0D, 0);
+    return song;
+}
+
+// Every tick plays a row that breaks and changes the noise control, and every other tick
+// follows the end marker too: the routine's longest path.
+Song everyRowBreaks() {
+    Song song = withSamples(2, 127);
+    song.order = {0, 1};
+    chord(song, 0, 0, 500, 1);
+    chord(song, 1, 0, 700, 3);
+    song.at(1, 0, 3) = {1712, 3, 0, 0};
+    effect(song, 0, 0, 1, 0x0F, 1);
+    for (std::size_t p : {0, 1}) effect(song, p, 0, 2, 0x0D, 0);
+    return song;
+}
+
+Song restartPosition() {
+    Song song = withSamples(4, 2);
+    song.order = {0, 1, 2, 3};
+    for (std::size_t p = 0; p < 4; ++p) {
+        for (std::size_t row = 0; row < 64; row += 7) chord(song, p, row, static_cast<std::uint16_t>(250 + 40 * p + row), 1);
+        effect(song, p, 0, 1, 0x0F, static_cast<std::uint8_t>(p + 1));
+    }
+    return song;
+}
+
+// Restart at song length + 1: playback goes on through the entries after the song and
+// ends past the last one.
+Song restartPastTheSong() {
+    Song song = withSamples(3, 4);
+    song.order = {1, 2, 1};
+    chord(song, 0, 0, 320, 1);
+    effect(song, 0, 0, 1, 0x0F, 1);
+    effect(song, 0, 1, 0, 0x0D, 0);
+    chord(song, 1, 3, 450, 3);
+    chord(song, 2, 9, 600, 1);
+    return song;
+}
+
+// Restart at the song length: the marker points at itself, and the song ends.
+Song endWithoutRestart() {
+    Song song = withSamples(3, 3);
+    song.order = {0, 1, 0};
+    for (std::size_t p = 0; p < 2; ++p)
+        for (std::size_t row = 0; row < 64; row += 5) chord(song, p, row, static_cast<std::uint16_t>(220 + 60 * p + row), 1);
+    effect(song, 0, 0, 0, 0x0F, 3);
+    return song;
+}
+
+Song lengthZero() {
+    Song song = withSamples(0, 0);
+    chord(song, 0, 0, 428, 1);
+    return song;
+}
+
+Song singlePattern() {
+    Song song = withSamples(1, 127);
+    song.order = {0};
+    for (std::size_t row = 0; row < 64; row += 4) chord(song, 0, row, static_cast<std::uint16_t>(180 + 11 * row), 1);
+    effect(song, 0, 40, 2, 0x0F, 31);
+    return song;
+}
+
+struct TestModule {
+    const char* name;
+    Song (*make)();
+};
+
+const TestModule testModules[] = {
+    {"SpeedChanges", speedChanges},           {"PatternBreaks", patternBreaks},
+    {"EveryRowBreaks", everyRowBreaks},       {"RestartPosition", restartPosition},
+    {"RestartPastTheSong", restartPastTheSong}, {"EndWithoutRestart", endWithoutRestart},
+    {"LengthZero", lengthZero},               {"SinglePattern", singlePattern},
+};
+
+std::string hex(const PsgWrites& writes) {
+    std::string text;
+    for (std::uint8_t b : writes) {
+        char cell[4];
+        std::snprintf(cell, sizeof cell, " %02X", b);
+        text += cell;
+    }
+    return text.empty() ? " (none)" : text;
+}
+
+// Boots the image and runs it, the joypad as `pad` gives it per frame.
+void play(emu::Console& console, const BuiltRom& built, const PlayerOptions& player, std::size_t frames,
+          std::uint8_t (*pad)(std::size_t frame) = nullptr) {
+    // Without the VDP code nothing would enable the frame interrupt: start the VDP as the
+    // console's boot code leaves it, display and frame interrupt on.
+    emu::powerOn(console, built.image, player.vdpCode != 2);
+    emu::measureCall(console, emu::findPlayCall(built.image));
+    for (std::size_t f = 0; f < frames; ++f) {
+        console.joypad = pad != nullptr ? pad(f) : emu::joypadIdle;
+        emu::runFrame(console);
+    }
+}
+
+// The first frame in which the console's PSG writes differ from the model's, or "".
+std::string firstDifference(const emu::Console& console, const std::vector<PsgWrites>& expected) {
+    for (std::size_t f = 0; f < expected.size(); ++f) {
+        if (console.psgFrames[f] != expected[f])
+            return "frame " + std::to_string(f) + ": console" + hex(console.psgFrames[f]) + ", model" + hex(expected[f]);
+    }
+    return "";
+}
+
+// The routine keeps to its nine bytes and the stack; the program owns $C009 and $C00A, and
+// the mapper registers at $FFFC-$FFFF land in RAM too.
+std::string strayRamWrites(const emu::Console& console) {
+    std::string stray;
+    for (std::size_t a = 0; a < console.ramWritten.size(); ++a) {
+        const bool allowed = a <= 0x0A || (a >= 0x1F00 && a < 0x1FF0) || a >= 0x1FFC;
+        if (console.ramWritten[a] && !allowed) stray += " $" + std::to_string(0xC000 + a);
+    }
+    return stray;
+}
+
+using RomCase = std::tuple<std::size_t, int, int>; // module, call mode, vdp code
+
+class PlayerRom : public ::testing::TestWithParam<RomCase> {};
+
+TEST_P(PlayerRom, PlaysEveryFrameAsTheModelSays) {
+    const auto [moduleIndex, callMode, vdpCode] = GetParam();
+    const PlayerOptions player{static_cast<std::uint8_t>(callMode), static_cast<std::uint8_t>(vdpCode)};
+    ScratchDir dir;
+    const BuiltRom built = buildRom(dir.path.string(), testModules[moduleIndex].make(), player);
+    ASSERT_EQ(built.failure, "");
+
+    emu::Console console;
+    play(console, built, player, framesChecked);
+    EXPECT_EQ(firstDifference(console, replayFrames(built.songData, framesChecked)), "");
+    EXPECT_TRUE(console.stereoWrites.empty());
+
+    ASSERT_NE(console.timing.callAddress, 0) << "no call of TRILLO_PLAY_NEXT_NOTE found";
+    EXPECT_EQ(console.timing.calls, framesChecked - 1) << "one tick per frame after the start";
+    EXPECT_FALSE(console.timing.interrupted);
+    EXPECT_FALSE(console.timing.othersChanged) << "IX, IY or the inactive registers changed";
+    EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
+    RecordProperty("play_worst_tstates", static_cast<int>(console.timing.worstTStates));
+    std::printf("TRILLO_PLAY_NEXT_NOTE, call included: worst %llu T-states\n",
+                static_cast<unsigned long long>(console.timing.worstTStates));
+    EXPECT_EQ(strayRamWrites(console), "");
+}
+
+std::string romCaseName(const ::testing::TestParamInfo<RomCase>& info) {
+    const auto [moduleIndex, callMode, vdpCode] = info.param;
+    return std::string(testModules[moduleIndex].name) + (callMode == 0 ? "_MainLoop" : "_Interrupt") +
+           (vdpCode == 2 ? "_VdpCode" : "_NoVdpCode");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, PlayerRom,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, std::size(testModules)),
+                                            ::testing::Values(0, 1), ::testing::Values(2, 1)),
+                         romCaseName);
+
+// The bundled demo, converted and built exactly as the README tells a user to.
+TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
+    ScratchDir dir;
+    const std::string work = dir.path.string();
+    std::filesystem::copy_file(sourceDir() + "/examples/demo.mod", dir.file("demo.mod"));
+    ASSERT_EQ(runProgram({converterProgram(), "-q", "demo.mod"}, work).exitStatus, 0);
+    const ProgramRun built = runProgram({buildRomScript(), "demo.ASM"}, work);
+    ASSERT_EQ(built.exitStatus, 0) << built.output;
+    BuiltRom rom;
+    rom.image = readFile(dir.file("demo.sms"));
+    rom.songData = songDataFromAsm(readText(dir.file("demo.ASM")));
+    ASSERT_EQ(rom.songData.size(), 2177u);
+
+    emu::Console console;
+    play(console, rom, {}, 6000);
+    EXPECT_EQ(firstDifference(console, replayFrames(rom.songData, 6000)), "");
+    EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
+}
+
+// Button 1 pressed for one frame at 500, held from 900 to 1099, pressed again at 1500.
+std::uint8_t buttonScript(std::size_t frame) {
+    const bool down = frame == 500 || (frame >= 900 && frame < 1100) || frame == 1500;
+    return down ? emu::joypadIdle & ~emu::joypadButton1 : emu::joypadIdle;
+}
+
+std::string callModeName(const ::testing::TestParamInfo<int>& mode) {
+    return mode.param == 0 ? "MainLoop" : "Interrupt";
+}
+
+class PlayerRomButton : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlayerRomButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
+    const PlayerOptions player{static_cast<std::uint8_t>(GetParam())};
+    ScratchDir dir;
+    const BuiltRom built = buildRom(dir.path.string(), speedChanges(), player);
+    ASSERT_EQ(built.failure, "");
+    emu::Console console;
+    play(console, built, player, 2000, buttonScript);
+
+    const std::size_t toggles[] = {500, 900, 1500};
+    const std::vector<PsgWrites> expected = replayFrames(built.songData, 2000, toggles);
+    EXPECT_EQ(firstDifference(console, expected), "");
+
+    const PsgWrites silence{0x9F, 0xBF, 0xDF, 0xFF};
+    const PsgWrites& pressed = console.psgFrames[500];
+    ASSERT_GE(pressed.size(), 4u);
+    EXPECT_EQ(PsgWrites(pressed.end() - 4, pressed.end()), silence);
+    for (std::size_t f = 501; f <= 900; ++f) ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f;
+    std::size_t rowsWhileHeld = 0;
+    for (std::size_t f = 901; f < 1100; ++f) {
+        ASSERT_NE(console.psgFrames[f], silence) << "frame " << f;
+        rowsWhileHeld += console.psgFrames[f].empty() ? 0 : 1;
+    }
+    EXPECT_GT(rowsWhileHeld, 10u) << "the song plays on while the button is held";
+}
+
+INSTANTIATE_TEST_SUITE_P(CallModes, PlayerRomButton, ::testing::Values(0, 1),
+                         callModeName);
+
+TEST(PlayerRomStereo, TheMaskByteReachesPort06BeforeTheSongStarts) {
+    PlayerOptions player;
+    player.gameGearStereo = 1;
+    player.stereoMask = {1, 0, 1, 0, 0, 1, 0, 1}; // bit 0 first: 10100101
+    ScratchDir dir;
+    const BuiltRom built = buildRom(dir.path.string(), singlePattern(), player);
+    ASSERT_EQ(built.failure, "");
+    emu::Console console;
+    play(console, built, player, 200);
+    ASSERT_EQ(console.stereoWrites.size(), 1u);
+    EXPECT_EQ(console.stereoWrites[0].value, 0xA5);
+    EXPECT_EQ(console.stereoWrites[0].frame, 0u);
+    EXPECT_EQ(console.stereoWrites[0].psgWritesBefore, 0u) << "before the start silences the PSG";
+    EXPECT_EQ(firstDifference(console, replayFrames(built.songData, 200)), "");
+}
+
+TEST(PlayerRomHeader, TheImageHoldsTheSdscAndTmrSegaHeaders) {
+    Song song = singlePattern();
+    song.name = "Say \"hi\" \\ to all!!!"; // 20 bytes: quotes and a backslash reach the image unchanged
+    ScratchDir dir;
+    const BuiltRom built = buildRom(dir.path.string(), song, {});
+    ASSERT_EQ(built.failure, "");
+    const std::vector<std::uint8_t>& image = built.image;
+    ASSERT_EQ(image.size(), 0x10000u);
+    const auto text = [&](std::size_t at, std::size_t length) {
+        return std::string(image.begin() + static_cast<std::ptrdiff_t>(at),
+                           image.begin() + static_cast<std::ptrdiff_t>(at + length));
+    };
+    EXPECT_EQ(text(0x7F80, 21), std::string("Say \"hi\" \\ to all!!!") + '\0');
+    EXPECT_EQ(text(0x7FB0, 26), std::string("Created with Warbler V1.8") + '\0');
+    EXPECT_EQ(text(0x7FE0, 4), "SDSC");
+    const std::vector<std::uint8_t> sdsc(image.begin() + 0x7FE4, image.begin() + 0x7FF0);
+    // Version 1.80, 9 July 2001 in BCD (day, month, year low and high), author none, then
+    // the name and description pointers.
+    EXPECT_EQ(sdsc, (std::vector<std::uint8_t>{0x01, 0x80, 0x09, 0x07, 0x01, 0x20, 0, 0, 0x80, 0x7F, 0xB0, 0x7F}));
+    EXPECT_EQ(text(0x7FF0, 8), "TMR SEGA");
+    EXPECT_EQ(text(0x7FF8, 8), std::string(8, '\0'));
+    for (std::size_t a = 0x8000; a < image.size(); ++a) ASSERT_EQ(image[a], 0) << "at " << a;
+    const auto songAt = std::search(image.begin(), image.end(), built.songData.begin(), built.songData.end());
+    EXPECT_LT(songAt - image.begin(), 0x7F80 - static_cast<std::ptrdiff_t>(built.songData.size()) + 1);
+}
+
+} // namespace

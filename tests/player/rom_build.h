@@ -1,0 +1,49 @@
+// Builds ROM images the way a user does: a module file and an options file, warbler-convert,
+// then tools/build-rom, each run as its own process.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mod_builder.h"
+
+namespace warbler::testing {
+
+// The output switches the player program depends on.
+struct PlayerOptions {
+    std::uint8_t playerCallMode = 0;
+    std::uint8_t vdpCode = 2;
+    std::uint8_t gameGearStereo = 0;
+    std::array<std::uint8_t, 8> stereoMask{1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+struct ProgramRun {
+    int exitStatus = -1; // -1: could not be started or did not exit normally
+    std::string output;  // standard output and standard error together
+};
+
+// Runs `arguments` (the program first, no shell), with `workDir` as working directory.
+ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& workDir);
+
+// The song data block as the assembly file spells it: the ".db" and ".dw" lines after
+// "TRILLO_SONG:" up to the ROM header's first ".org", words low byte first.
+std::vector<std::uint8_t> songDataFromAsm(const std::string& asmText);
+
+struct BuiltRom {
+    std::string failure; // empty when the image was built
+    std::string asmText;
+    std::vector<std::uint8_t> songData;
+    std::vector<std::uint8_t> image;
+};
+
+// Writes `song` and the options as files in `dir`, converts them (the header date fixed by
+// SOURCE_DATE_EPOCH; every sample at volume 15, sample 3 as periodic noise) and assembles
+// the result with tools/build-rom.
+BuiltRom buildRom(const std::string& dir, const modbuild::Song& song, const PlayerOptions& player);
+
+std::string buildRomScript();
+std::string converterProgram();
+
+} // namespace warbler::testing

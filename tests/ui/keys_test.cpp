@@ -1,0 +1,106 @@
+#include "ui/keys.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/cp437.h"
+#include "ui/terminal_keys.h"
+#include "ui_fixture.h"
+
+namespace warbler {
+namespace {
+
+using WaitKeyTest = ConsoleTest;
+
+TEST_F(WaitKeyTest, DiscardsKeysTypedAheadAndWaitsForAFreshOne) {
+    typeAhead({'a', 'b', 'c'});
+    scriptKeys({'q'});
+    EXPECT_EQ(waitKey(), 'q');
+    EXPECT_EQ(scriptedKeysLeft(), 0u);
+    EXPECT_EQ(presentedPictures().size(), 1u);
+}
+
+TEST_F(WaitKeyTest, AnExtendedKeyGivesZeroAndLeavesNothingWaiting) {
+    scriptKeys({pressUp, 'r'});
+    EXPECT_EQ(waitKey(), 0);
+    EXPECT_EQ(waitingCodes(), 0u);
+    EXPECT_EQ(waitKey(), 'r');
+}
+
+KeyCodes none() { return {}; }
+KeyCodes single(std::uint8_t code) { return KeyCodes{1, {code, 0}}; }
+KeyCodes extended(std::uint8_t code) { return KeyCodes{2, {0, code}}; }
+
+TEST(TerminalKeys, CharactersBecomeTheirCodes) {
+    struct Case {
+        char32_t character;
+        KeyCodes expected;
+    };
+    const Case cases[] = {
+        // ordinary keys as their code
+        {U'a', single('a')}, {U' ', single(' ')}, {U'~', single('~')}, {U'Y', single('Y')},
+        // Enter and Backspace whatever the terminal sends
+        {U'\r', single(13)}, {U'\n', single(13)}, {0x7F, single(8)}, {0x08, single(8)},
+        // control keys as themselves: Ctrl-C and Esc are keys, not signals or sequences
+        {0x03, single(3)}, {0x1B, single(27)}, {U'\t', single(9)}, {0x01, single(1)},
+        // NUL would read as the start of an extended key
+        {0x00, none()},
+        // characters of code page 437 come back as their code
+        {U'é', single(0x82)}, {U'Ç', single(0x80)}, {U'ÿ', single(0x98)}, {U'£', single(0x9C)},
+        {U'ß', single(0xE1)}, {U'β', single(0xE1)}, {U'µ', single(0xE6)}, {U'½', single(0xAB)},
+        {0x00A0, single(0xFF)}, {U'⌂', single(0x7F)}, {U'─', single(0xC4)},
+        // symbols whose codes are control codes are not keys; others are not typed at all
+        {U'♥', none()}, {U'☺', none()}, {0x0085, none()}, {U'€', none()}, {U'あ', none()}, {0x1F600, none()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c.character));
+        EXPECT_EQ(translateCharacter(c.character), c.expected);
+    }
+}
+
+TEST(TerminalKeys, NamedKeysBecomeExtendedCodes) {
+    struct Case {
+        TerminalKey key;
+        KeyCodes expected;
+    };
+    const Case cases[] = {
+        {TerminalKey::up, extended(72)},     {TerminalKey::down, extended(80)},
+        {TerminalKey::left, extended(75)},   {TerminalKey::right, extended(77)},
+        {TerminalKey::home, extended(71)},   {TerminalKey::end, extended(79)},
+        {TerminalKey::deleteChar, extended(83)}, {TerminalKey::backspace, single(8)},
+        {TerminalKey::enter, single(13)},    {TerminalKey::other, none()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        EXPECT_EQ(translateKey(c.key), c.expected);
+    }
+}
+
+TEST(Cp437, EveryCodeHasALookAlikeAndPrintableOnesComeBack) {
+    EXPECT_EQ(cp437ToUnicode(0), U' ');
+    EXPECT_EQ(cp437ToUnicode(1), U'☺');
+    EXPECT_EQ(cp437ToUnicode(3), U'♥');
+    EXPECT_EQ(cp437ToUnicode(31), U'▼');
+    EXPECT_EQ(cp437ToUnicode('A'), U'A');
+    EXPECT_EQ(cp437ToUnicode(0xB0), U'░');
+    EXPECT_EQ(cp437ToUnicode(0xC4), U'─');
+    EXPECT_EQ(cp437ToUnicode(0xDB), U'█');
+    EXPECT_EQ(cp437ToUnicode(0xDF), U'▀');
+    EXPECT_EQ(cp437ToUnicode(0xE0), U'α');
+    EXPECT_EQ(cp437ToUnicode(0xFE), U'■');
+    EXPECT_EQ(cp437ToUtf8("\xDA\xC4\xBF ok \xB3"), "┌─┐ ok │");
+
+    for (int code = 1; code < 256; ++code) {
+        SCOPED_TRACE(code);
+        const char32_t character = cp437ToUnicode(static_cast<std::uint8_t>(code));
+        EXPECT_GE(character, 0x20u);
+        EXPECT_FALSE(character >= 0x7F && character < 0xA0); // never a control character
+        for (int other = 1; other < code; ++other)
+            EXPECT_NE(cp437ToUnicode(static_cast<std::uint8_t>(other)), character);
+        if (code >= 32) {
+            EXPECT_EQ(unicodeToCp437(character), code);
+        }
+    }
+}
+
+} // namespace
+} // namespace warbler
