@@ -206,7 +206,7 @@ std::string restoreSequence() {
         const char* value = tigetstr(name);
         if (value == nullptr || value == reinterpret_cast<const char*>(-1))
             continue;
-        // Drop padding specifications ("$<5>"), which only tputs understands.
+        // Drop padding delays ("$<5>"), which only tputs understands.
         for (const char* p = value; *p != '\0'; ++p) {
             if (p[0] == '$' && p[1] == '<') {
                 const char* close = std::strchr(p, '>');
