@@ -21,11 +21,6 @@ inline std::uint32_t readLe32(const std::uint8_t *bytes, std::size_t offset) {
            static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
 }
 
-inline void writeBe16(std::uint8_t *bytes, std::size_t offset, std::uint16_t value) {
-    bytes[offset] = static_cast<std::uint8_t>(value >> 8);
-    bytes[offset + 1] = static_cast<std::uint8_t>(value);
-}
-
 inline void writeLe16(std::uint8_t *bytes, std::size_t offset, std::uint16_t value) {
     bytes[offset] = static_cast<std::uint8_t>(value);
     bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
