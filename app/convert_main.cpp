@@ -146,7 +146,7 @@ int main(int argc, char **argv) {
     const LoadResult loaded =
         loadModule(completeInputFileName(args.module, ".MOD"), module, options);
     if (loaded != LoadResult::ok) {
-        const LoadMessage message = loadFailureMessage(loaded, module);
+        const MessageLines message = loadFailureMessage(loaded, module);
         return fail(exitModule, message.first, message.second);
     }
 

@@ -147,7 +147,7 @@ int runWarbler(std::string_view moduleArgument) {
     }
     const LoadResult loaded = loadModule(completeInputFileName(name, ".MOD"), module, options);
     if (loaded != LoadResult::ok) {
-        LoadMessage message = loadFailureMessage(loaded, module);
+        MessageLines message = loadFailureMessage(loaded, module);
         // Only this message carries a file name; the tag of the other one is shown as read.
         if (loaded == LoadResult::cannotOpen)
             message.second = fileNameForScreen(message.second);

@@ -148,7 +148,7 @@ LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &opti
     return LoadResult::ok;
 }
 
-LoadMessage loadFailureMessage(LoadResult result, const Module &module) {
+MessageLines loadFailureMessage(LoadResult result, const Module &module) {
     switch (result) {
     case LoadResult::ok:
         return {};

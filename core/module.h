@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "options/options.h"
+#include "util/text.h"
 
 namespace warbler {
 
@@ -48,11 +49,7 @@ std::uint8_t scaleVolume(std::uint8_t volume);
 std::uint8_t measureLoudness(const std::int8_t *values, std::size_t count);
 
 // The two message lines for a failed load (the second may be empty).
-struct LoadMessage {
-    std::string first;
-    std::string second;
-};
-LoadMessage loadFailureMessage(LoadResult result, const Module &module);
+MessageLines loadFailureMessage(LoadResult result, const Module &module);
 
 // The 20 characters of the song name as the assembly file and the header show them: a zero
 // byte as a blank, every other byte as it is.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "options/options.h"
+#include "util/text.h"
 
 namespace warbler {
 
@@ -40,10 +41,6 @@ OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet &op
 
 // The two message lines the program shows for a failed load or save (the second may be
 // empty); `fileName` is the name as completed.
-struct MessageLines {
-    std::string first;
-    std::string second;
-};
 MessageLines optionsLoadMessage(OptionsLoadResult result, std::string_view fileName);
 MessageLines optionsSaveMessage(OptionsSaveResult result, std::string_view fileName);
 

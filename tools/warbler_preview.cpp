@@ -94,7 +94,7 @@ int main(int argc, char **argv) {
     resetOptions(options);
     const LoadResult loaded = loadModule(completeInputFileName(moduleArg, ".MOD"), module, options);
     if (loaded != LoadResult::ok) {
-        const LoadMessage message = loadFailureMessage(loaded, module);
+        const MessageLines message = loadFailureMessage(loaded, module);
         return fail(3, message.first, message.second);
     }
     if (!optionsArg.empty()) {

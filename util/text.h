@@ -22,6 +22,12 @@ std::string longToText(std::int32_t value);
 // The text must not be longer than the width.
 std::string centerText(std::string_view text, std::uint8_t width);
 
+// The one or two lines of a message as the error box shows them; `second` may be empty.
+struct MessageLines {
+    std::string first;
+    std::string second;
+};
+
 // `text` cut after its 255th character.
 std::string limitText(std::string_view text);
 

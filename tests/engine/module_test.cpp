@@ -113,7 +113,7 @@ TEST(LoadModule, FailuresAndTheirMessages) {
     OptionSet o;
     resetOptions(o);
     EXPECT_EQ(loadModule("/nonexistent/x.MOD", m, o), LoadResult::cannotOpen);
-    LoadMessage msg = loadFailureMessage(LoadResult::cannotOpen, m);
+    MessageLines msg = loadFailureMessage(LoadResult::cannotOpen, m);
     EXPECT_EQ(msg.first, "Couldn't open inputfile:");
     EXPECT_EQ(msg.second, "\"/nonexistent/x.MOD\"");
 
