@@ -33,7 +33,8 @@ void say(std::string_view line) {
 
 int fail(int status, std::string_view first, std::string_view second = {}) {
     say(first);
-    if (!second.empty()) say(second);
+    if (!second.empty())
+        say(second);
     return status;
 }
 

@@ -15,14 +15,14 @@ inline constexpr int screenRows = 25;
 struct Cell {
     std::uint8_t character = ' '; // code page 437
     std::uint8_t attribute = 7;   // foreground + 16 * background
-    friend bool operator==(const Cell&, const Cell&) = default;
+    friend bool operator==(const Cell &, const Cell &) = default;
 };
 
 // Row-major cells; (column c, row r) is cells[r * 80 + c].
 struct ScreenBuffer {
     std::array<Cell, screenColumns * screenRows> cells{};
-    Cell& at(int column, int row) { return cells[row * screenColumns + column]; }
-    const Cell& at(int column, int row) const { return cells[row * screenColumns + column]; }
+    Cell &at(int column, int row) { return cells[row * screenColumns + column]; }
+    const Cell &at(int column, int row) const { return cells[row * screenColumns + column]; }
 };
 
 // The display itself.
@@ -37,7 +37,7 @@ struct ConsoleStart {
 
 // Takes the console; false (with a message on standard error) when there is none that can
 // show the screen. Fills `start` and `screen` with what the console shows now.
-bool consoleOpen(ConsoleStart& start);
+bool consoleOpen(ConsoleStart &start);
 
 // Gives the console back as it was found, its own content included.
 void consoleClose();

@@ -66,7 +66,7 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t character) {
     for (std::size_t i = 0; i < highCodes.size(); ++i)
         if (highCodes[i] == character)
             return static_cast<std::uint8_t>(128 + i);
-    for (const Alias& alias : aliases)
+    for (const Alias &alias : aliases)
         if (alias.character == character)
             return alias.code;
     return std::nullopt;

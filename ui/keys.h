@@ -19,7 +19,9 @@ inline constexpr std::uint8_t keyEnd = 79;
 inline constexpr std::uint8_t keyDelete = 83;
 
 // True for Esc and Ctrl-C, which are the same key everywhere.
-inline bool isEscapeKey(std::uint8_t key) { return key == keyEscape || key == keyCtrlC; }
+inline bool isEscapeKey(std::uint8_t key) {
+    return key == keyEscape || key == keyCtrlC;
+}
 
 // Discards the codes already waiting, waits for one key, discards what follows it (the second
 // code of an extended key) and returns the code read.

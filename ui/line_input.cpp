@@ -16,18 +16,18 @@ struct Field {
     std::size_t position = 0;
 };
 
-void showCursor(const Field& field) {
+void showCursor(const Field &field) {
     placeCursor(static_cast<std::uint8_t>(field.column + field.position), field.row);
 }
 
-void redraw(const Field& field) {
+void redraw(const Field &field) {
     setTextColor(15, 0);
     writeAt(field.column, field.row,
             field.text +
                 repeatChar(static_cast<std::uint8_t>(field.maximum - field.text.size()), ' '));
 }
 
-void handleExtended(Field& field, std::uint8_t code) {
+void handleExtended(Field &field, std::uint8_t code) {
     switch (code) {
     case keyLeft:
         if (field.position > 0)

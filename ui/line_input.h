@@ -15,6 +15,8 @@ inline const std::string cancelMarker(1, '\x03');
 std::string readLine(std::uint8_t column, std::uint8_t row, std::uint8_t width);
 
 // True for an empty answer and for cancelMarker, which every caller treats alike.
-inline bool isNoAnswer(std::string_view answer) { return answer.empty() || answer == cancelMarker; }
+inline bool isNoAnswer(std::string_view answer) {
+    return answer.empty() || answer == cancelMarker;
+}
 
 } // namespace warbler

@@ -30,7 +30,7 @@ void queueKey(ScriptedKey key) {
 }
 
 template <typename CellText>
-std::string rowAs(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn,
+std::string rowAs(const ScreenBuffer &buffer, int row, int firstColumn, int lastColumn,
                   CellText cellText) {
     std::string text;
     for (int column = firstColumn; column <= lastColumn; ++column)
@@ -49,7 +49,7 @@ void resetMemoryConsole() {
     console.content.cells.fill(Cell{' ', 7});
 }
 
-void setMemoryConsoleStart(const ConsoleStart& start, const ScreenBuffer& content) {
+void setMemoryConsoleStart(const ConsoleStart &start, const ScreenBuffer &content) {
     console.start = start;
     console.content = content;
 }
@@ -63,7 +63,7 @@ bool memoryConsoleIsOpen() {
 }
 
 void scriptKeys(std::initializer_list<ScriptedKey> keys) {
-    for (const ScriptedKey& key : keys)
+    for (const ScriptedKey &key : keys)
         console.script.push_back(key);
 }
 
@@ -73,7 +73,7 @@ void scriptText(std::string_view text) {
 }
 
 void typeAhead(std::initializer_list<ScriptedKey> keys) {
-    for (const ScriptedKey& key : keys)
+    for (const ScriptedKey &key : keys)
         queueKey(key);
 }
 
@@ -88,21 +88,21 @@ ConsoleCursor memoryCursor() {
     return console.cursor;
 }
 
-const std::vector<PresentedPicture>& presentedPictures() {
+const std::vector<PresentedPicture> &presentedPictures() {
     return console.pictures;
 }
 
-std::string rowText(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn) {
+std::string rowText(const ScreenBuffer &buffer, int row, int firstColumn, int lastColumn) {
     return rowAs(buffer, row, firstColumn, lastColumn,
                  [](Cell cell) { return utf8Of(cp437ToUnicode(cell.character)); });
 }
 
-std::string rowForegrounds(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn) {
+std::string rowForegrounds(const ScreenBuffer &buffer, int row, int firstColumn, int lastColumn) {
     return rowAs(buffer, row, firstColumn, lastColumn,
                  [](Cell cell) { return std::string(1, hexDigit(cell.attribute)); });
 }
 
-std::string rowBackgrounds(const ScreenBuffer& buffer, int row, int firstColumn, int lastColumn) {
+std::string rowBackgrounds(const ScreenBuffer &buffer, int row, int firstColumn, int lastColumn) {
     return rowAs(buffer, row, firstColumn, lastColumn,
                  [](Cell cell) { return std::string(1, hexDigit(cell.attribute >> 4)); });
 }
@@ -119,7 +119,7 @@ std::string rowBackgrounds(int row, int firstColumn, int lastColumn) {
 
 // The console* functions of this backend.
 
-bool consoleOpen(ConsoleStart& start) {
+bool consoleOpen(ConsoleStart &start) {
     if (!console.available) {
         std::fputs("memory console: not available\n", stderr);
         return false;

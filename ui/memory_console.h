@@ -47,7 +47,7 @@ inline constexpr ScriptedKey pressBackspace{keyBackspace};
 void resetMemoryConsole();
 
 // What consoleOpen finds: the start values and the content the console shows.
-void setMemoryConsoleStart(const ConsoleStart& start, const ScreenBuffer& content);
+void setMemoryConsoleStart(const ConsoleStart &start, const ScreenBuffer &content);
 
 // false makes consoleOpen fail, as on a machine without a usable terminal.
 void setMemoryConsoleAvailable(bool available);
@@ -70,7 +70,7 @@ struct ConsoleCursor {
     int column = 0;
     int row = 0;
     bool visible = false;
-    friend bool operator==(const ConsoleCursor&, const ConsoleCursor&) = default;
+    friend bool operator==(const ConsoleCursor &, const ConsoleCursor &) = default;
 };
 
 // The cursor as last placed and shown or hidden.
@@ -81,15 +81,15 @@ struct PresentedPicture {
     ScreenBuffer screen;
     ConsoleCursor cursor;
 };
-const std::vector<PresentedPicture>& presentedPictures();
+const std::vector<PresentedPicture> &presentedPictures();
 
 // Cells as text, for comparing with string literals: the characters as UTF-8, or one hex
 // digit per cell for the foreground or the background colour. Columns are inclusive.
-std::string rowText(const ScreenBuffer& buffer, int row, int firstColumn = 0,
+std::string rowText(const ScreenBuffer &buffer, int row, int firstColumn = 0,
                     int lastColumn = screenColumns - 1);
-std::string rowForegrounds(const ScreenBuffer& buffer, int row, int firstColumn = 0,
+std::string rowForegrounds(const ScreenBuffer &buffer, int row, int firstColumn = 0,
                            int lastColumn = screenColumns - 1);
-std::string rowBackgrounds(const ScreenBuffer& buffer, int row, int firstColumn = 0,
+std::string rowBackgrounds(const ScreenBuffer &buffer, int row, int firstColumn = 0,
                            int lastColumn = screenColumns - 1);
 
 // The same for the live screen.

@@ -29,7 +29,7 @@ void showError(std::string_view line1, std::string_view line2) {
     closeWindow(window);
 }
 
-bool askYesNo(Window& window, std::string_view line1, std::string_view line2) {
+bool askYesNo(Window &window, std::string_view line1, std::string_view line2) {
     openWindow(window);
     drawFrame(static_cast<std::uint8_t>(window.x1 - 1), static_cast<std::uint8_t>(window.y1 - 1),
               static_cast<std::uint8_t>(window.x2 + 1), static_cast<std::uint8_t>(window.y2 + 1));

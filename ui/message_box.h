@@ -11,6 +11,6 @@ namespace warbler {
 void showError(std::string_view line1, std::string_view line2);
 
 // Asks in `window` (framed) and waits for Y, N, Esc or Ctrl-C; true only for Y or y.
-bool askYesNo(Window& window, std::string_view line1, std::string_view line2);
+bool askYesNo(Window &window, std::string_view line1, std::string_view line2);
 
 } // namespace warbler

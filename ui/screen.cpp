@@ -127,14 +127,14 @@ SavedScreen saveScreen() {
     return std::make_unique<ScreenBuffer>(screen);
 }
 
-void restoreScreen(SavedScreen& saved) {
+void restoreScreen(SavedScreen &saved) {
     if (!saved)
         return;
     screen = *saved;
     saved.reset();
 }
 
-void openWindow(Window& window) {
+void openWindow(Window &window) {
     window.savedScreen = saveScreen();
     fillBlock(window.x1, window.y1, window.x2, window.y1, 9);
     fillBlock(window.x1, static_cast<std::uint8_t>(window.y1 + 1), window.x2, window.y2, 7);
@@ -142,16 +142,16 @@ void openWindow(Window& window) {
     writeAt(static_cast<std::uint8_t>(window.x1 + 1), window.y1, window.title);
 }
 
-void closeWindow(Window& window) {
+void closeWindow(Window &window) {
     restoreScreen(window.savedScreen);
 }
 
-void startWindowText(const Window& window) {
+void startWindowText(const Window &window) {
     setTextPos(static_cast<std::uint8_t>(window.x1 + 1), static_cast<std::uint8_t>(window.y1 + 2));
     setTextColor(0, 7);
 }
 
-void nextWindowLine(const Window& window) {
+void nextWindowLine(const Window &window) {
     setTextPos(static_cast<std::uint8_t>(window.x1 + 1), static_cast<std::uint8_t>(textRow + 1));
 }
 

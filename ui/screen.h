@@ -44,17 +44,18 @@ void writeLine(std::string_view text);
 // As writeLine; a text longer than `maximum` shows its first maximum - 3 characters and "...".
 void writeLineClipped(std::string_view text, std::uint8_t maximum);
 
-void fillBlock(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t attribute);
+void fillBlock(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+               std::uint8_t attribute);
 void drawFrame(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2);
 void drawFrameFilled(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2);
 
 SavedScreen saveScreen();
-void restoreScreen(SavedScreen& saved); // gives the copy back and frees it
+void restoreScreen(SavedScreen &saved); // gives the copy back and frees it
 
-void openWindow(Window& window);
-void closeWindow(Window& window);
-void startWindowText(const Window& window);
-void nextWindowLine(const Window& window);
+void openWindow(Window &window);
+void closeWindow(Window &window);
+void startWindowText(const Window &window);
+void nextWindowLine(const Window &window);
 
 void placeCursor(std::uint8_t column, std::uint8_t row);
 void setCursorVisible(bool visible);

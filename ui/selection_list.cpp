@@ -10,35 +10,35 @@ namespace warbler {
 
 namespace {
 
-bool isSeparator(const SelectionList& list, std::uint8_t index) {
-    const std::string& entry = list.entries[index];
+bool isSeparator(const SelectionList &list, std::uint8_t index) {
+    const std::string &entry = list.entries[index];
     return !entry.empty() && static_cast<std::uint8_t>(entry.front()) == 0xC4;
 }
 
-std::uint8_t stepUp(const SelectionList& list, std::uint8_t index) {
+std::uint8_t stepUp(const SelectionList &list, std::uint8_t index) {
     return index == 0 ? list.last : static_cast<std::uint8_t>(index - 1);
 }
 
-std::uint8_t stepDown(const SelectionList& list, std::uint8_t index) {
+std::uint8_t stepDown(const SelectionList &list, std::uint8_t index) {
     return index >= list.last ? 0 : static_cast<std::uint8_t>(index + 1);
 }
 
 } // namespace
 
-void setEntry(SelectionList& list, std::size_t index, std::string_view text) {
+void setEntry(SelectionList &list, std::size_t index, std::string_view text) {
     if (index >= list.entries.size())
         return;
     list.entries[index] = std::string(text.substr(0, listEntryLimit));
 }
 
-void computeListWidth(SelectionList& list) {
+void computeListWidth(SelectionList &list) {
     std::size_t width = 0;
     for (std::size_t i = 0; i <= list.last && i < list.entries.size(); ++i)
         width = std::max(width, list.entries[i].size());
     list.width = static_cast<std::uint8_t>(width);
 }
 
-void drawList(SelectionList& list) {
+void drawList(SelectionList &list) {
     setTextColor(0, 7);
     const int rows = list.bottom - list.top - 1;
     int first = list.current - rows / 2;
@@ -49,7 +49,7 @@ void drawList(SelectionList& list) {
     list.first = static_cast<std::int8_t>(first);
     for (int i = first; i < first + rows; ++i) {
         static const std::string none;
-        const std::string& entry =
+        const std::string &entry =
             i < static_cast<int>(list.entries.size()) ? list.entries[i] : none;
         if (i == list.current)
             setTextColor(7, 0);
@@ -63,7 +63,7 @@ void drawList(SelectionList& list) {
     }
 }
 
-std::uint8_t runList(SelectionList& list) {
+std::uint8_t runList(SelectionList &list) {
     SavedScreen saved = saveScreen();
     computeListWidth(list);
     drawFrameFilled(list.x, list.top, static_cast<std::uint8_t>(list.x + list.width + 3),

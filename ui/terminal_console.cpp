@@ -36,7 +36,7 @@ constexpr int neededRows = screenRows - 1;
 constexpr int escapeDelayMs = 25;
 
 struct Terminal {
-    SCREEN* handle = nullptr;
+    SCREEN *handle = nullptr;
     bool open = false;
     std::array<short, 256 * 256> pairOf{}; // by terminal fg + 256 * bg; 0 = none yet
     short nextPair = 1;
@@ -53,7 +53,7 @@ Terminal terminal;
 short colorPair(int foreground, int background) {
     const short fg = terminalColorIndex(foreground, COLORS);
     const short bg = terminalColorIndex(background, COLORS);
-    short& pair =
+    short &pair =
         terminal.pairOf[static_cast<std::size_t>(fg) + 256 * static_cast<std::size_t>(bg)];
     if (pair == 0 && terminal.nextPair < COLOR_PAIRS && init_pair(terminal.nextPair, fg, bg) == OK)
         pair = terminal.nextPair++;
@@ -202,14 +202,14 @@ Input readInput(bool block) {
 // The terminal's own strings for leaving the program's mode, for the signal path.
 std::string restoreSequence() {
     std::string bytes;
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-        const char* value = tigetstr(name);
-        if (value == nullptr || value == reinterpret_cast<const char*>(-1))
+    for (const char *name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+        const char *value = tigetstr(name);
+        if (value == nullptr || value == reinterpret_cast<const char *>(-1))
             continue;
         // Drop padding delays ("$<5>"), which only tputs understands.
-        for (const char* p = value; *p != '\0'; ++p) {
+        for (const char *p = value; *p != '\0'; ++p) {
             if (p[0] == '$' && p[1] == '<') {
-                const char* close = std::strchr(p, '>');
+                const char *close = std::strchr(p, '>');
                 if (close != nullptr) {
                     p = close;
                     continue;
@@ -235,7 +235,7 @@ void closeAtExit() {
 
 } // namespace
 
-bool consoleOpen(ConsoleStart& start) {
+bool consoleOpen(ConsoleStart &start) {
     if (terminal.open)
         return true;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
@@ -248,7 +248,7 @@ bool consoleOpen(ConsoleStart& start) {
         std::fputs("warbler: no UTF-8 character set is available for the terminal\n", stderr);
         return false;
     }
-    const char* type = std::getenv("TERM");
+    const char *type = std::getenv("TERM");
     if (type == nullptr)
         type = "";
     // Asked before the terminal is taken, so a terminal that cannot do this sees nothing.
@@ -258,9 +258,9 @@ bool consoleOpen(ConsoleStart& start) {
         return false;
     }
     const int colors = tigetnum("colors");
-    const char* cursorMove = tigetstr("cup");
+    const char *cursorMove = tigetstr("cup");
     del_curterm(cur_term);
-    if (cursorMove == nullptr || cursorMove == reinterpret_cast<const char*>(-1)) {
+    if (cursorMove == nullptr || cursorMove == reinterpret_cast<const char *>(-1)) {
         std::fprintf(stderr, "warbler: the terminal (\"%s\") cannot place the cursor\n", type);
         return false;
     }

@@ -25,7 +25,7 @@ enum class TerminalKey : std::uint8_t {
 struct KeyCodes {
     std::uint8_t count = 0;
     std::array<std::uint8_t, 2> codes{};
-    friend bool operator==(const KeyCodes&, const KeyCodes&) = default;
+    friend bool operator==(const KeyCodes &, const KeyCodes &) = default;
 };
 
 // A typed character: control codes as themselves, except that DEL and BS are Backspace, LF

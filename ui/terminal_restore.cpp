@@ -57,7 +57,7 @@ void onSignal(int signalNumber) {
 
 } // namespace
 
-void armTerminalRestore(const termios& shellModes, std::string_view restoreBytes) {
+void armTerminalRestore(const termios &shellModes, std::string_view restoreBytes) {
     armed = 0; // a signal while the state changes restores nothing half-written
     state.shellModes = shellModes;
     state.byteCount = std::min(restoreBytes.size(), state.bytes.size());

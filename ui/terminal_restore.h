@@ -12,7 +12,7 @@ namespace warbler {
 // own strings for leaving the program's mode, from its description) to standard output and
 // puts back the line modes `shellModes`, then goes on as the signal would have. Arming again
 // replaces what is restored; the handlers stay.
-void armTerminalRestore(const termios& shellModes, std::string_view restoreBytes);
+void armTerminalRestore(const termios &shellModes, std::string_view restoreBytes);
 
 // Stops restoring on signals and puts the previous signal handling back.
 void disarmTerminalRestore();

@@ -133,7 +133,8 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     const CliRun zero = convert(dir, "zero");
     EXPECT_EQ(zero.status, 3);
     const std::string zeroMessage = "warbler-convert: Unknown or not supported MOD Tag.\n"
-                                    "warbler-convert: (\"M" + std::string(1, '\0') + "K.\")\n";
+                                    "warbler-convert: (\"M" +
+                                    std::string(1, '\0') + "K.\")\n";
     EXPECT_EQ(zero.err, zeroMessage) << "a zero byte in the tag is part of the message";
     EXPECT_EQ(testing::readFile(dir.file("song.MOD")), modbuild::build(testing::smallSong()));
 }

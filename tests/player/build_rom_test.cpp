@@ -30,12 +30,12 @@ modbuild::Song songOfPatterns(std::uint8_t highestPattern) {
     return song;
 }
 
-bool contains(const std::vector<std::uint8_t>& image, std::string_view text) {
+bool contains(const std::vector<std::uint8_t> &image, std::string_view text) {
     return std::search(image.begin(), image.end(), text.begin(), text.end()) != image.end();
 }
 
 // Converts `song` into dir/song.ASM.
-void convert(const ScratchDir& dir, const modbuild::Song& song) {
+void convert(const ScratchDir &dir, const modbuild::Song &song) {
     writeFile(dir.file("song.mod"), modbuild::build(song));
     ASSERT_EQ(runProgram({converterProgram(), "-q", "song.mod"}, dir.path.string()).exitStatus, 0);
 }
@@ -70,7 +70,8 @@ TEST(BuildRom, NamesWithBlanksDashesAndShellCharactersAreJustNames) {
     const fs::path odd = dir.path / "a folder" / "-x $(touch pwned) `touch pwned2`;'\" *";
     fs::create_directories(odd);
     fs::copy_file(dir.file("song.ASM"), odd / "-my song.ASM");
-    const ProgramRun byDefault = runProgram({buildRomScript(), "--", (odd / "-my song.ASM").string()}, dir.path.string());
+    const ProgramRun byDefault =
+        runProgram({buildRomScript(), "--", (odd / "-my song.ASM").string()}, dir.path.string());
     EXPECT_EQ(byDefault.exitStatus, 0) << byDefault.output;
     EXPECT_EQ(readFile((odd / "-my song.sms").string()), plain);
 
@@ -78,8 +79,8 @@ TEST(BuildRom, NamesWithBlanksDashesAndShellCharactersAreJustNames) {
         runProgram({buildRomScript(), "-o", "-out $HOME.sms", "--", "-my song.ASM"}, odd.string());
     EXPECT_EQ(relative.exitStatus, 0) << relative.output;
     EXPECT_EQ(readFile((odd / "-out $HOME.sms").string()), plain);
-    EXPECT_FALSE(fs::exists(dir.path / "pwned") || fs::exists(odd / "pwned") || fs::exists(dir.path / "pwned2") ||
-                 fs::exists(odd / "pwned2"));
+    EXPECT_FALSE(fs::exists(dir.path / "pwned") || fs::exists(odd / "pwned") ||
+                 fs::exists(dir.path / "pwned2") || fs::exists(odd / "pwned2"));
 }
 
 TEST(BuildRom, ATrilloIncBesideTheFileIsTakenOverOurs) {
@@ -93,7 +94,8 @@ TEST(BuildRom, ATrilloIncBesideTheFileIsTakenOverOurs) {
         const std::string text = routine + ".text \"BESIDE\"\r\n";
         return std::vector<std::uint8_t>(text.begin(), text.end());
     }());
-    const ProgramRun run = runProgram({buildRomScript(), "song.ASM", "-o", "beside.sms"}, dir.path.string());
+    const ProgramRun run =
+        runProgram({buildRomScript(), "song.ASM", "-o", "beside.sms"}, dir.path.string());
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(contains(readFile(dir.file("beside.sms")), "BESIDE"));
 }
@@ -126,11 +128,13 @@ TEST(TrilloInc, KeepsToTheDialectBothKindsOfAssemblerRead) {
         ++number;
         const std::string code = line.substr(0, line.find(';'));
         const std::string trimmed = code.substr(0, code.find_last_not_of(' ') + 1);
-        if (trimmed.empty()) continue;
+        if (trimmed.empty())
+            continue;
         EXPECT_TRUE(std::regex_match(trimmed, label) || std::regex_match(trimmed, constant) ||
                     std::regex_match(trimmed, instruction))
             << "line " << number << ": " << line;
-        EXPECT_FALSE(std::regex_search(trimmed, foreignNumber)) << "line " << number << ": " << line;
+        EXPECT_FALSE(std::regex_search(trimmed, foreignNumber))
+            << "line " << number << ": " << line;
     }
     EXPECT_GT(number, 100);
 }
@@ -149,7 +153,7 @@ TEST(BuildRom, CommandLineMistakes) {
         {{"missing.ASM"}, 1, "cannot read the assembly file \"missing.ASM\""},
     };
     ScratchDir dir;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::vector<std::string> arguments{buildRomScript()};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun run = runProgram(arguments, dir.path.string());

@@ -12,57 +12,68 @@ namespace {
 constexpr std::size_t bankBytes = 0x4000;
 constexpr std::uint16_t ramStart = 0xC000;
 constexpr std::uint16_t mapperControl = 0xFFFC;
-constexpr std::uint8_t vdpFrameInterrupt = 0x80; // status bit 7
+constexpr std::uint8_t vdpFrameInterrupt = 0x80;    // status bit 7
 constexpr std::uint8_t frameInterruptEnable = 0x20; // register 1 bit 5
 constexpr std::uint8_t gameGearStereoPort = 0x06;
 
-Console& of(void* user) { return *static_cast<Console*>(user); }
+Console &of(void *user) {
+    return *static_cast<Console *>(user);
+}
 
-Z80EX_BYTE readMemory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* user) {
-    const Console& c = of(user);
-    if (address >= ramStart) return c.ram[address & 0x1FFF];
+Z80EX_BYTE readMemory(Z80EX_CONTEXT *, Z80EX_WORD address, int, void *user) {
+    const Console &c = of(user);
+    if (address >= ramStart)
+        return c.ram[address & 0x1FFF];
     // The first 1 KB is always bank 0, so the interrupt vectors survive any paging.
     const std::size_t bank = address < 0x0400 ? 0 : c.slotBank[address / bankBytes];
     const std::size_t banks = (c.rom.size() + bankBytes - 1) / bankBytes;
-    if (banks == 0) return 0xFF;
+    if (banks == 0)
+        return 0xFF;
     const std::size_t offset = (bank % banks) * bankBytes + address % bankBytes;
     return offset < c.rom.size() ? c.rom[offset] : 0xFF;
 }
 
-void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* user) {
-    Console& c = of(user);
-    if (address < ramStart) return; // ROM
+void writeMemory(Z80EX_CONTEXT *, Z80EX_WORD address, Z80EX_BYTE value, void *user) {
+    Console &c = of(user);
+    if (address < ramStart)
+        return; // ROM
     c.ram[address & 0x1FFF] = value;
     c.ramWritten[address & 0x1FFF] = true;
-    if (address > mapperControl) c.slotBank[address - mapperControl - 1] = value;
+    if (address > mapperControl)
+        c.slotBank[address - mapperControl - 1] = value;
 }
 
 // The ports decode A7, A6 and A0 only.
-Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD port, void* user) {
-    Console& c = of(user);
+Z80EX_BYTE readPort(Z80EX_CONTEXT *, Z80EX_WORD port, void *user) {
+    Console &c = of(user);
     const std::uint8_t low = port & 0xFF;
     switch (low & 0xC1) {
-    case 0x40: case 0x41: return 0; // V and H counters
-    case 0x81: {                    // VDP status: reading it acknowledges the interrupt
+    case 0x40:
+    case 0x41:
+        return 0; // V and H counters
+    case 0x81: {  // VDP status: reading it acknowledges the interrupt
         const std::uint8_t status = c.vdpStatus;
         c.vdpStatus = 0;
         c.vdpLatchFull = false;
         return status;
     }
-    case 0xC0: return c.joypad;
-    default: return 0xFF;
+    case 0xC0:
+        return c.joypad;
+    default:
+        return 0xFF;
     }
 }
 
-void writePort(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* user) {
-    Console& c = of(user);
+void writePort(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *user) {
+    Console &c = of(user);
     const std::uint8_t low = port & 0xFF;
     if (low == gameGearStereoPort) {
         c.stereoWrites.push_back({c.frame, c.psgWriteCount, value});
         return;
     }
     switch (low & 0xC1) {
-    case 0x40: case 0x41:
+    case 0x40:
+    case 0x41:
         c.psgFrames.back().push_back(value);
         ++c.psgWriteCount;
         break;
@@ -73,26 +84,31 @@ void writePort(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* user) {
             break;
         }
         c.vdpLatchFull = false;
-        if ((value & 0xC0) == 0x80) c.vdpRegister[value & 0x0F] = c.vdpLatch;
+        if ((value & 0xC0) == 0x80)
+            c.vdpRegister[value & 0x0F] = c.vdpLatch;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-Z80EX_BYTE interruptVector(Z80EX_CONTEXT*, void*) { return 0xFF; }
+Z80EX_BYTE interruptVector(Z80EX_CONTEXT *, void *) {
+    return 0xFF;
+}
 
-bool interruptLine(const Console& c) {
+bool interruptLine(const Console &c) {
     return (c.vdpStatus & vdpFrameInterrupt) != 0 && (c.vdpRegister[1] & frameInterruptEnable) != 0;
 }
 
 // The registers the replay routine may not change.
-std::array<std::uint16_t, 6> otherRegisters(Z80EX_CONTEXT* cpu) {
+std::array<std::uint16_t, 6> otherRegisters(Z80EX_CONTEXT *cpu) {
     return {z80ex_get_reg(cpu, regIX),  z80ex_get_reg(cpu, regIY),  z80ex_get_reg(cpu, regAF_),
             z80ex_get_reg(cpu, regBC_), z80ex_get_reg(cpu, regDE_), z80ex_get_reg(cpu, regHL_)};
 }
 
-void noteProgramCounter(Console& c) {
-    if (c.timing.callAddress == 0) return;
+void noteProgramCounter(Console &c) {
+    if (c.timing.callAddress == 0)
+        return;
     const std::uint16_t pc = z80ex_get_reg(c.cpu, regPC);
     if (!c.timingRunning && pc == c.timing.callAddress) {
         c.timingRunning = true;
@@ -102,31 +118,35 @@ void noteProgramCounter(Console& c) {
         c.timingRunning = false;
         ++c.timing.calls;
         c.timing.worstTStates = std::max(c.timing.worstTStates, c.tStates - c.timingStart);
-        if (otherRegisters(c.cpu) != c.othersAtCall) c.timing.othersChanged = true;
+        if (otherRegisters(c.cpu) != c.othersAtCall)
+            c.timing.othersChanged = true;
     }
 }
 
 } // namespace
 
 Console::~Console() {
-    if (cpu != nullptr) z80ex_destroy(cpu);
+    if (cpu != nullptr)
+        z80ex_destroy(cpu);
 }
 
-void powerOn(Console& console, std::vector<std::uint8_t> rom, bool frameInterruptsOn) {
+void powerOn(Console &console, std::vector<std::uint8_t> rom, bool frameInterruptsOn) {
     console.rom = std::move(rom);
     if (console.cpu == nullptr)
         console.cpu = z80ex_create(readMemory, &console, writeMemory, &console, readPort, &console,
                                    writePort, &console, interruptVector, &console);
     z80ex_reset(console.cpu);
-    if (frameInterruptsOn) console.vdpRegister[1] = 0x60;
+    if (frameInterruptsOn)
+        console.vdpRegister[1] = 0x60;
 }
 
-void runFrame(Console& c) {
+void runFrame(Console &c) {
     const std::uint64_t end = (c.frame + 1) * tStatesPerFrame;
     while (c.tStates < end) {
         if (interruptLine(c)) {
             if (const int taken = z80ex_int(c.cpu); taken > 0) {
-                if (c.timingRunning) c.timing.interrupted = true;
+                if (c.timingRunning)
+                    c.timing.interrupted = true;
                 c.tStates += static_cast<std::uint64_t>(taken);
                 continue;
             }
@@ -139,15 +159,16 @@ void runFrame(Console& c) {
     c.vdpStatus |= vdpFrameInterrupt;
 }
 
-void measureCall(Console& console, std::uint16_t callAddress) {
+void measureCall(Console &console, std::uint16_t callAddress) {
     console.timing = CallTiming{callAddress};
     console.timingRunning = false;
 }
 
-std::uint16_t findPlayCall(const std::vector<std::uint8_t>& rom) {
+std::uint16_t findPlayCall(const std::vector<std::uint8_t> &rom) {
     constexpr std::uint8_t call = 0xCD;
     // The interrupt handler: exx, ex af,af', in a,($BF), ld hl,nn, inc (hl), then the call.
-    if (rom.size() > 0x42 && rom[0x40] == call) return 0x40;
+    if (rom.size() > 0x42 && rom[0x40] == call)
+        return 0x40;
     for (std::size_t i = 0x68; i + 5 < rom.size() && i < 0x8000; ++i) {
         if (rom[i] == 0x16 && rom[i + 1] == 0x01 && rom[i + 2] == call && rom[i + 5] == call)
             return static_cast<std::uint16_t>(i + 5);

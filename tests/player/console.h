@@ -15,7 +15,7 @@ struct _z80_cpu_context;
 namespace warbler::emu {
 
 inline constexpr std::uint64_t tStatesPerFrame = 59736; // NTSC: 262 lines of 228 cycles
-inline constexpr std::uint8_t joypadIdle = 0xFF;         // active low
+inline constexpr std::uint8_t joypadIdle = 0xFF;        // active low
 inline constexpr std::uint8_t joypadButton1 = 0x10;
 
 struct StereoWrite {
@@ -29,13 +29,13 @@ struct CallTiming {
     std::uint16_t callAddress = 0; // 0: nothing measured
     std::size_t calls = 0;
     std::uint64_t worstTStates = 0;
-    bool interrupted = false;      // an interrupt came during a measured call
-    bool othersChanged = false;    // IX, IY or the inactive register set differed on return
+    bool interrupted = false;   // an interrupt came during a measured call
+    bool othersChanged = false; // IX, IY or the inactive register set differed on return
 };
 
 struct Console {
     std::vector<std::uint8_t> rom;
-    std::array<std::uint8_t, 0x2000> ram{};   // power-up contents: zero
+    std::array<std::uint8_t, 0x2000> ram{}; // power-up contents: zero
     std::array<std::uint8_t, 3> slotBank{0, 1, 2};
     std::array<std::uint8_t, 16> vdpRegister{};
     std::uint8_t vdpLatch = 0;
@@ -52,28 +52,28 @@ struct Console {
     bool timingRunning = false;
     std::array<std::uint16_t, 6> othersAtCall{};
     std::array<bool, 0x2000> ramWritten{};
-    _z80_cpu_context* cpu = nullptr;
+    _z80_cpu_context *cpu = nullptr;
 
     Console() = default;
     ~Console();
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
+    Console(const Console &) = delete;
+    Console &operator=(const Console &) = delete;
 };
 
 // Powers the console on with `rom` inserted. With `frameInterruptsOn` the VDP starts as boot
 // code leaves it (display and frame interrupt enabled, register 1 = $60); otherwise all VDP
 // registers are 0 and the program must enable the interrupt itself.
-void powerOn(Console& console, std::vector<std::uint8_t> rom, bool frameInterruptsOn);
+void powerOn(Console &console, std::vector<std::uint8_t> rom, bool frameInterruptsOn);
 
 // Runs one frame (59,736 T-states, the overshoot carried over), then raises the frame
 // interrupt as the VBlank begins and opens the next frame's PSG log.
-void runFrame(Console& console);
+void runFrame(Console &console);
 
 // Measures every call made by the `call` instruction at `callAddress` from now on.
-void measureCall(Console& console, std::uint16_t callAddress);
+void measureCall(Console &console, std::uint16_t callAddress);
 
 // The address of the `call TRILLO_PLAY_NEXT_NOTE` of a player program: in the interrupt
 // handler at $0040 or right after the main loop's "ld d, 1 / call VWAIT"; 0 if none found.
-std::uint16_t findPlayCall(const std::vector<std::uint8_t>& rom);
+std::uint16_t findPlayCall(const std::vector<std::uint8_t> &rom);
 
 } // namespace warbler::emu

@@ -36,18 +36,20 @@ Song withSamples(std::uint8_t songLength, std::uint8_t restartPosition) {
 }
 
 // A row of notes on all four channels, the noise channel's period choosing its shift rate.
-void chord(Song& song, std::size_t pattern, std::size_t row, std::uint16_t period, std::uint8_t sample) {
+void chord(Song &song, std::size_t pattern, std::size_t row, std::uint16_t period,
+           std::uint8_t sample) {
     song.at(pattern, row, 0) = {period, sample, 0, 0};
     song.at(pattern, row, 1) = {static_cast<std::uint16_t>(period * 3 / 2), 1, 0, 0};
     song.at(pattern, row, 2) = {static_cast<std::uint16_t>(period / 2), 2, 0, 0};
     const std::uint16_t noise[] = {113, 428, 1712};
-    song.at(pattern, row, 3) = {noise[row % 3], static_cast<std::uint8_t>(row % 2 == 0 ? 1 : 3), 0, 0};
+    song.at(pattern, row, 3) = {noise[row % 3], static_cast<std::uint8_t>(row % 2 == 0 ? 1 : 3), 0,
+                                0};
 }
 
 // Sets a cell's effect, keeping its note.
-void effect(Song& song, std::size_t pattern, std::size_t row, std::size_t channel, std::uint8_t effect,
-            std::uint8_t parameter) {
-    Note& cell = song.at(pattern, row, channel);
+void effect(Song &song, std::size_t pattern, std::size_t row, std::size_t channel,
+            std::uint8_t effect, std::uint8_t parameter) {
+    Note &cell = song.at(pattern, row, channel);
     cell.effect = effect;
     cell.parameter = parameter;
 }
@@ -55,13 +57,18 @@ void effect(Song& song, std::size_t pattern, std::size_t row, std::size_t channe
 Song speedChanges() {
     Song song = withSamples(2, 0);
     song.order = {0, 1};
-    for (std::size_t row : {0, 4, 10, 12, 20, 40, 50}) chord(song, 0, row, static_cast<std::uint16_t>(200 + row * 9), 1);
+    for (std::size_t row : {0, 4, 10, 12, 20, 40, 50})
+        chord(song, 0, row, static_cast<std::uint16_t>(200 + row * 9), 1);
     // Speed 32 and 0 are no speeds: the speed before them goes on.
-    const std::pair<std::size_t, std::uint8_t> speeds[] = {{0, 1}, {4, 3}, {10, 31}, {12, 2}, {20, 0x20}, {30, 0}, {40, 5}};
-    for (const auto& [row, speed] : speeds) effect(song, 0, row, 1, 0x0F, speed);
+    const std::pair<std::size_t, std::uint8_t> speeds[] = {{0, 1},     {4, 3},  {10, 31}, {12, 2},
+                                                           {20, 0x20}, {30, 0}, {40, 5}};
+    for (const auto &[row, speed] : speeds)
+        effect(song, 0, row, 1, 0x0F, speed);
     effect(song, 0, 50, 0, 0x0C, 20);
-    for (std::size_t row = 0; row < 64; row += 3) chord(song, 1, row, static_cast<std::uint16_t>(900 - row * 10), 3);
-    for (std::size_t row = 0; row < 64; row += 16) effect(song, 1, row, 2, 0x0F, static_cast<std::uint8_t>(row / 16 + 1));
+    for (std::size_t row = 0; row < 64; row += 3)
+        chord(song, 1, row, static_cast<std::uint16_t>(900 - row * 10), 3);
+    for (std::size_t row = 0; row < 64; row += 16)
+        effect(song, 1, row, 2, 0x0F, static_cast<std::uint8_t>(row / 16 + 1));
     return song;
 }
 
@@ -70,10 +77,12 @@ Song patternBreaks() {
     song.order = {0, 1, 2, 1};
     chord(song, 0, 0, 300, 1);
     effect(song, 0, 0, 2, 0x0D, 0);
-    for (std::size_t row = 0; row < 12; row += 2) chord(song, 1, row, static_cast<std::uint16_t>(400 + row), 1);
+    for (std::size_t row = 0; row < 12; row += 2)
+        chord(song, 1, row, static_cast<std::uint16_t>(400 + row), 1);
     effect(song, 1, 5, 1, 0x0F, 4);
     song.at(1, 10, 3) = {428, 1, 0x0D, 0x20};
-    for (std::size_t row = 0; row < 64; row += 5) chord(song, 2, row, static_cast<std::uint16_t>(150 + row), 3);
+    for (std::size_t row = 0; row < 64; row += 5)
+        chord(song, 2, row, static_cast<std::uint16_t>(150 + row), 3);
     effect(song, 2, 0, 0, 0x0F, 1);
     effect(song, 2, 63, 1, 0x0D, 0);
     return song;
@@ -88,7 +97,8 @@ Song everyRowBreaks() {
     chord(song, 1, 0, 700, 3);
     song.at(1, 0, 3) = {1712, 3, 0, 0};
     effect(song, 0, 0, 1, 0x0F, 1);
-    for (std::size_t p : {0, 1}) effect(song, p, 0, 2, 0x0D, 0);
+    for (std::size_t p : {0, 1})
+        effect(song, p, 0, 2, 0x0D, 0);
     return song;
 }
 
@@ -96,7 +106,8 @@ Song restartPosition() {
     Song song = withSamples(4, 2);
     song.order = {0, 1, 2, 3};
     for (std::size_t p = 0; p < 4; ++p) {
-        for (std::size_t row = 0; row < 64; row += 7) chord(song, p, row, static_cast<std::uint16_t>(250 + 40 * p + row), 1);
+        for (std::size_t row = 0; row < 64; row += 7)
+            chord(song, p, row, static_cast<std::uint16_t>(250 + 40 * p + row), 1);
         effect(song, p, 0, 1, 0x0F, static_cast<std::uint8_t>(p + 1));
     }
     return song;
@@ -120,7 +131,8 @@ Song endWithoutRestart() {
     Song song = withSamples(3, 3);
     song.order = {0, 1, 0};
     for (std::size_t p = 0; p < 2; ++p)
-        for (std::size_t row = 0; row < 64; row += 5) chord(song, p, row, static_cast<std::uint16_t>(220 + 60 * p + row), 1);
+        for (std::size_t row = 0; row < 64; row += 5)
+            chord(song, p, row, static_cast<std::uint16_t>(220 + 60 * p + row), 1);
     effect(song, 0, 0, 0, 0x0F, 3);
     return song;
 }
@@ -134,24 +146,29 @@ Song lengthZero() {
 Song singlePattern() {
     Song song = withSamples(1, 127);
     song.order = {0};
-    for (std::size_t row = 0; row < 64; row += 4) chord(song, 0, row, static_cast<std::uint16_t>(180 + 11 * row), 1);
+    for (std::size_t row = 0; row < 64; row += 4)
+        chord(song, 0, row, static_cast<std::uint16_t>(180 + 11 * row), 1);
     effect(song, 0, 40, 2, 0x0F, 31);
     return song;
 }
 
 struct TestModule {
-    const char* name;
+    const char *name;
     Song (*make)();
 };
 
 const TestModule testModules[] = {
-    {"SpeedChanges", speedChanges},           {"PatternBreaks", patternBreaks},
-    {"EveryRowBreaks", everyRowBreaks},       {"RestartPosition", restartPosition},
-    {"RestartPastTheSong", restartPastTheSong}, {"EndWithoutRestart", endWithoutRestart},
-    {"LengthZero", lengthZero},               {"SinglePattern", singlePattern},
+    {"SpeedChanges", speedChanges},
+    {"PatternBreaks", patternBreaks},
+    {"EveryRowBreaks", everyRowBreaks},
+    {"RestartPosition", restartPosition},
+    {"RestartPastTheSong", restartPastTheSong},
+    {"EndWithoutRestart", endWithoutRestart},
+    {"LengthZero", lengthZero},
+    {"SinglePattern", singlePattern},
 };
 
-std::string hex(const PsgWrites& writes) {
+std::string hex(const PsgWrites &writes) {
     std::string text;
     for (std::uint8_t b : writes) {
         char cell[4];
@@ -162,8 +179,8 @@ std::string hex(const PsgWrites& writes) {
 }
 
 // Boots the image and runs it, the joypad as `pad` gives it per frame.
-void play(emu::Console& console, const BuiltRom& built, const PlayerOptions& player, std::size_t frames,
-          std::uint8_t (*pad)(std::size_t frame) = nullptr) {
+void play(emu::Console &console, const BuiltRom &built, const PlayerOptions &player,
+          std::size_t frames, std::uint8_t (*pad)(std::size_t frame) = nullptr) {
     // Without the VDP code nothing would enable the frame interrupt: start the VDP as the
     // console's boot code leaves it, display and frame interrupt on.
     emu::powerOn(console, built.image, player.vdpCode != 2);
@@ -175,21 +192,23 @@ void play(emu::Console& console, const BuiltRom& built, const PlayerOptions& pla
 }
 
 // The first frame in which the console's PSG writes differ from the model's, or "".
-std::string firstDifference(const emu::Console& console, const std::vector<PsgWrites>& expected) {
+std::string firstDifference(const emu::Console &console, const std::vector<PsgWrites> &expected) {
     for (std::size_t f = 0; f < expected.size(); ++f) {
         if (console.psgFrames[f] != expected[f])
-            return "frame " + std::to_string(f) + ": console" + hex(console.psgFrames[f]) + ", model" + hex(expected[f]);
+            return "frame " + std::to_string(f) + ": console" + hex(console.psgFrames[f]) +
+                   ", model" + hex(expected[f]);
     }
     return "";
 }
 
 // The routine keeps to its nine bytes and the stack; the program owns $C009 and $C00A, and
 // the mapper registers at $FFFC-$FFFF land in RAM too.
-std::string strayRamWrites(const emu::Console& console) {
+std::string strayRamWrites(const emu::Console &console) {
     std::string stray;
     for (std::size_t a = 0; a < console.ramWritten.size(); ++a) {
         const bool allowed = a <= 0x0A || (a >= 0x1F00 && a < 0x1FF0) || a >= 0x1FFC;
-        if (console.ramWritten[a] && !allowed) stray += " $" + std::to_string(0xC000 + a);
+        if (console.ramWritten[a] && !allowed)
+            stray += " $" + std::to_string(0xC000 + a);
     }
     return stray;
 }
@@ -200,7 +219,8 @@ class PlayerRom : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(PlayerRom, PlaysEveryFrameAsTheModelSays) {
     const auto [moduleIndex, callMode, vdpCode] = GetParam();
-    const PlayerOptions player{static_cast<std::uint8_t>(callMode), static_cast<std::uint8_t>(vdpCode)};
+    const PlayerOptions player{static_cast<std::uint8_t>(callMode),
+                               static_cast<std::uint8_t>(vdpCode)};
     ScratchDir dir;
     const BuiltRom built = buildRom(dir.path.string(), testModules[moduleIndex].make(), player);
     ASSERT_EQ(built.failure, "");
@@ -221,14 +241,16 @@ TEST_P(PlayerRom, PlaysEveryFrameAsTheModelSays) {
     EXPECT_EQ(strayRamWrites(console), "");
 }
 
-std::string romCaseName(const ::testing::TestParamInfo<RomCase>& info) {
+std::string romCaseName(const ::testing::TestParamInfo<RomCase> &info) {
     const auto [moduleIndex, callMode, vdpCode] = info.param;
-    return std::string(testModules[moduleIndex].name) + (callMode == 0 ? "_MainLoop" : "_Interrupt") +
+    return std::string(testModules[moduleIndex].name) +
+           (callMode == 0 ? "_MainLoop" : "_Interrupt") +
            (vdpCode == 2 ? "_VdpCode" : "_NoVdpCode");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, PlayerRom,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, std::size(testModules)),
+                         ::testing::Combine(::testing::Range<std::size_t>(0,
+                                                                          std::size(testModules)),
                                             ::testing::Values(0, 1), ::testing::Values(2, 1)),
                          romCaseName);
 
@@ -257,7 +279,7 @@ std::uint8_t buttonScript(std::size_t frame) {
     return down ? emu::joypadIdle & ~emu::joypadButton1 : emu::joypadIdle;
 }
 
-std::string callModeName(const ::testing::TestParamInfo<int>& mode) {
+std::string callModeName(const ::testing::TestParamInfo<int> &mode) {
     return mode.param == 0 ? "MainLoop" : "Interrupt";
 }
 
@@ -276,10 +298,11 @@ TEST_P(PlayerRomButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
     EXPECT_EQ(firstDifference(console, expected), "");
 
     const PsgWrites silence{0x9F, 0xBF, 0xDF, 0xFF};
-    const PsgWrites& pressed = console.psgFrames[500];
+    const PsgWrites &pressed = console.psgFrames[500];
     ASSERT_GE(pressed.size(), 4u);
     EXPECT_EQ(PsgWrites(pressed.end() - 4, pressed.end()), silence);
-    for (std::size_t f = 501; f <= 900; ++f) ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f;
+    for (std::size_t f = 501; f <= 900; ++f)
+        ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f;
     std::size_t rowsWhileHeld = 0;
     for (std::size_t f = 901; f < 1100; ++f) {
         ASSERT_NE(console.psgFrames[f], silence) << "frame " << f;
@@ -288,8 +311,7 @@ TEST_P(PlayerRomButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
     EXPECT_GT(rowsWhileHeld, 10u) << "the song plays on while the button is held";
 }
 
-INSTANTIATE_TEST_SUITE_P(CallModes, PlayerRomButton, ::testing::Values(0, 1),
-                         callModeName);
+INSTANTIATE_TEST_SUITE_P(CallModes, PlayerRomButton, ::testing::Values(0, 1), callModeName);
 
 TEST(PlayerRomStereo, TheMaskByteReachesPort06BeforeTheSongStarts) {
     PlayerOptions player;
@@ -309,11 +331,12 @@ TEST(PlayerRomStereo, TheMaskByteReachesPort06BeforeTheSongStarts) {
 
 TEST(PlayerRomHeader, TheImageHoldsTheSdscAndTmrSegaHeaders) {
     Song song = singlePattern();
-    song.name = "Say \"hi\" \\ to all!!!"; // 20 bytes: quotes and a backslash reach the image unchanged
+    song.name =
+        "Say \"hi\" \\ to all!!!"; // 20 bytes: quotes and a backslash reach the image unchanged
     ScratchDir dir;
     const BuiltRom built = buildRom(dir.path.string(), song, {});
     ASSERT_EQ(built.failure, "");
-    const std::vector<std::uint8_t>& image = built.image;
+    const std::vector<std::uint8_t> &image = built.image;
     ASSERT_EQ(image.size(), 0x10000u);
     const auto text = [&](std::size_t at, std::size_t length) {
         return std::string(image.begin() + static_cast<std::ptrdiff_t>(at),
@@ -325,12 +348,16 @@ TEST(PlayerRomHeader, TheImageHoldsTheSdscAndTmrSegaHeaders) {
     const std::vector<std::uint8_t> sdsc(image.begin() + 0x7FE4, image.begin() + 0x7FF0);
     // Version 1.80, 9 July 2001 in BCD (day, month, year low and high), author none, then
     // the name and description pointers.
-    EXPECT_EQ(sdsc, (std::vector<std::uint8_t>{0x01, 0x80, 0x09, 0x07, 0x01, 0x20, 0, 0, 0x80, 0x7F, 0xB0, 0x7F}));
+    EXPECT_EQ(sdsc, (std::vector<std::uint8_t>{0x01, 0x80, 0x09, 0x07, 0x01, 0x20, 0, 0, 0x80, 0x7F,
+                                               0xB0, 0x7F}));
     EXPECT_EQ(text(0x7FF0, 8), "TMR SEGA");
     EXPECT_EQ(text(0x7FF8, 8), std::string(8, '\0'));
-    for (std::size_t a = 0x8000; a < image.size(); ++a) ASSERT_EQ(image[a], 0) << "at " << a;
-    const auto songAt = std::search(image.begin(), image.end(), built.songData.begin(), built.songData.end());
-    EXPECT_LT(songAt - image.begin(), 0x7F80 - static_cast<std::ptrdiff_t>(built.songData.size()) + 1);
+    for (std::size_t a = 0x8000; a < image.size(); ++a)
+        ASSERT_EQ(image[a], 0) << "at " << a;
+    const auto songAt =
+        std::search(image.begin(), image.end(), built.songData.begin(), built.songData.end());
+    EXPECT_LT(songAt - image.begin(),
+              0x7F80 - static_cast<std::ptrdiff_t>(built.songData.size()) + 1);
 }
 
 } // namespace

@@ -16,23 +16,27 @@ const PsgWrites silence{0x9F, 0xBF, 0xDF, 0xFF};
 
 // Every row of every pattern marked in tone 0's divider (pattern * 64 + row), with the
 // given speed and a break in the rows listed.
-std::vector<std::uint8_t> markedSong(const std::vector<std::uint8_t>& order, std::size_t patterns,
-                                     const std::vector<std::pair<std::size_t, std::size_t>>& breaks = {}) {
+std::vector<std::uint8_t>
+markedSong(const std::vector<std::uint8_t> &order, std::size_t patterns,
+           const std::vector<std::pair<std::size_t, std::size_t>> &breaks = {}) {
     std::vector<std::uint8_t> song = songBlock(order, patterns);
     for (std::size_t p = 0; p < patterns; ++p) {
         for (std::size_t r = 0; r < 64; ++r) {
             bool brk = false;
-            for (const auto& b : breaks) brk = brk || (b.first == p && b.second == r);
-            setRow(song, p, r, {toneWord(static_cast<unsigned>(p * 64 + r), 0), 15, 15, noiseWord(0, 15, 1, brk)});
+            for (const auto &b : breaks)
+                brk = brk || (b.first == p && b.second == r);
+            setRow(
+                song, p, r,
+                {toneWord(static_cast<unsigned>(p * 64 + r), 0), 15, 15, noiseWord(0, 15, 1, brk)});
         }
     }
     return song;
 }
 
 // What each frame played: "p:r" for a row, "-" for the silence, "" for nothing.
-std::vector<std::string> playedRows(const std::vector<PsgWrites>& frames) {
+std::vector<std::string> playedRows(const std::vector<PsgWrites> &frames) {
     std::vector<std::string> rows;
-    for (const PsgWrites& w : frames) {
+    for (const PsgWrites &w : frames) {
         if (w.size() >= 2 && (w[0] & 0xF0) == 0x80) {
             const unsigned marker = (w[0] & 0x0F) | w[1] << 4;
             rows.push_back(std::to_string(marker / 64) + ":" + std::to_string(marker % 64));
@@ -43,16 +47,20 @@ std::vector<std::string> playedRows(const std::vector<PsgWrites>& frames) {
     return rows;
 }
 
-std::vector<std::string> ticksOf(const std::vector<std::string>& rows) { return {rows.begin() + 1, rows.end()}; }
+std::vector<std::string> ticksOf(const std::vector<std::string> &rows) {
+    return {rows.begin() + 1, rows.end()};
+}
 
 } // namespace
 
 TEST(ReplayModel, StartSilencesAndTheFirstTickPlaysRowZeroOfPositionZero) {
     std::vector<std::uint8_t> song = songBlock({2, 0x80}, 3);
-    setRow(song, 2, 0, {toneWord(0x3FF, 0), toneWord(0x0FE, 5), toneWord(1, 15), noiseWord(5, 3, 2)});
+    setRow(song, 2, 0,
+           {toneWord(0x3FF, 0), toneWord(0x0FE, 5), toneWord(1, 15), noiseWord(5, 3, 2)});
     const std::vector<PsgWrites> frames = replayFrames(song, 3);
     EXPECT_EQ(frames[0], silence);
-    EXPECT_EQ(frames[1], (PsgWrites{0x8F, 0x3F, 0x90, 0xAE, 0x0F, 0xB5, 0xC1, 0x00, 0xDF, 0xE5, 0xF3}));
+    EXPECT_EQ(frames[1],
+              (PsgWrites{0x8F, 0x3F, 0x90, 0xAE, 0x0F, 0xB5, 0xC1, 0x00, 0xDF, 0xE5, 0xF3}));
     EXPECT_EQ(frames[2], PsgWrites{}); // speed 2: the row lasts two ticks
 }
 
@@ -66,7 +74,8 @@ TEST(ReplayModel, ARowLastsAsManyTicksAsItsSpeed) {
         setRow(song, 0, 0, {toneWord(0, 0), 15, 15, noiseWord(0, 15, c.speed)});
         const std::vector<std::string> rows = playedRows(replayFrames(song, 300));
         EXPECT_EQ(rows[1], "0:0") << "speed " << c.speed;
-        for (std::size_t t = 2; t <= c.ticks; ++t) EXPECT_EQ(rows[t], "") << "speed " << c.speed << " tick " << t;
+        for (std::size_t t = 2; t <= c.ticks; ++t)
+            EXPECT_EQ(rows[t], "") << "speed " << c.speed << " tick " << t;
         EXPECT_EQ(rows[c.ticks + 1], "0:1") << "speed " << c.speed;
     }
 }
@@ -74,43 +83,57 @@ TEST(ReplayModel, ARowLastsAsManyTicksAsItsSpeed) {
 TEST(ReplayModel, TheNoiseControlIsWrittenAtTheStartAndWhenItChanges) {
     std::vector<std::uint8_t> song = songBlock({0, 0x80}, 1);
     const unsigned controls[] = {0, 0, 5, 5, 3, 0};
-    for (std::size_t r = 0; r < std::size(controls); ++r) setRow(song, 0, r, {15, 15, 15, noiseWord(controls[r], 2, 1)});
+    for (std::size_t r = 0; r < std::size(controls); ++r)
+        setRow(song, 0, r, {15, 15, 15, noiseWord(controls[r], 2, 1)});
     const std::vector<PsgWrites> frames = replayFrames(song, 8);
-    const PsgWrites expected[] = {{0xE0, 0xF2}, {0xF2}, {0xE5, 0xF2}, {0xF2}, {0xE3, 0xF2}, {0xE0, 0xF2}};
+    const PsgWrites expected[] = {{0xE0, 0xF2}, {0xF2},       {0xE5, 0xF2},
+                                  {0xF2},       {0xE3, 0xF2}, {0xE0, 0xF2}};
     for (std::size_t r = 0; r < std::size(expected); ++r)
-        EXPECT_EQ(PsgWrites(frames[r + 1].end() - static_cast<std::ptrdiff_t>(expected[r].size()), frames[r + 1].end()),
+        EXPECT_EQ(PsgWrites(frames[r + 1].end() - static_cast<std::ptrdiff_t>(expected[r].size()),
+                            frames[r + 1].end()),
                   expected[r])
             << "row " << r;
 }
 
 TEST(ReplayModel, OrderListBreaksMarkersAndTheEnd) {
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<std::uint8_t> order;
         std::size_t patterns;
         std::vector<std::pair<std::size_t, std::size_t>> breaks;
         std::vector<std::string> ticks; // the first ticks; the last one repeats up to tick 100
     };
     const Case cases[] = {
-        {"a break goes to row 0 of the next position", {0, 1, 0x82}, 2, {{0, 2}, {1, 1}},
+        {"a break goes to row 0 of the next position",
+         {0, 1, 0x82},
+         2,
+         {{0, 2}, {1, 1}},
          {"0:0", "0:1", "0:2", "1:0", "1:1", "-", ""}},
         {"restart position 1", {1, 0, 0x81}, 2, {{0, 0}, {1, 0}}, {"1:0", "0:0", "0:0"}},
         {"song of length 0", {0x80}, 1, {}, {"-", ""}},
-        {"length 0, restart 1 plays on from position 1", {0x81, 1, 0}, 2, {{0, 0}, {1, 0}},
+        {"length 0, restart 1 plays on from position 1",
+         {0x81, 1, 0},
+         2,
+         {{0, 0}, {1, 0}},
          {"1:0", "0:0"}},
-        {"end without restart: the marker points at itself", {0, 1, 0x82}, 2, {{0, 0}, {1, 0}},
+        {"end without restart: the marker points at itself",
+         {0, 1, 0x82},
+         2,
+         {{0, 0}, {1, 0}},
          {"0:0", "1:0", "-", ""}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const std::vector<std::string> ticks =
             ticksOf(playedRows(replayFrames(markedSong(c.order, c.patterns, c.breaks), 101)));
         for (std::size_t t = 0; t < ticks.size(); ++t)
-            ASSERT_EQ(ticks[t], c.ticks[std::min(t, c.ticks.size() - 1)]) << c.what << ", tick " << t + 1;
+            ASSERT_EQ(ticks[t], c.ticks[std::min(t, c.ticks.size() - 1)])
+                << c.what << ", tick " << t + 1;
     }
 }
 
 TEST(ReplayModel, AfterRow63PlaybackGoesOnWithTheNextPosition) {
-    const std::vector<std::string> ticks = ticksOf(playedRows(replayFrames(markedSong({1, 0, 0x82}, 2), 131)));
+    const std::vector<std::string> ticks =
+        ticksOf(playedRows(replayFrames(markedSong({1, 0, 0x82}, 2), 131)));
     EXPECT_EQ(ticks[63], "1:63");
     EXPECT_EQ(ticks[64], "0:0");
     EXPECT_EQ(ticks[127], "0:63");
@@ -125,9 +148,11 @@ TEST(ReplayModel, PlaybackRunningPastTheLastEntryEndsTheSong) {
         ticksOf(playedRows(replayFrames(markedSong({1, 1, 0x83}, 2, {{0, 0}, {1, 0}}), 200)));
     EXPECT_EQ(ticks[0], "1:0");
     EXPECT_EQ(ticks[1], "1:0");
-    for (std::size_t t = 2; t < 2 + 126; ++t) ASSERT_EQ(ticks[t], "0:0") << "tick " << t + 1;
+    for (std::size_t t = 2; t < 2 + 126; ++t)
+        ASSERT_EQ(ticks[t], "0:0") << "tick " << t + 1;
     EXPECT_EQ(ticks[128], "-");
-    for (std::size_t t = 129; t < ticks.size(); ++t) ASSERT_EQ(ticks[t], "") << "tick " << t + 1;
+    for (std::size_t t = 129; t < ticks.size(); ++t)
+        ASSERT_EQ(ticks[t], "") << "tick " << t + 1;
 }
 
 TEST(ReplayModel, ASongOf128PositionsEndsAtTheSpareEntry) {
@@ -137,7 +162,8 @@ TEST(ReplayModel, ASongOf128PositionsEndsAtTheSpareEntry) {
     const std::vector<std::string> ticks =
         ticksOf(playedRows(replayFrames(markedSong(order, 2, {{0, 0}, {1, 0}}), 140)));
     EXPECT_EQ(ticks[126], "0:0");
-    for (std::size_t t = 127; t < ticks.size(); ++t) ASSERT_EQ(ticks[t], "1:0") << "tick " << t + 1;
+    for (std::size_t t = 127; t < ticks.size(); ++t)
+        ASSERT_EQ(ticks[t], "1:0") << "tick " << t + 1;
 }
 
 TEST(ReplayModel, TheLastRowLastsItsFullSpeedBeforeTheSilence) {
@@ -148,7 +174,8 @@ TEST(ReplayModel, TheLastRowLastsItsFullSpeedBeforeTheSilence) {
     EXPECT_EQ(ticks[2], "");
     EXPECT_EQ(ticks[4], "");
     EXPECT_EQ(ticks[5], "-");
-    for (std::size_t t = 6; t < ticks.size(); ++t) ASSERT_EQ(ticks[t], "") << "tick " << t + 1;
+    for (std::size_t t = 6; t < ticks.size(); ++t)
+        ASSERT_EQ(ticks[t], "") << "tick " << t + 1;
 }
 
 TEST(ReplayModel, ToggleSilencesAndPausesThenResumesWhereItPaused) {
@@ -164,12 +191,14 @@ TEST(ReplayModel, ToggleSilencesAndPausesThenResumesWhereItPaused) {
     toggleSound(state, writes);
     EXPECT_EQ(writes, silence);
     EXPECT_TRUE(state.soundOff);
-    for (int i = 0; i < 50; ++i) playTick(state, writes);
+    for (int i = 0; i < 50; ++i)
+        playTick(state, writes);
     EXPECT_EQ(writes, silence) << "paused: nothing is played";
     writes.clear();
     toggleSound(state, writes);
     EXPECT_EQ(writes, PsgWrites{}) << "switching on writes nothing";
-    for (int i = 0; i < 3; ++i) playTick(state, writes);
+    for (int i = 0; i < 3; ++i)
+        playTick(state, writes);
     EXPECT_EQ(writes, PsgWrites{}) << "ticks 3 to 5 of row 0";
     playTick(state, writes);
     EXPECT_EQ(playedRows({writes}), std::vector<std::string>{"0:1"});
@@ -194,6 +223,7 @@ TEST(ReplayModel, ToggleAfterTheEndStillSilencesAndSwitchesBack) {
     writes.clear();
     toggleSound(state, writes);
     toggleSound(state, writes);
-    for (int i = 0; i < 300; ++i) playTick(state, writes);
+    for (int i = 0; i < 300; ++i)
+        playTick(state, writes);
     EXPECT_EQ(writes, silence);
 }

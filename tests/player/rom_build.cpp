@@ -10,40 +10,44 @@
 #include "options/options_file.h"
 #include "tests/engine/fixtures.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace warbler::testing {
 
 namespace {
 
 // The date the tests' ROM headers carry: 9 July 2001, 12:00 UTC.
-constexpr const char* headerEpoch = "994680000";
+constexpr const char *headerEpoch = "994680000";
 
-void appendNumbers(std::string_view list, bool words, std::vector<std::uint8_t>& bytes) {
+void appendNumbers(std::string_view list, bool words, std::vector<std::uint8_t> &bytes) {
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
         const std::string_view item = list.substr(0, comma);
         unsigned value = 0;
         std::from_chars(item.data(), item.data() + item.size(), value);
         bytes.push_back(static_cast<std::uint8_t>(value));
-        if (words) bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-        if (comma == std::string_view::npos) break;
+        if (words)
+            bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+        if (comma == std::string_view::npos)
+            break;
         list.remove_prefix(comma + 1);
     }
 }
 
 } // namespace
 
-ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& workDir) {
+ProgramRun runProgram(const std::vector<std::string> &arguments, const std::string &workDir) {
     ProgramRun run;
     const std::string logName = workDir + "/program-output.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, logName.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<char *> argv;
+    for (const std::string &a : arguments)
+        argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -55,34 +59,43 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    if (WIFEXITED(status))
+        run.exitStatus = WEXITSTATUS(status);
     run.output = readText(logName);
     return run;
 }
 
-std::vector<std::uint8_t> songDataFromAsm(const std::string& asmText) {
+std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText) {
     std::vector<std::uint8_t> bytes;
     std::istringstream in(asmText);
     std::string line;
     bool inSong = false;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (!inSong) {
             inSong = line == "TRILLO_SONG:";
             continue;
         }
         const std::string_view text = line;
-        if (text.starts_with(".org")) break;
-        if (text.starts_with(".db ")) appendNumbers(text.substr(4), false, bytes);
-        if (text.starts_with(".dw ")) appendNumbers(text.substr(4), true, bytes);
+        if (text.starts_with(".org"))
+            break;
+        if (text.starts_with(".db "))
+            appendNumbers(text.substr(4), false, bytes);
+        if (text.starts_with(".dw "))
+            appendNumbers(text.substr(4), true, bytes);
     }
     return bytes;
 }
 
-std::string buildRomScript() { return sourceDir() + "/tools/build-rom"; }
-std::string converterProgram() { return std::filesystem::absolute(binaryDir() + "/app/warbler-convert").string(); }
+std::string buildRomScript() {
+    return sourceDir() + "/tools/build-rom";
+}
+std::string converterProgram() {
+    return std::filesystem::absolute(binaryDir() + "/app/warbler-convert").string();
+}
 
-BuiltRom buildRom(const std::string& dir, const modbuild::Song& song, const PlayerOptions& player) {
+BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player) {
     BuiltRom built;
     writeFile(dir + "/song.mod", modbuild::build(song));
     OptionSet options;
@@ -98,8 +111,8 @@ BuiltRom buildRom(const std::string& dir, const modbuild::Song& song, const Play
         return built;
     }
     ::setenv("SOURCE_DATE_EPOCH", headerEpoch, 1);
-    const ProgramRun converted =
-        runProgram({converterProgram(), "-q", "-c", "player.cfg", "-o", "song.ASM", "song.mod"}, dir);
+    const ProgramRun converted = runProgram(
+        {converterProgram(), "-q", "-c", "player.cfg", "-o", "song.ASM", "song.mod"}, dir);
     if (converted.exitStatus != 0) {
         built.failure = "warbler-convert failed: " + converted.output;
         return built;

@@ -25,11 +25,11 @@ struct ProgramRun {
 };
 
 // Runs `arguments` (the program first, no shell), with `workDir` as working directory.
-ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& workDir);
+ProgramRun runProgram(const std::vector<std::string> &arguments, const std::string &workDir);
 
 // The song data block as the assembly file spells it: the ".db" and ".dw" lines after
 // "TRILLO_SONG:" up to the ROM header's first ".org", words low byte first.
-std::vector<std::uint8_t> songDataFromAsm(const std::string& asmText);
+std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText);
 
 struct BuiltRom {
     std::string failure; // empty when the image was built
@@ -41,7 +41,7 @@ struct BuiltRom {
 // Writes `song` and the options as files in `dir`, converts them (the header date fixed by
 // SOURCE_DATE_EPOCH; every sample at volume 15, sample 3 as periodic noise) and assembles
 // the result with tools/build-rom.
-BuiltRom buildRom(const std::string& dir, const modbuild::Song& song, const PlayerOptions& player);
+BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player);
 
 std::string buildRomScript();
 std::string converterProgram();

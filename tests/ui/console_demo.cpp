@@ -64,7 +64,7 @@ void drawDemo() {
     writeAt(2, 20, "pid " + longToText(static_cast<std::int32_t>(::getpid())));
 }
 
-void showKeys(const std::string& keys) {
+void showKeys(const std::string &keys) {
     setTextColor(0, 7);
     writeAt(2, 12,
             keys.substr(keys.size() > 76 ? keys.size() - 76 : 0) +
@@ -98,7 +98,7 @@ void runDemo() {
 // Like the sample volume editor: 31 entries of a number, a 22-character name and the volume,
 // 20 visible rows, with a help text beside the list.
 SelectionList measuredList() {
-    static const char* const names[] = {"bass drum",    "snare",       "closed hihat", "open hihat",
+    static const char *const names[] = {"bass drum",    "snare",       "closed hihat", "open hihat",
                                         "crash cymbal", "tom high",    "tom low",      "slap bass",
                                         "string pad",   "lead square", "choir aah",    "organ",
                                         "piano C3",     "marimba",     "flute"};
@@ -127,7 +127,7 @@ void runMeasuredList(int readyDescriptor) {
     openWindow(editor);
     setTextColor(0, 7);
     setTextPos(45, 3);
-    for (const char* help : {"Up and Down choose a sample.", "", "Enter or a digit sets its",
+    for (const char *help : {"Up and Down choose a sample.", "", "Enter or a digit sets its",
                              "volume.", "", "Esc returns to the menu."})
         writeLine(help);
     SelectionList list = measuredList();
@@ -151,7 +151,7 @@ void runMeasuredList(int readyDescriptor) {
                     static_cast<std::uint8_t>(list.current == 0 ? list.last : list.current - 1);
             drawList(list);
         } else if (key == 'w' || key == 'a') {
-            Window& window = key == 'w' ? big : about;
+            Window &window = key == 'w' ? big : about;
             openWindow(window);
             startWindowText(window);
             writeLine("A window over the list.");
@@ -167,7 +167,7 @@ void runMeasuredList(int readyDescriptor) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (!initScreen())
         return 1;
     startScreen = saveScreen();

@@ -86,7 +86,7 @@ TEST(TerminalKeys, CharactersBecomeTheirCodes) {
         {U'あ', none()},
         {0x1F600, none()},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<std::uint32_t>(c.character));
         EXPECT_EQ(translateCharacter(c.character), c.expected);
     }
@@ -104,7 +104,7 @@ TEST(TerminalKeys, NamedKeysBecomeExtendedCodes) {
         {TerminalKey::deleteChar, extended(83)}, {TerminalKey::backspace, single(8)},
         {TerminalKey::enter, single(13)},        {TerminalKey::other, none()},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.key));
         EXPECT_EQ(translateKey(c.key), c.expected);
     }
@@ -135,7 +135,7 @@ TEST(TerminalColors, PcPaletteInTerminalNumbers) {
         {14, 227, 11, 3},
         {15, 231, 15, 7},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.pcColor);
         EXPECT_EQ(terminalColorIndex(c.pcColor, 256), c.with256);
         EXPECT_EQ(terminalColorIndex(c.pcColor, 32767), c.with256);

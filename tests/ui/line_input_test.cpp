@@ -14,14 +14,14 @@ using LineInputTest = ConsoleTest;
 constexpr std::uint8_t fieldColumn = 10;
 constexpr std::uint8_t fieldRow = 5;
 
-void scriptAll(const std::vector<ScriptedKey>& keys) {
-    for (const ScriptedKey& key : keys)
+void scriptAll(const std::vector<ScriptedKey> &keys) {
+    for (const ScriptedKey &key : keys)
         scriptKeys({key});
 }
 
 TEST_F(LineInputTest, EditingKeys) {
     struct Case {
-        const char* name;
+        const char *name;
         std::uint8_t width;
         std::vector<ScriptedKey> keys; // the last one ends the input
         std::string result;
@@ -63,14 +63,14 @@ TEST_F(LineInputTest, EditingKeys) {
         {"other extended keys ignored", 76, {'a', f1, insert, pressEnter}, "a", 1},
         {"backspace on an empty field", 76, {pressBackspace, 'q', pressEnter}, "q", 1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetMemoryConsole();
         ASSERT_TRUE(initScreen());
         scriptAll(c.keys);
         EXPECT_EQ(readLine(fieldColumn, fieldRow, c.width), c.result);
         EXPECT_EQ(scriptedKeysLeft(), 0u);
-        const PresentedPicture& last = presentedPictures().back();
+        const PresentedPicture &last = presentedPictures().back();
         EXPECT_EQ(last.cursor, (ConsoleCursor{fieldColumn + c.cursorCell, fieldRow, true}));
         EXPECT_FALSE(memoryCursor().visible);
     }
@@ -82,7 +82,7 @@ TEST_F(LineInputTest, FieldIsWhiteOnBlackAndShowsTheTextWhileTyping) {
     scriptKeys({'a', 'b', pressHome, pressEnter});
     EXPECT_EQ(readLine(fieldColumn, fieldRow, 9), "ab");
 
-    const auto& pictures = presentedPictures();
+    const auto &pictures = presentedPictures();
     ASSERT_EQ(pictures.size(), 4u);
     // Before the first key: an empty field of 9 cells, the cursor at its start.
     EXPECT_EQ(rowText(pictures[0].screen, fieldRow, 9, 19), ".         .");

@@ -12,7 +12,7 @@ namespace {
 using MessageBoxTest = ConsoleTest;
 
 // Cells 1..78 of a body row of the error box: light grey blocks with text from column 2.
-std::string bodyRow(const std::string& text) {
+std::string bodyRow(const std::string &text) {
     return "│█" + text + repeated("█", 76 - static_cast<int>(text.size())) + "█│";
 }
 
@@ -30,7 +30,7 @@ TEST_F(MessageBoxTest, OneLineErrorBoxSpansRowsEightToFifteen) {
     EXPECT_TRUE(sameScreen(screen, before));
 
     ASSERT_EQ(presentedPictures().size(), 1u);
-    const ScreenBuffer& box = presentedPictures()[0].screen;
+    const ScreenBuffer &box = presentedPictures()[0].screen;
     EXPECT_EQ(rowText(box, 7), std::string(80, '.'));
     EXPECT_EQ(rowText(box, 8), "┌" + repeated("─", 78) + "┐");
     EXPECT_EQ(rowText(box, 9), "│█Error message" + repeated("█", 64) + "│");
@@ -56,7 +56,7 @@ TEST_F(MessageBoxTest, TwoLineErrorBoxClipsALongSecondLine) {
     scriptKeys({'x'});
     showError("Couldn't open output file:", name);
 
-    const ScreenBuffer& box = presentedPictures().back().screen;
+    const ScreenBuffer &box = presentedPictures().back().screen;
     EXPECT_EQ(rowText(box, 11), bodyRow("Couldn't open output file:"));
     EXPECT_EQ(rowText(box, 12), bodyRow(name.substr(0, 73) + "..."));
     EXPECT_EQ(rowText(box, 13), bodyRow(""));
@@ -100,7 +100,7 @@ Window overwriteWindow() {
 
 TEST_F(MessageBoxTest, AskYesNoAnswers) {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<ScriptedKey> typedAhead;
         std::vector<ScriptedKey> keys;
         bool answer;
@@ -122,13 +122,13 @@ TEST_F(MessageBoxTest, AskYesNoAnswers) {
          false},
         {"a y typed ahead is discarded", {'y'}, {'n'}, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetMemoryConsole();
         ASSERT_TRUE(initScreen());
-        for (const ScriptedKey& key : c.typedAhead)
+        for (const ScriptedKey &key : c.typedAhead)
             typeAhead({key});
-        for (const ScriptedKey& key : c.keys)
+        for (const ScriptedKey &key : c.keys)
             scriptKeys({key});
         const ScreenBuffer before = screen;
         Window window = overwriteWindow();
@@ -146,7 +146,7 @@ TEST_F(MessageBoxTest, AskYesNoLayout) {
     scriptKeys({'n'});
     Window window = overwriteWindow();
     askYesNo(window, "The config file already exists.", "Shall it be overwritten? (Y/N)");
-    const ScreenBuffer& box = presentedPictures().back().screen;
+    const ScreenBuffer &box = presentedPictures().back().screen;
     EXPECT_EQ(rowText(box, 8, 22, 57), std::string(36, '.'));
     EXPECT_EQ(rowText(box, 9, 22, 57), ".┌" + repeated("─", 32) + "┐.");
     EXPECT_EQ(rowText(box, 10, 22, 57), ".│█Overwrite warning" + repeated("█", 14) + "│.");

@@ -62,7 +62,7 @@ TEST_F(ScreenTest, WriteLineClippedCutsLongTextsToTheMaximum) {
         std::size_t cellsWritten;
         bool clipped;
     };
-    for (const Case& c :
+    for (const Case &c :
          {Case{75, 75, false}, Case{76, 76, false}, Case{77, 76, true}, Case{100, 76, true}}) {
         SCOPED_TRACE(c.length);
         resetMemoryConsole();

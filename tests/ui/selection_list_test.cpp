@@ -24,7 +24,7 @@ SelectionList numberedList(int count, std::uint8_t top, std::uint8_t bottom) {
 }
 
 // The entry shown in a visible row (0-based), read back from the screen.
-std::string shownEntry(const SelectionList& list, int visibleRow) {
+std::string shownEntry(const SelectionList &list, int visibleRow) {
     std::string text = rowText(list.top + 1 + visibleRow, list.x + 2, list.x + 1 + list.width);
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
@@ -54,7 +54,7 @@ TEST_F(SelectionListTest, ScrollingKeepsTheHighlightInTheMiddleUntilAnEnd) {
         // an odd number of rows: the highlight in the true middle
         {31, 2, 8, 10, 8},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " entries, current " << c.current);
         SelectionList list = numberedList(c.count, c.top, c.bottom);
         list.current = static_cast<std::uint8_t>(c.current);
@@ -104,7 +104,7 @@ TEST_F(SelectionListTest, WidthFollowsTheLongestEntry) {
     scriptKeys({pressEnter});
     const ScreenBuffer before = screen;
     EXPECT_EQ(runList(list), 0);
-    const ScreenBuffer& shown = presentedPictures().back().screen;
+    const ScreenBuffer &shown = presentedPictures().back().screen;
     EXPECT_EQ(rowText(shown, 3, 3, 33), " ┌" + repeated("─", 27) + "┐ ");
     EXPECT_EQ(rowText(shown, 4, 4, 32), "│ aaaaaaa" + std::string(19, ' ') + "│");
     EXPECT_EQ(rowText(shown, 5, 4, 32), "│ " + std::string(25, 'c') + " │");
@@ -118,7 +118,7 @@ SelectionList mainMenu() {
     list.x = 20;
     list.top = 10;
     list.bottom = 17;
-    const char* entries[] = {"Convert",      "Samples",      "\xC4\xC4\xC4\xC4",
+    const char *entries[] = {"Convert",      "Samples",      "\xC4\xC4\xC4\xC4",
                              "Load options", "Save options", "Quit"};
     for (std::size_t i = 0; i < std::size(entries); ++i)
         setEntry(list, i, entries[i]);
@@ -128,7 +128,7 @@ SelectionList mainMenu() {
 
 TEST_F(SelectionListTest, UpAndDownWrapAndSkipSeparators) {
     struct Case {
-        const char* name;
+        const char *name;
         int start;
         std::vector<ScriptedKey> keys;
         int chosen;
@@ -144,13 +144,13 @@ TEST_F(SelectionListTest, UpAndDownWrapAndSkipSeparators) {
          1},
         {"several steps", 0, {pressDown, pressDown, pressDown, pressUp}, 3},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetMemoryConsole();
         ASSERT_TRUE(initScreen());
         SelectionList list = mainMenu();
         list.current = static_cast<std::uint8_t>(c.start);
-        for (const ScriptedKey& key : c.keys)
+        for (const ScriptedKey &key : c.keys)
             scriptKeys({key});
         scriptKeys({pressEnter});
         const ScreenBuffer before = screen;
@@ -158,7 +158,7 @@ TEST_F(SelectionListTest, UpAndDownWrapAndSkipSeparators) {
         EXPECT_EQ(list.current, c.chosen);
         EXPECT_TRUE(sameScreen(screen, before));
         // The list stayed on screen for every key read.
-        for (const PresentedPicture& picture : presentedPictures())
+        for (const PresentedPicture &picture : presentedPictures())
             EXPECT_EQ(rowText(picture.screen, 10, 20, 20), "┌");
     }
 }

@@ -26,7 +26,7 @@ struct ListOnTerminal {
     int ready = -1;
     std::size_t received = 0;
 
-    ListOnTerminal(unsigned short columns, unsigned short rows, const char* type) {
+    ListOnTerminal(unsigned short columns, unsigned short rows, const char *type) {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
             return;
@@ -38,7 +38,7 @@ struct ListOnTerminal {
             ::setenv("LC_ALL", "C.UTF-8", 1);
             const std::string descriptor = std::to_string(pipeEnds[1]);
             ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, "--list", descriptor.c_str(),
-                    static_cast<char*>(nullptr));
+                    static_cast<char *>(nullptr));
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
@@ -86,7 +86,7 @@ struct ListOnTerminal {
     }
 
     // The bytes the terminal received for one key.
-    std::size_t bytesFor(const std::string& keyBytes) {
+    std::size_t bytesFor(const std::string &keyBytes) {
         received = 0;
         if (::write(terminal, keyBytes.data(), keyBytes.size()) !=
             static_cast<ssize_t>(keyBytes.size()))
@@ -98,13 +98,13 @@ struct ListOnTerminal {
 
 const std::string down = "\x1bOB"; // the cursor key in the application mode ncurses turns on
 
-void report(const char* what, std::size_t bytes) {
+void report(const char *what, std::size_t bytes) {
     std::printf("%-48s %6zu bytes\n", what, bytes);
     ::testing::Test::RecordProperty(what, static_cast<int>(bytes));
 }
 
 TEST(TerminalBytes, OnlyChangedCellsTravel) {
-    for (const char* type : {"xterm-256color", "xterm"}) {
+    for (const char *type : {"xterm-256color", "xterm"}) {
         SCOPED_TRACE(type);
         std::printf("TERM=%s, 80x24\n", type);
         ListOnTerminal list(80, 24, type);
@@ -113,7 +113,7 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
         report("first picture", list.received);
 
         struct Stretch {
-            const char* what;
+            const char *what;
             int firstEntry, lastEntry;
             std::size_t limit;
         };
@@ -125,7 +125,7 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
             // are scrolled by the terminal: far less than drawing the list anew.
             {"Down, the entries scroll (largest)", 11, 20, 1000},
         };
-        for (const Stretch& stretch : stretches) {
+        for (const Stretch &stretch : stretches) {
             std::size_t largest = 0;
             for (int entry = stretch.firstEntry; entry <= stretch.lastEntry; ++entry) {
                 const std::size_t bytes = list.bytesFor(down);
@@ -148,14 +148,14 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
 
 // Runs the demo on a pseudo-terminal of the given type until it ends; what the terminal
 // received, and the exit status.
-std::pair<std::string, int> runOnTerminal(const char* type) {
+std::pair<std::string, int> runOnTerminal(const char *type) {
     int terminal = -1;
     winsize size{24, 80, 0, 0};
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
     if (child == 0) {
         ::setenv("TERM", type, 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, static_cast<char*>(nullptr));
+        ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, static_cast<char *>(nullptr));
         ::_exit(127);
     }
     std::string received;
@@ -178,8 +178,8 @@ std::pair<std::string, int> runOnTerminal(const char* type) {
 
 TEST(TerminalConsole, TerminalsThatCannotShowTheScreenAreRefusedBeforeDrawing) {
     struct Case {
-        const char* type;
-        const char* message;
+        const char *type;
+        const char *message;
     };
     const Case cases[] = {
         {"no-such-terminal",
@@ -188,7 +188,7 @@ TEST(TerminalConsole, TerminalsThatCannotShowTheScreenAreRefusedBeforeDrawing) {
         {"xterm-mono", "warbler: the terminal (\"xterm-mono\") cannot show colours\r\n"},
         {"vt100", "warbler: the terminal (\"vt100\") cannot show colours\r\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         const auto [received, status] = runOnTerminal(c.type);
         EXPECT_EQ(received, c.message); // the message and nothing else
@@ -204,7 +204,7 @@ TEST(TerminalConsole, WithoutATerminalSaysSoAndDrawsNothing) {
     // Standard error comes through the pipe, standard output goes to the file.
     const std::string command = std::string(CONSOLE_DEMO_PATH) + " </dev/null 2>&1 >" + path;
     std::string messages;
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE *pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char buffer[512];
     std::size_t n;
@@ -214,7 +214,7 @@ TEST(TerminalConsole, WithoutATerminalSaysSoAndDrawsNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(messages,
               "warbler: this program needs a terminal; standard input and output are not one\n");
-    FILE* drawn = std::fopen(path, "rb");
+    FILE *drawn = std::fopen(path, "rb");
     ASSERT_NE(drawn, nullptr);
     EXPECT_EQ(std::fgetc(drawn), EOF);
     std::fclose(drawn);

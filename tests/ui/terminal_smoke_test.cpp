@@ -18,9 +18,9 @@
 namespace warbler {
 namespace {
 
-std::string output(const std::string& command) {
+std::string output(const std::string &command) {
     std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    if (FILE *pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
         std::size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
@@ -30,18 +30,18 @@ std::string output(const std::string& command) {
     return text;
 }
 
-std::string shellQuote(const std::string& text) {
+std::string shellQuote(const std::string &text) {
     std::string quoted = "'";
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
-std::string tmux(const std::string& arguments) {
+std::string tmux(const std::string &arguments) {
     return output("tmux -L console -f /dev/null -u " + arguments + " 2>&1");
 }
 
-bool waitFor(const std::function<bool()>& condition) {
+bool waitFor(const std::function<bool()> &condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
@@ -52,7 +52,7 @@ bool waitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
+std::vector<std::string> splitLines(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);)
@@ -72,8 +72,8 @@ struct ShownCell {
 struct DemoSession {
     std::string name;
 
-    DemoSession(const std::string& sessionName, int columns, int rows,
-                const std::string& terminalType)
+    DemoSession(const std::string &sessionName, int columns, int rows,
+                const std::string &terminalType)
         : name(sessionName) {
         const std::string inner = "ulimit -c 0; printf 'before\\n'; TERM=" + terminalType +
                                   " " CONSOLE_DEMO_PATH "; printf 'after %s\\n' $?; exec cat";
@@ -90,17 +90,17 @@ struct DemoSession {
         const auto all = lines();
         return row < all.size() ? all[row] : std::string();
     }
-    bool shows(const std::string& text) const {
+    bool shows(const std::string &text) const {
         return tmux("capture-pane -p -t " + name).find(text) != std::string::npos;
     }
-    std::string display(const std::string& format) const {
+    std::string display(const std::string &format) const {
         std::string value = tmux("display -p -t " + name + " " + shellQuote(format));
         if (!value.empty() && value.back() == '\n')
             value.pop_back();
         return value;
     }
-    void keys(const std::string& keyNames) const { tmux("send-keys -t " + name + " " + keyNames); }
-    void literal(const std::string& text) const {
+    void keys(const std::string &keyNames) const { tmux("send-keys -t " + name + " " + keyNames); }
+    void literal(const std::string &text) const {
         tmux("send-keys -l -t " + name + " " + shellQuote(text));
     }
 
@@ -268,11 +268,11 @@ TEST_F(TerminalSmoke, SmallTerminalShowsANoticeAndALargeOneTheCentredGrid) {
 
 TEST_F(TerminalSmoke, TerminalIsGivenBackOnEveryWayOut) {
     struct Case {
-        const char* name;
+        const char *name;
         int signal;         // 0: the demo crashes by itself
-        const char* status; // how the shell saw the end; empty where a sanitizer may report instead
+        const char *status; // how the shell saw the end; empty where a sanitizer may report instead
     };
-    for (const Case& c :
+    for (const Case &c :
          {Case{"term", SIGTERM, "after 143"}, Case{"hup", SIGHUP, "after 129"},
           Case{"quit", SIGQUIT, "after 131"}, Case{"segv", SIGSEGV, ""}, Case{"crash", 0, ""}}) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,7 @@ inline std::string repeated(std::string_view piece, int count) {
     return text;
 }
 
-inline bool sameScreen(const ScreenBuffer& a, const ScreenBuffer& b) {
+inline bool sameScreen(const ScreenBuffer &a, const ScreenBuffer &b) {
     return a.cells == b.cells;
 }
 
