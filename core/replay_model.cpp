@@ -49,9 +49,10 @@ void nextPosition(ReplayState &state, int from) {
 
 } // namespace
 
-PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song) {
+PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song, TickPacing pacing) {
     state = ReplayState{};
     state.song = std::move(song);
+    state.pacing = pacing;
     PsgWrites writes;
     silence(writes);
     nextPosition(state, -1);
@@ -61,6 +62,10 @@ PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song) {
 void playTick(ReplayState &state, PsgWrites &writes) {
     if (state.soundOff)
         return;
+    if (state.pacing == TickPacing::fiveOfSix && ++state.callsInCycle == 6) {
+        state.callsInCycle = 0;
+        return;
+    }
     if (--state.speedCounter != 0)
         return;
     if (state.songEnded) {
@@ -105,13 +110,13 @@ void toggleSound(ReplayState &state, PsgWrites &writes) {
 }
 
 std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::size_t frameCount,
-                                    std::span<const std::size_t> toggleFrames) {
+                                    std::span<const std::size_t> toggleFrames, TickPacing pacing) {
     std::vector<PsgWrites> frames;
     if (frameCount == 0)
         return frames;
     frames.reserve(frameCount);
     ReplayState state;
-    frames.push_back(startSong(state, {song.begin(), song.end()}));
+    frames.push_back(startSong(state, {song.begin(), song.end()}, pacing));
     for (std::size_t frame = 1; frame < frameCount; ++frame) {
         PsgWrites &writes = frames.emplace_back();
         playTick(state, writes);

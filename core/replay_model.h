@@ -15,6 +15,14 @@ inline constexpr std::size_t songPatternBytes = 512; // 64 rows of four little-e
 inline constexpr std::size_t songRowBytes = 8;
 inline constexpr std::size_t lastOrderPosition = 128;
 
+// Which calls of the routine play a tick. A MOD's ticks come 50 times a second; on a 60 Hz
+// console (NTSC Master System, every Game Gear) the sixth of every six calls only counts, so
+// the song keeps the tempo it was written at.
+enum class TickPacing : std::uint8_t {
+    everyCall, // a 50 Hz console, or the compensation turned off
+    fiveOfSix, // a 60 Hz console
+};
+
 // The bytes written to the PSG port, in order.
 using PsgWrites = std::vector<std::uint8_t>;
 
@@ -30,13 +38,17 @@ struct ReplayState {
     bool noiseControlWritten = false; // since the start
     std::uint8_t lastNoiseControl = 0;
     bool soundOff = false; // switched off by toggleSound
+    TickPacing pacing = TickPacing::everyCall;
+    std::uint8_t callsInCycle = 0; // calls counted since the last one that only counted
 };
 
 // Starts `song` (the bytes from TRILLO_SONG on) at position 0 with the sound on; returns the
 // writes of the start, which silence all four channels.
-PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song);
+PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song,
+                    TickPacing pacing = TickPacing::everyCall);
 
-// One tick, as one call of TRILLO_PLAY_NEXT_NOTE: appends its writes to `writes`.
+// One call of TRILLO_PLAY_NEXT_NOTE, once a frame: a tick unless the pacing makes it a call
+// that only counts; appends its writes to `writes`.
 void playTick(ReplayState &state, PsgWrites &writes);
 
 // Switches the sound off (appends the writes that silence all four channels and pauses
@@ -46,6 +58,7 @@ void toggleSound(ReplayState &state, PsgWrites &writes);
 // The writes of `frameCount` frames as the player program makes them: frame 0 the start,
 // frame n >= 1 the n-th tick followed by a toggle when n is one of `toggleFrames`.
 std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::size_t frameCount,
-                                    std::span<const std::size_t> toggleFrames = {});
+                                    std::span<const std::size_t> toggleFrames = {},
+                                    TickPacing pacing = TickPacing::everyCall);
 
 } // namespace warbler

@@ -227,3 +227,16 @@ TEST(ReplayModel, ToggleAfterTheEndStillSilencesAndSwitchesBack) {
         playTick(state, writes);
     EXPECT_EQ(writes, silence);
 }
+
+TEST(ReplayModel, AtSixtyHertzEverySixthCallOnlyCounts) {
+    // Speed 1: every tick plays a row, so the rows show which calls were ticks.
+    std::vector<std::uint8_t> song = markedSong({0, 0x80}, 1);
+    for (std::size_t r = 0; r < 64; ++r)
+        setRow(song, 0, r, {toneWord(static_cast<unsigned>(r), 0), 15, 15, noiseWord(0, 15, 1)});
+    const std::vector<std::string> rows =
+        ticksOf(playedRows(replayFrames(song, 13, {}, TickPacing::fiveOfSix)));
+    EXPECT_EQ(rows, (std::vector<std::string>{"0:0", "0:1", "0:2", "0:3", "0:4", "", "0:5", "0:6",
+                                              "0:7", "0:8", "0:9", ""}));
+    const std::vector<std::string> every = ticksOf(playedRows(replayFrames(song, 7)));
+    EXPECT_EQ(every, (std::vector<std::string>{"0:0", "0:1", "0:2", "0:3", "0:4", "0:5"}));
+}
