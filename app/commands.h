@@ -1,5 +1,6 @@
 // The commands of the main menu and the pieces of them that can be checked alone: entry
-// texts of the option screens and the parsers of the two typed values.
+// texts of the option screens and the parsers of the two typed values. Every command works
+// on the one Session of the run.
 #pragma once
 
 #include <array>
@@ -8,37 +9,39 @@
 #include <optional>
 #include <string_view>
 
+#include "app/session.h"
+
 namespace warbler {
 
 // Convert: asks for the output name, writes the assembly file with its progress window and
 // shows the statistics.
-void convertModule();
+void convertModule(Session &session);
 
-// The four list editors; each changes only its own field of `options` and returns on Esc.
-void editSampleVolumes();
-void editNoiseTypes();
-void editNoiseChannels();
-void editNoiseFrequencies();
+// The four list editors; each changes only its own field of the options and returns on Esc.
+void editSampleVolumes(Session &session);
+void editNoiseTypes(Session &session);
+void editNoiseChannels(Session &session);
+void editNoiseFrequencies(Session &session);
 
 // The entry text of sample or pattern `index` stored into sampleList or patternList.
-void volumeEntry(std::size_t index);
-void noiseTypeEntry(std::size_t index);
-void noiseChannelEntry(std::size_t index);
-void noiseFrequencyEntry(std::size_t index);
+void volumeEntry(Session &session, std::size_t index);
+void noiseTypeEntry(Session &session, std::size_t index);
+void noiseChannelEntry(Session &session, std::size_t index);
+void noiseFrequencyEntry(Session &session, std::size_t index);
 
 // The output switches and the Game Gear stereo mask; returns on Esc.
-void editOutputOptions();
+void editOutputOptions(Session &session);
 
 // The entry text of switch `index` (0..5) stored into outputList; a switch whose value has
 // no label keeps the text it had.
-void outputEntry(std::size_t index);
+void outputEntry(Session &session, std::size_t index);
 
 // The About box, closed by any key.
-void showAbout();
+void showAbout(Session &session);
 
 // "Load options" and "Save options".
-void loadOptions();
-void saveOptions();
+void loadOptions(Session &session);
+void saveOptions(Session &session);
 
 // A typed number as a signed 16-bit value: leading blanks, an optional sign, then decimal
 // digits or "$" and hexadecimal digits, and nothing after them. Empty when it is not one.

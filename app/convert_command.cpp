@@ -1,14 +1,19 @@
 // The Convert command: output name, overwrite question, the conversion with its progress
 // window, and the statistics.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/commands.h"
 #include "app/file_names.h"
 #include "app/program.h"
+#include "core/asm_writer.h"
 #include "core/conversion.h"
+#include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"
+#include "ui/screen.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -16,40 +21,44 @@ namespace warbler {
 
 namespace {
 
-void showCodeWritten(void *) {
+void showCodeWritten(void *context) {
     writeText(" done.");
-    nextWindowLine(progressWindow);
+    nextWindowLine(*static_cast<const Window *>(context));
     writeLine("Converting pattern");
     consolePresent();
 }
 
-void showPatternStarted(void *, std::size_t pattern, std::size_t highestPattern) {
-    writeAt(static_cast<std::uint8_t>(progressWindow.x1 + 20),
-            static_cast<std::uint8_t>(progressWindow.y1 + 3),
+void showPatternStarted(void *context, std::size_t pattern, std::size_t highestPattern) {
+    const Window &window = *static_cast<const Window *>(context);
+    writeAt(static_cast<std::uint8_t>(window.x1 + 20), static_cast<std::uint8_t>(window.y1 + 3),
             intToText(static_cast<std::int16_t>(pattern)) + "/" +
                 intToText(static_cast<std::int16_t>(highestPattern)) + "...");
     consolePresent();
 }
 
-void showStatistics(const ConversionState &state) {
-    openWindow(statsWindow);
-    startWindowText(statsWindow);
-    for (const std::string &line : statisticsLines(state, module))
+void showStatistics(Session &session, const ConversionState &state) {
+    Window &window = session.statsWindow;
+    openWindow(window);
+    startWindowText(window);
+    for (const std::string &line : statisticsLines(state, session.module))
         writeLine(line);
     waitKey();
-    closeWindow(statsWindow);
+    closeWindow(window);
 }
 
 } // namespace
 
-void convertModule() {
-    const std::string answer = askFileName(
-        outputWindow, "Please type in the filename of the asm output file. The standard extension",
-        "is \".ASM\". Just press RETURN if you want to abort.");
-    closeWindow(outputWindow);
+void convertModule(Session &session) {
+    const Module &module = session.module;
+    const std::string answer =
+        askFileName(session.outputWindow,
+                    "Please type in the filename of the asm output file. The standard extension",
+                    "is \".ASM\". Just press RETURN if you want to abort.");
+    closeWindow(session.outputWindow);
     if (isNoAnswer(answer))
         return;
-    outputName = completeFileName(typedNameToFileName(answer), ".ASM");
+    session.outputName = completeFileName(typedNameToFileName(answer), ".ASM");
+    const std::string &outputName = session.outputName;
 
     if (fileExists(outputName)) {
         // Emptying the module before reading its patterns again would lose it and leave a
@@ -59,37 +68,40 @@ void convertModule() {
                       "\"" + fileNameForScreen(outputName) + "\"");
             return;
         }
-        if (!askYesNo(overwriteWindow, "The outputfile already exists.",
+        if (!askYesNo(session.overwriteWindow, "The outputfile already exists.",
                       "Shall it be overwritten? (Y/N)"))
             return;
     }
-    if (!createText(asmOutput, outputName)) {
+    TextFile asmFile;
+    if (!createText(asmFile, outputName)) {
         showError("Couldn't open output file:", "\"" + fileNameForScreen(outputName) + "\"");
         return;
     }
     ByteFile moduleFile;
     if (!openRead(moduleFile, module.fileName)) {
         showError("Couldn't open input file:", fileNameForScreen(module.fileName));
-        closeText(asmOutput);
+        closeText(asmFile);
         return;
     }
 
-    openWindow(progressWindow);
-    startWindowText(progressWindow);
-    errorFlag = false;
+    Window &progress = session.progressWindow;
+    openWindow(progress);
+    startWindowText(progress);
     writeText("Writing code...");
     consolePresent();
     ConversionHooks hooks;
     hooks.codeWritten = showCodeWritten;
-    hooks.patterns.patternStarted = showPatternStarted;
-    const ConversionState state = runConversion(moduleFile, module, options, currentDate(), hooks);
-    if (errorFlag)
+    hooks.context = &progress;
+    hooks.patterns = {showPatternStarted, &progress};
+    TextSink out = fileSink(asmFile);
+    const ConversionState state =
+        runConversion(out, moduleFile, module, session.options, currentDate(), hooks);
+    // The close empties the last of the file to the device, so it comes before the verdict.
+    if (!closeConversionFiles(asmFile, moduleFile))
         showError("There was an error while creating the output file.", "");
-    closeText(asmOutput);
-    closeFile(moduleFile);
-    closeWindow(progressWindow);
+    closeWindow(progress);
 
-    showStatistics(state);
+    showStatistics(session, state);
 }
 
 } // namespace warbler

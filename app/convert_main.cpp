@@ -7,9 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/asm_writer.h"
 #include "core/conversion.h"
+#include "core/module.h"
+#include "options/options.h"
 #include "options/options_file.h"
 #include "util/files.h"
+#include "util/text.h"
+#include "util/version.h"
 
 using namespace warbler;
 
@@ -129,9 +134,6 @@ bool headerDate(CalendarDate &date) {
     return true;
 }
 
-Module module;
-OptionSet options;
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -142,6 +144,8 @@ int main(int argc, char **argv) {
     if (!headerDate(date))
         return usageError("SOURCE_DATE_EPOCH is not a number of seconds since 1970");
 
+    Module module;
+    OptionSet options;
     resetOptions(options);
     const LoadResult loaded =
         loadModule(completeInputFileName(args.module, ".MOD"), module, options);
@@ -165,19 +169,18 @@ int main(int argc, char **argv) {
         return fail(exitUsage,
                     "The output file would be the module file itself:", "\"" + outputName + "\"");
 
-    if (!createText(asmOutput, outputName))
+    TextFile asmFile;
+    if (!createText(asmFile, outputName))
         return fail(exitIoFailed, "Couldn't open output file:", "\"" + outputName + "\"");
     ByteFile moduleFile;
     if (!openRead(moduleFile, module.fileName)) {
-        closeText(asmOutput);
+        closeText(asmFile);
         return fail(exitIoFailed, "Couldn't open input file:", module.fileName);
     }
 
-    const ConversionState state = runConversion(moduleFile, module, options, date, {});
-    const bool failed = errorFlag;
-    closeText(asmOutput);
-    closeFile(moduleFile);
-    if (failed)
+    TextSink out = fileSink(asmFile);
+    const ConversionState state = runConversion(out, moduleFile, module, options, date, {});
+    if (!closeConversionFiles(asmFile, moduleFile))
         return fail(exitIoFailed, "There was an error while creating the output file.");
 
     if (!args.quiet) {

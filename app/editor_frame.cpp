@@ -5,7 +5,7 @@
 
 namespace warbler {
 
-void runListEditor(ListEditor editor) {
+void runListEditor(Session &session, ListEditor editor) {
     SelectionList &list = editor.list;
     openWindow(editor.window);
     setTextColor(0, 7);
@@ -15,7 +15,7 @@ void runListEditor(ListEditor editor) {
 
     list.last = editor.last;
     for (std::size_t i = 0; i <= list.last; ++i)
-        editor.entry(i);
+        editor.entry(session, i);
     SavedScreen underList = saveScreen();
     computeListWidth(list);
     drawFrameFilled(list.x, list.top, static_cast<std::uint8_t>(list.x + list.width + 3),
@@ -38,8 +38,8 @@ void runListEditor(ListEditor editor) {
                 continue;
             }
             drawList(list);
-        } else if (editor.onKey(key, list.current)) {
-            editor.entry(list.current);
+        } else if (editor.onKey(session, key, list.current)) {
+            editor.entry(session, list.current);
             drawList(list);
         }
     }

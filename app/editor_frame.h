@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/session.h"
 #include "ui/screen.h"
 #include "ui/selection_list.h"
 
@@ -16,16 +17,17 @@ struct ListEditor {
     Window window;                      // no frame
     std::uint8_t helpColumn = 0;        // the help text starts on row 3
     std::vector<std::string_view> help; // one line per row; "" leaves a row empty
-    SelectionList &list;
-    std::uint8_t last = 0;                      // index of the last entry
-    void (*entry)(std::size_t index) = nullptr; // stores the entry text of one index
+    SelectionList &list;                // one of the session's lists
+    std::uint8_t last = 0;              // index of the last entry
+    // Stores the entry text of one index.
+    void (*entry)(Session &session, std::size_t index) = nullptr;
     // Acts on a key other than Esc, Up and Down for the highlighted index; true when the
     // entry is to be rebuilt and the list drawn again.
-    bool (*onKey)(std::uint8_t key, std::size_t current) = nullptr;
+    bool (*onKey)(Session &session, std::uint8_t key, std::size_t current) = nullptr;
 };
 
 // Shows the editor and runs its key loop: Up and Down move the highlight with wrap-around,
 // Esc or Ctrl-C ends it and puts the screen back.
-void runListEditor(ListEditor editor);
+void runListEditor(Session &session, ListEditor editor);
 
 } // namespace warbler

@@ -1,6 +1,7 @@
 // The four option list editors: sample volumes, periodic/white noise, and the noise
 // channel's source channel and frequency method per pattern.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/commands.h"
@@ -9,6 +10,8 @@
 #include "ui/keys.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"
+#include "ui/screen.h"
+#include "ui/selection_list.h"
 #include "util/text.h"
 
 namespace warbler {
@@ -21,8 +24,8 @@ std::string rightAligned(int number, std::size_t width) {
     return std::string(digits.size() < width ? width - digits.size() : 0, ' ') + digits;
 }
 
-std::string sampleLabel(std::size_t index) {
-    const auto &name = module.samples[index].name;
+std::string sampleLabel(const Session &session, std::size_t index) {
+    const auto &name = session.module.samples[index].name;
     return rightAligned(static_cast<int>(index + 1), 2) + ": " +
            std::string(name.begin(), name.end());
 }
@@ -32,7 +35,7 @@ std::string patternLabel(std::size_t index) {
 }
 
 // The sample volume input box over the list: a valid number from 0 to 15 is stored.
-bool askSampleVolume(std::uint8_t key, std::size_t current) {
+bool askSampleVolume(Session &session, std::uint8_t key, std::size_t current) {
     if (key != keyEnter)
         return false;
     Window box = windowAt(59, 12, 77, 21, "Set sample volume");
@@ -50,109 +53,111 @@ bool askSampleVolume(std::uint8_t key, std::size_t current) {
         } else if (*number < 0 || *number > 15) {
             showError("Number is out of range.", "");
         } else {
-            options.sampleVolume[current] = static_cast<std::uint8_t>(*number);
-            volumeEntry(current);
+            session.options.sampleVolume[current] = static_cast<std::uint8_t>(*number);
+            volumeEntry(session, current);
         }
     }
     closeWindow(box);
     return true;
 }
 
-bool toggleNoiseType(std::uint8_t key, std::size_t current) {
+bool toggleNoiseType(Session &session, std::uint8_t key, std::size_t current) {
     if (key != keyEnter)
         return false;
-    options.noiseType[current] = options.noiseType[current] == 0 ? 1 : 0;
+    std::uint8_t &type = session.options.noiseType[current];
+    type = type == 0 ? 1 : 0;
     return true;
 }
 
-bool setNoiseChannel(std::uint8_t key, std::size_t current) {
+bool setNoiseChannel(Session &session, std::uint8_t key, std::size_t current) {
     if (key < '0' || key > '3')
         return false;
-    options.noiseChannelSource[current] = static_cast<std::uint8_t>(key - '0');
+    session.options.noiseChannelSource[current] = static_cast<std::uint8_t>(key - '0');
     return true;
 }
 
-bool setNoiseFrequency(std::uint8_t key, std::size_t current) {
+bool setNoiseFrequency(Session &session, std::uint8_t key, std::size_t current) {
     if (key < '1' || key > '3')
         return false;
-    options.noiseFrequencyMethod[current] = static_cast<std::uint8_t>(key - '1');
+    session.options.noiseFrequencyMethod[current] = static_cast<std::uint8_t>(key - '1');
     return true;
 }
 
 } // namespace
 
-void volumeEntry(std::size_t index) {
-    setEntry(sampleList, index,
-             sampleLabel(index) + " [Vol: " + rightAligned(options.sampleVolume[index], 2) +
-                 "/15]");
+void volumeEntry(Session &session, std::size_t index) {
+    setEntry(session.sampleList, index,
+             sampleLabel(session, index) +
+                 " [Vol: " + rightAligned(session.options.sampleVolume[index], 2) + "/15]");
 }
 
-void noiseTypeEntry(std::size_t index) {
-    setEntry(sampleList, index,
-             sampleLabel(index) +
-                 (options.noiseType[index] == 1 ? "[ White noise  ]" : "[Periodic noise]"));
+void noiseTypeEntry(Session &session, std::size_t index) {
+    setEntry(session.sampleList, index,
+             sampleLabel(session, index) +
+                 (session.options.noiseType[index] == 1 ? "[ White noise  ]" : "[Periodic noise]"));
 }
 
-void noiseChannelEntry(std::size_t index) {
-    setEntry(patternList, index,
-             patternLabel(index) + "[ Channel " + intToText(options.noiseChannelSource[index]) +
-                 " ]");
+void noiseChannelEntry(Session &session, std::size_t index) {
+    setEntry(session.patternList, index,
+             patternLabel(index) + "[ Channel " +
+                 intToText(session.options.noiseChannelSource[index]) + " ]");
 }
 
-void noiseFrequencyEntry(std::size_t index) {
+void noiseFrequencyEntry(Session &session, std::size_t index) {
     constexpr std::array<std::string_view, 3> methods = {"[ Use standard frequencies ",
                                                          "[ Use channel 2 frequencies",
                                                          "[ Use relative frequencies "};
-    const std::uint8_t method = options.noiseFrequencyMethod[index];
-    setEntry(patternList, index,
+    const std::uint8_t method = session.options.noiseFrequencyMethod[index];
+    setEntry(session.patternList, index,
              patternLabel(index) + std::string(method < methods.size() ? methods[method] : "") +
                  " ]");
 }
 
-void editSampleVolumes() {
-    runListEditor({windowAt(0, 1, 79, 23, "Sample volumes"),
+void editSampleVolumes(Session &session) {
+    runListEditor(session,
+                  {windowAt(0, 1, 79, 23, "Sample volumes"),
                    45,
                    {"Press RETURN to set the sample", "volume.", "", "Press ESCAPE to exit."},
-                   sampleList,
+                   session.sampleList,
                    sampleCount - 1,
                    volumeEntry,
                    askSampleVolume});
 }
 
-void editNoiseTypes() {
-    runListEditor({windowAt(0, 1, 79, 23, "Periodic/white noise"),
-                   48,
-                   {"Press ENTER to toggle between", "periodic and white noise", "for each sample.",
-                    "", "Press ESCAPE to exit."},
-                   sampleList,
-                   sampleCount - 1,
-                   noiseTypeEntry,
-                   toggleNoiseType});
+void editNoiseTypes(Session &session) {
+    runListEditor(session, {windowAt(0, 1, 79, 23, "Periodic/white noise"),
+                            48,
+                            {"Press ENTER to toggle between", "periodic and white noise",
+                             "for each sample.", "", "Press ESCAPE to exit."},
+                            session.sampleList,
+                            sampleCount - 1,
+                            noiseTypeEntry,
+                            toggleNoiseType});
 }
 
-void editNoiseChannels() {
-    runListEditor(
-        {windowAt(8, 1, 71, 23, "Noise channel channels"),
-         32,
-         {"Press a number between 0 and 3 to set", "the channel played by the noise channel",
-          "for each pattern.", "", "Press ESCAPE to exit."},
-         patternList,
-         static_cast<std::uint8_t>(module.highestPattern),
-         noiseChannelEntry,
-         setNoiseChannel});
+void editNoiseChannels(Session &session) {
+    runListEditor(session, {windowAt(8, 1, 71, 23, "Noise channel channels"),
+                            32,
+                            {"Press a number between 0 and 3 to set",
+                             "the channel played by the noise channel", "for each pattern.", "",
+                             "Press ESCAPE to exit."},
+                            session.patternList,
+                            static_cast<std::uint8_t>(session.module.highestPattern),
+                            noiseChannelEntry,
+                            setNoiseChannel});
 }
 
-void editNoiseFrequencies() {
-    runListEditor(
-        {windowAt(8, 1, 71, 23, "Noise channel frequencies"),
-         48,
-         {"Press a number between", "1 and 3 to select the", "method how to create",
-          "the noise channel", "frequencies for each", "pattern.", "", " Use", "1: standard",
-          "2: channel 2", "3: relative", " frequencies.", "", "Press ESCAPE to exit."},
-         patternList,
-         static_cast<std::uint8_t>(module.highestPattern),
-         noiseFrequencyEntry,
-         setNoiseFrequency});
+void editNoiseFrequencies(Session &session) {
+    runListEditor(session, {windowAt(8, 1, 71, 23, "Noise channel frequencies"),
+                            48,
+                            {"Press a number between", "1 and 3 to select the",
+                             "method how to create", "the noise channel", "frequencies for each",
+                             "pattern.", "", " Use", "1: standard", "2: channel 2", "3: relative",
+                             " frequencies.", "", "Press ESCAPE to exit."},
+                            session.patternList,
+                            static_cast<std::uint8_t>(session.module.highestPattern),
+                            noiseFrequencyEntry,
+                            setNoiseFrequency});
 }
 
 std::optional<std::int16_t> parseNumber(std::string_view text) {

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "app/program.h"
-#include "core/asm_writer.h"
+#include "app/session.h"
+#include "util/version.h"
 
 namespace {
 
@@ -34,5 +35,6 @@ int main(int argc, char **argv) {
                     warbler::creditText.data());
         return 0;
     }
-    return warbler::runWarbler(first.starts_with('-') ? std::string_view() : first);
+    warbler::Session session;
+    return warbler::runWarbler(session, first.starts_with('-') ? std::string_view() : first);
 }

@@ -1,6 +1,7 @@
 // "Load options" and "Save options": the name prompt and the messages around the options
 // file codec.
 #include <string>
+#include <string_view>
 
 #include "app/commands.h"
 #include "app/file_names.h"
@@ -8,7 +9,9 @@
 #include "options/options_file.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"
+#include "ui/screen.h"
 #include "util/files.h"
+#include "util/text.h"
 
 namespace warbler {
 
@@ -16,7 +19,7 @@ namespace {
 
 // Asks for the options file's name in inputWindow under `title`; the typed answer, which
 // may be empty or cancelMarker. The window stays open.
-std::string askOptionsFileName(std::string_view title) {
+std::string askOptionsFileName(Window &inputWindow, std::string_view title) {
     inputWindow.title = title;
     return askFileName(inputWindow,
                        "Please type in the filename of the config file. The standard extension",
@@ -29,29 +32,30 @@ void showMessage(const MessageLines &message) {
 
 } // namespace
 
-void loadOptions() {
-    const std::string answer = askOptionsFileName("Load options");
+void loadOptions(Session &session) {
+    const std::string answer = askOptionsFileName(session.inputWindow, "Load options");
     if (!isNoAnswer(answer)) {
         const std::string name = completeInputFileName(typedNameToFileName(answer), ".CFG");
-        const OptionsLoadResult result = loadOptionsFile(name, options);
+        const OptionsLoadResult result = loadOptionsFile(name, session.options);
         if (result != OptionsLoadResult::ok)
             showMessage(optionsLoadMessage(result, fileNameForScreen(name)));
     }
-    closeWindow(inputWindow);
+    closeWindow(session.inputWindow);
 }
 
-void saveOptions() {
-    const std::string answer = askOptionsFileName("Save options");
+void saveOptions(Session &session) {
+    const std::string answer = askOptionsFileName(session.inputWindow, "Save options");
     if (!isNoAnswer(answer)) {
         const std::string name = completeFileName(typedNameToFileName(answer), ".CFG");
-        if (!fileExists(name) || askYesNo(overwriteWindow, "The config file already exists.",
-                                          "Shall it be overwritten? (Y/N)")) {
-            const OptionsSaveResult result = saveOptionsFile(name, options);
+        if (!fileExists(name) ||
+            askYesNo(session.overwriteWindow, "The config file already exists.",
+                     "Shall it be overwritten? (Y/N)")) {
+            const OptionsSaveResult result = saveOptionsFile(name, session.options);
             if (result != OptionsSaveResult::ok)
                 showMessage(optionsSaveMessage(result, fileNameForScreen(name)));
         }
     }
-    closeWindow(inputWindow);
+    closeWindow(session.inputWindow);
 }
 
 } // namespace warbler

@@ -1,16 +1,21 @@
 // The output options screen (the five output switches and the Game Gear stereo mask) and
 // the About box.
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/commands.h"
 #include "app/editor_frame.h"
 #include "app/program.h"
-#include "core/asm_writer.h"
+#include "options/options.h"
 #include "ui/keys.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"
+#include "ui/screen.h"
+#include "ui/selection_list.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace warbler {
 
@@ -43,7 +48,7 @@ const std::array<SwitchLabels, 5> switches = {{
 }};
 constexpr std::size_t maskIndex = 5;
 
-void askStereoMask() {
+void askStereoMask(OptionSet &options) {
     Window box = windowAt(41, 10, 73, 21, "Set Game Gear stereo sound mask");
     openWindow(box);
     drawFrame(40, 9, 74, 22);
@@ -64,9 +69,10 @@ void askStereoMask() {
     closeWindow(box);
 }
 
-bool changeOutputOption(std::uint8_t key, std::size_t current) {
+bool changeOutputOption(Session &session, std::uint8_t key, std::size_t current) {
     if (key != keyEnter)
         return false;
+    OptionSet &options = session.options;
     if (current == 0) {
         // 1 and 2 alternate; a 0 becomes 1.
         ++options.vdpCode;
@@ -76,19 +82,20 @@ bool changeOutputOption(std::uint8_t key, std::size_t current) {
         std::uint8_t &value = options.*switches[current].field;
         value = value == 0 ? 1 : 0;
     } else {
-        askStereoMask();
+        askStereoMask(options);
     }
     return true;
 }
 
 } // namespace
 
-void outputEntry(std::size_t index) {
+void outputEntry(Session &session, std::size_t index) {
+    const OptionSet &options = session.options;
     if (index == maskIndex) {
         std::string digits;
         for (std::size_t bit = options.stereoMask.size(); bit-- > 0;)
             digits += options.stereoMask[bit] != 0 ? '1' : '0';
-        setEntry(outputList, index, " Game Gear stereo sound mask: " + digits);
+        setEntry(session.outputList, index, " Game Gear stereo sound mask: " + digits);
         return;
     }
     const SwitchLabels &item = switches[index];
@@ -97,22 +104,22 @@ void outputEntry(std::size_t index) {
         if (value == item.values[i]) {
             std::string label(item.labels[i]);
             label.resize(labelWidth, ' ');
-            setEntry(outputList, index, label);
+            setEntry(session.outputList, index, label);
         }
     }
 }
 
-void editOutputOptions() {
-    runListEditor({windowAt(4, 1, 75, 23, "Output options"),
-                   58,
-                   {"Press ENTER to", "change an option.", "", "Press ESCAPE to", "exit."},
-                   outputList,
-                   static_cast<std::uint8_t>(maskIndex),
-                   outputEntry,
-                   changeOutputOption});
+void editOutputOptions(Session &session) {
+    runListEditor(session, {windowAt(4, 1, 75, 23, "Output options"),
+                            58,
+                            {"Press ENTER to", "change an option.", "", "Press ESCAPE to", "exit."},
+                            session.outputList,
+                            static_cast<std::uint8_t>(maskIndex),
+                            outputEntry,
+                            changeOutputOption});
 }
 
-void showAbout() {
+void showAbout(Session &) {
     Window about = windowAt(24, 7, 55, 16, "About");
     openWindow(about);
     startWindowText(about);

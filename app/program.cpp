@@ -5,30 +5,16 @@
 
 #include "app/commands.h"
 #include "app/file_names.h"
+#include "core/module.h"
+#include "options/options.h"
 #include "ui/console.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"
+#include "ui/selection_list.h"
 #include "util/files.h"
 #include "util/text.h"
 
 namespace warbler {
-
-Module module;
-OptionSet options;
-SavedScreen mainScreen;
-std::string outputName;
-
-Window inputWindow;
-Window controlWindow;
-Window outputWindow;
-Window overwriteWindow;
-Window progressWindow;
-Window statsWindow;
-
-SelectionList mainMenu;
-SelectionList sampleList;
-SelectionList patternList;
-SelectionList outputList;
 
 namespace {
 
@@ -39,13 +25,12 @@ void setList(SelectionList &list, std::uint8_t x, std::uint8_t top, std::uint8_t
     list.bottom = bottom;
     list.last = last;
     list.current = 0;
-    list.first = 0;
 }
 
 // As long as the longest entry, "Noise channel frequencies".
 const std::string separator = repeatChar(25, '\xC4');
 
-using Command = void (*)();
+using Command = void (*)(Session &);
 
 struct MenuItem {
     std::string_view text; // empty for a separator
@@ -71,26 +56,28 @@ const std::array<MenuItem, 14> menuItems = {{
 constexpr std::uint8_t quitIndex = 13;
 
 // The module name typed at the start-up prompt; empty when the user gave none.
-std::string askModuleName() {
-    std::string answer = askFileName(
-        inputWindow, "Please type in the filename of the module you want to convert. The standard",
-        "extension is \".MOD\". Just press RETURN if you want to quit.");
-    closeWindow(inputWindow);
+std::string askModuleName(Session &session) {
+    std::string answer =
+        askFileName(session.inputWindow,
+                    "Please type in the filename of the module you want to convert. The standard",
+                    "extension is \".MOD\". Just press RETURN if you want to quit.");
+    closeWindow(session.inputWindow);
     return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
 }
 
 // The song's name and length above the main menu; returns the index chosen.
-std::uint8_t runControlCenter() {
-    openWindow(controlWindow);
-    startWindowText(controlWindow);
+std::uint8_t runControlCenter(Session &session) {
+    Window &window = session.controlWindow;
+    openWindow(window);
+    startWindowText(window);
     writeText("Song name:   \"");
-    for (const std::uint8_t byte : module.songName)
+    for (const std::uint8_t byte : session.module.songName)
         writeText(std::string(1, static_cast<char>(byte)));
     writeText("\"");
-    nextWindowLine(controlWindow);
-    writeText("Song length: " + intToText(module.songLength) + " patterns");
-    const std::uint8_t choice = runList(mainMenu);
-    closeWindow(controlWindow);
+    nextWindowLine(window);
+    writeText("Song length: " + intToText(session.module.songLength) + " patterns");
+    const std::uint8_t choice = runList(session.mainMenu);
+    closeWindow(window);
     return choice;
 }
 
@@ -107,21 +94,21 @@ Window windowAt(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
     return window;
 }
 
-void setUpScreens() {
-    inputWindow = windowAt(1, 9, 78, 15, "Input file");
-    controlWindow = windowAt(10, 2, 69, 22, "Control center");
-    outputWindow = windowAt(1, 9, 78, 15, "Output file");
-    overwriteWindow = windowAt(24, 10, 55, 14, "Overwrite warning");
-    progressWindow = windowAt(24, 10, 55, 14, "Converting process");
-    statsWindow = windowAt(16, 7, 63, 17, "Converting completed");
+void setUpScreens(Session &session) {
+    session.inputWindow = windowAt(1, 9, 78, 15, "Input file");
+    session.controlWindow = windowAt(10, 2, 69, 22, "Control center");
+    session.outputWindow = windowAt(1, 9, 78, 15, "Output file");
+    session.overwriteWindow = windowAt(24, 10, 55, 14, "Overwrite warning");
+    session.progressWindow = windowAt(24, 10, 55, 14, "Converting process");
+    session.statsWindow = windowAt(16, 7, 63, 17, "Converting completed");
 
-    setList(mainMenu, 11, 7, 22, static_cast<std::uint8_t>(menuItems.size() - 1));
+    setList(session.mainMenu, 11, 7, 22, static_cast<std::uint8_t>(menuItems.size() - 1));
     for (std::size_t i = 0; i < menuItems.size(); ++i)
-        setEntry(mainMenu, i,
+        setEntry(session.mainMenu, i,
                  menuItems[i].text.empty() ? std::string_view(separator) : menuItems[i].text);
-    setList(sampleList, 1, 2, 23, sampleCount - 1);
-    setList(patternList, 9, 2, 23, 0);
-    setList(outputList, 5, 2, 23, 5);
+    setList(session.sampleList, 1, 2, 23, sampleCount - 1);
+    setList(session.patternList, 9, 2, 23, 0);
+    setList(session.outputList, 5, 2, 23, 5);
 }
 
 std::string askFileName(Window &window, std::string_view line1, std::string_view line2) {
@@ -133,43 +120,45 @@ std::string askFileName(Window &window, std::string_view line1, std::string_view
                     static_cast<std::uint8_t>(window.y1 + 5), 76);
 }
 
-int runWarbler(std::string_view moduleArgument) {
+int runWarbler(Session &session, std::string_view moduleArgument) {
     if (!initScreen())
         return 1;
-    resetOptions(options);
-    setUpScreens();
-    mainScreen = saveScreen();
+    resetOptions(session.options);
+    setUpScreens(session);
+    session.mainScreen = saveScreen();
 
-    const std::string name = moduleArgument.empty() ? askModuleName() : std::string(moduleArgument);
+    const std::string name =
+        moduleArgument.empty() ? askModuleName(session) : std::string(moduleArgument);
     if (name.empty()) {
-        quitProgram();
+        quitProgram(session);
         return 0;
     }
-    const LoadResult loaded = loadModule(completeInputFileName(name, ".MOD"), module, options);
+    const LoadResult loaded =
+        loadModule(completeInputFileName(name, ".MOD"), session.module, session.options);
     if (loaded != LoadResult::ok) {
-        MessageLines message = loadFailureMessage(loaded, module);
+        MessageLines message = loadFailureMessage(loaded, session.module);
         // Only this message carries a file name; the tag of the other one is shown as read.
         if (loaded == LoadResult::cannotOpen)
             message.second = fileNameForScreen(message.second);
         showError(message.first, message.second);
-        quitProgram();
+        quitProgram(session);
         return 0;
     }
 
     for (;;) {
-        const std::uint8_t choice = runControlCenter();
+        const std::uint8_t choice = runControlCenter(session);
         if (choice == quitIndex)
             break;
         if (menuItems[choice].command != nullptr)
-            menuItems[choice].command();
+            menuItems[choice].command(session);
     }
-    quitProgram();
+    quitProgram(session);
     return 0;
 }
 
-void quitProgram() {
+void quitProgram(Session &session) {
     setCursorVisible(true);
-    restoreScreen(mainScreen);
+    restoreScreen(session.mainScreen);
     placeCursor(startCursorColumn, startCursorRow);
     textColor = startColor;
     consolePresent();

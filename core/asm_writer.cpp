@@ -2,8 +2,11 @@
 
 #include <ctime>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "util/text.h"
+#include "util/version.h"
 
 namespace warbler {
 
@@ -11,118 +14,119 @@ namespace {
 
 const std::string separator = ";" + std::string(77, '=');
 
-void lines(std::initializer_list<std::string_view> texts) {
+void lines(TextSink &out, std::initializer_list<std::string_view> texts) {
     for (std::string_view text : texts)
-        writeAsmLine(text);
+        writeAsmLine(out, text);
 }
 
-void section(std::string_view title) {
-    lines({separator, title, separator});
+void section(TextSink &out, std::string_view title) {
+    lines(out, {separator, title, separator});
 }
 
-void writeBanner(const Module &module) {
-    writeAsmLine(separator);
-    writeAsmLine("; Original MOD file: \"" + module.fileName + "\"");
-    writeAsmLine("; Original MOD name: \"" + songNameText(module) + "\"");
+void writeBanner(TextSink &out, const Module &module) {
+    writeAsmLine(out, separator);
+    writeAsmLine(out, "; Original MOD file: \"" + module.fileName + "\"");
+    writeAsmLine(out, "; Original MOD name: \"" + songNameText(module) + "\"");
     writeAsmLine(
-        std::string("; ASM file created by Warbler ").append(versionText).append(creditText));
-    lines({separator, "", "", ""});
+        out, std::string("; ASM file created by Warbler ").append(versionText).append(creditText));
+    lines(out, {separator, "", "", ""});
 }
 
-void writeConstantsAndVariables(const OptionSet &options) {
-    section("; Constants");
-    lines({"RAM_START    = $C000", "CONTROL_PORT = $DC"});
+void writeConstantsAndVariables(TextSink &out, const OptionSet &options) {
+    section(out, "; Constants");
+    lines(out, {"RAM_START    = $C000", "CONTROL_PORT = $DC"});
     if (options.gameGearStereo != 0)
-        writeAsmLine("GAME_GEAR_STEREO_SOUND_PORT = $06");
-    writeAsmLine("");
+        writeAsmLine(out, "GAME_GEAR_STEREO_SOUND_PORT = $06");
+    writeAsmLine(out, "");
 
-    section("; TRILLO variables");
-    lines({"TRILLO_PATTERN_ADDRESS  = RAM_START     ;(word)",
-           "TRILLO_SONG_START       = RAM_START + 2 ;(word)",
-           "TRILLO_SONG_POSITION    = RAM_START + 4 ;(byte)",
-           "TRILLO_PATTERN_POSITION = RAM_START + 5 ;(byte)",
-           "TRILLO_CURRENT_SPEED    = RAM_START + 6 ;(byte)",
-           "TRILLO_SPEED_COUNTER    = RAM_START + 7 ;(byte)",
-           "TRILLO_SOUND_DISABLED   = RAM_START + 8 ;(byte)", ""});
+    section(out, "; TRILLO variables");
+    lines(out, {"TRILLO_PATTERN_ADDRESS  = RAM_START     ;(word)",
+                "TRILLO_SONG_START       = RAM_START + 2 ;(word)",
+                "TRILLO_SONG_POSITION    = RAM_START + 4 ;(byte)",
+                "TRILLO_PATTERN_POSITION = RAM_START + 5 ;(byte)",
+                "TRILLO_CURRENT_SPEED    = RAM_START + 6 ;(byte)",
+                "TRILLO_SPEED_COUNTER    = RAM_START + 7 ;(byte)",
+                "TRILLO_SOUND_DISABLED   = RAM_START + 8 ;(byte)", ""});
 
-    section("; Misc variables");
-    lines({"VBLANK_COUNTER          = RAM_START + 9  ;(byte)",
-           "PREVIOUS_CONTROL_STATUS = RAM_START + 10 ;(byte)", "", "", ""});
+    section(out, "; Misc variables");
+    lines(out, {"VBLANK_COUNTER          = RAM_START + 9  ;(byte)",
+                "PREVIOUS_CONTROL_STATUS = RAM_START + 10 ;(byte)", "", "", ""});
 }
 
-void writeHandlers(const OptionSet &options) {
-    section("; Start code");
-    lines({".org $0000", "  di", "  im 1", "  ld sp, $dff0", "  jr START", ""});
+void writeHandlers(TextSink &out, const OptionSet &options) {
+    section(out, "; Start code");
+    lines(out, {".org $0000", "  di", "  im 1", "  ld sp, $dff0", "  jr START", ""});
 
-    section("; IRQ handler");
-    lines({".org $0038", "  exx", "  ex af, af'", "  in a, ($BF)", "", "  ld hl, VBLANK_COUNTER",
-           "  inc (HL)"});
+    section(out, "; IRQ handler");
+    lines(out, {".org $0038", "  exx", "  ex af, af'", "  in a, ($BF)", "",
+                "  ld hl, VBLANK_COUNTER", "  inc (HL)"});
     if (options.playerCallMode != 0)
-        lines({"", "  call TRILLO_PLAY_NEXT_NOTE ; play next note"});
-    lines({"", "  exx", "  ex af, af'", "  ei", "  reti", ""});
+        lines(out, {"", "  call TRILLO_PLAY_NEXT_NOTE ; play next note"});
+    lines(out, {"", "  exx", "  ex af, af'", "  ei", "  reti", ""});
 
-    section("; NMI handler");
-    lines({".org $0066", "  retn", "", "", ""});
+    section(out, "; NMI handler");
+    lines(out, {".org $0066", "  retn", "", "", ""});
 }
 
-void writeStartAndMainLoop(const OptionSet &options) {
-    writeAsmLine("START:");
-    writeAsmLine("  call SETUP_FRAMES");
+void writeStartAndMainLoop(TextSink &out, const OptionSet &options) {
+    writeAsmLine(out, "START:");
+    writeAsmLine(out, "  call SETUP_FRAMES");
     if (options.vdpCode == 2)
-        writeAsmLine("  call SET_VDP_REGS_TABLE");
-    writeAsmLine("");
+        writeAsmLine(out, "  call SET_VDP_REGS_TABLE");
+    writeAsmLine(out, "");
     if (options.gameGearStereo != 0) {
-        writeAsmLine("; Set Game Gear stereo sound mask");
-        writeAsmLine("  ld a, " + wordToText(stereoMaskValue(options)));
-        lines({"  out (GAME_GEAR_STEREO_SOUND_PORT), a", ""});
+        writeAsmLine(out, "; Set Game Gear stereo sound mask");
+        writeAsmLine(out, "  ld a, " + wordToText(stereoMaskValue(options)));
+        lines(out, {"  out (GAME_GEAR_STEREO_SOUND_PORT), a", ""});
     }
 
-    section("; Song start");
-    lines({"    ld hl, TRILLO_SONG", "  call TRILLO_INITIATE_NEW_SONG", "  ei",
-           "SONG_LOOP:", "    ld d, 1                       ; wait one VBlank", "  call VWAIT"});
+    section(out, "; Song start");
+    lines(out, {"    ld hl, TRILLO_SONG", "  call TRILLO_INITIATE_NEW_SONG", "  ei", "SONG_LOOP:",
+                "    ld d, 1                       ; wait one VBlank", "  call VWAIT"});
     if (options.playerCallMode == 0)
-        lines({"", "  call TRILLO_PLAY_NEXT_NOTE      ; play next note"});
-    lines({"", "  in a, (CONTROL_PORT)            ; get control status",
-           "  ld b, a                         ; save it to b",
-           "  ld a, (PREVIOUS_CONTROL_STATUS) ; button already pressed before?", "  bit 4, a",
-           "  jr Z, BUTTON_NOT_PRESSED_AGAIN  ; jump away if yes",
-           "  ld a, b                         ; button now pressed?", "  bit 4, a",
-           "  jr NZ, BUTTON_NOT_PRESSED_AGAIN ; jump away if not",
-           "  call TRILLO_TOGGLE_SOUND        ; toggle sound on or off",
-           "BUTTON_NOT_PRESSED_AGAIN:",
-           "  ld a, b                         ; get control status from b",
-           "  ld (PREVIOUS_CONTROL_STATUS), a ; save control status to previous",
-           "                                  ; control status", "", "  jr SONG_LOOP"});
+        lines(out, {"", "  call TRILLO_PLAY_NEXT_NOTE      ; play next note"});
+    lines(out, {"", "  in a, (CONTROL_PORT)            ; get control status",
+                "  ld b, a                         ; save it to b",
+                "  ld a, (PREVIOUS_CONTROL_STATUS) ; button already pressed before?", "  bit 4, a",
+                "  jr Z, BUTTON_NOT_PRESSED_AGAIN  ; jump away if yes",
+                "  ld a, b                         ; button now pressed?", "  bit 4, a",
+                "  jr NZ, BUTTON_NOT_PRESSED_AGAIN ; jump away if not",
+                "  call TRILLO_TOGGLE_SOUND        ; toggle sound on or off",
+                "BUTTON_NOT_PRESSED_AGAIN:",
+                "  ld a, b                         ; get control status from b",
+                "  ld (PREVIOUS_CONTROL_STATUS), a ; save control status to previous",
+                "                                  ; control status", "", "  jr SONG_LOOP"});
 }
 
-void writeProgramEnd(const OptionSet &options) {
-    section("; Program end");
-    lines({"",
-           ".include TRILLO.INC",
-           "",
-           "",
-           "",
-           "VWAIT:",
-           "  ld a, 0",
-           "  ld (VBLANK_COUNTER), a",
-           "VWAIT_LOOP:",
-           "  ld a, (VBLANK_COUNTER)",
-           "  cp d",
-           "  ret Z",
-           "  jr VWAIT_LOOP",
-           "",
-           "SETUP_FRAMES:",
-           "  ld a, 0",
-           "  ld ($FFFC), a",
-           "  ld ($FFFD), a",
-           "  ld a, 1",
-           "  ld ($FFFE), a",
-           "  ld a, 2",
-           "  ld ($FFFF), a",
-           "  ret"});
+void writeProgramEnd(TextSink &out, const OptionSet &options) {
+    section(out, "; Program end");
+    lines(out, {"",
+                ".include TRILLO.INC",
+                "",
+                "",
+                "",
+                "VWAIT:",
+                "  ld a, 0",
+                "  ld (VBLANK_COUNTER), a",
+                "VWAIT_LOOP:",
+                "  ld a, (VBLANK_COUNTER)",
+                "  cp d",
+                "  ret Z",
+                "  jr VWAIT_LOOP",
+                "",
+                "SETUP_FRAMES:",
+                "  ld a, 0",
+                "  ld ($FFFC), a",
+                "  ld ($FFFD), a",
+                "  ld a, 1",
+                "  ld ($FFFE), a",
+                "  ld a, 2",
+                "  ld ($FFFF), a",
+                "  ret"});
     if (options.vdpCode != 2)
         return;
     lines(
+        out,
         {"", "SET_VDP_REGS_TABLE:", "  ld hl, VDP_REGS_TABLE", "  ld b, $0f", "  ld c, $80",
          "VDP_REGS_LOOP:", "  ld a, (HL)", "  inc hl", "  out ($bf), a", "  ld a, c", "  inc c",
          "  out ($bf), a", "  dec b", "  jr NZ, VDP_REGS_LOOP", "  ret", "", "VDP_REGS_TABLE:",
@@ -143,32 +147,35 @@ CalendarDate currentDate() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-void writeProgramSections(const Module &module, const OptionSet &options) {
-    writeBanner(module);
-    writeConstantsAndVariables(options);
-    writeHandlers(options);
-    writeStartAndMainLoop(options);
-    writeProgramEnd(options);
+void writeProgramSections(TextSink &out, const Module &module, const OptionSet &options) {
+    writeBanner(out, module);
+    writeConstantsAndVariables(out, options);
+    writeHandlers(out, options);
+    writeStartAndMainLoop(out, options);
+    writeProgramEnd(out, options);
 }
 
-void writeSongLabel() {
-    lines({"", "TRILLO_SONG:"});
+void writeSongLabel(TextSink &out) {
+    lines(out, {"", "TRILLO_SONG:"});
 }
 
-void writeRomHeader(const Module &module, const CalendarDate &date) {
+void writeRomHeader(TextSink &out, const Module &module, const CalendarDate &date) {
     const std::string name = songNameText(module);
-    lines({"", ";--- SDSC ROM Header ---", ".org $7F80"});
-    writeAsmLine(".text \"" + name + "\"");
-    lines({".db 0", "", ".org $7FB0"});
-    writeAsmLine(std::string(".text \"Created with Warbler ").append(versionText).append("\""));
-    lines({".db 0", "", ".org $7FE0", ".text \"SDSC\"", "", ".db $01", ".db $80"});
-    writeAsmLine(".db $" + bcdDigits(date.day / 10, date.day % 10));
-    writeAsmLine(".db $" + bcdDigits(date.month / 10, date.month % 10));
+    lines(out, {"", ";--- SDSC ROM Header ---", ".org $7F80"});
+    writeAsmLine(out, ".text \"" + name + "\"");
+    lines(out, {".db 0", "", ".org $7FB0"});
+    writeAsmLine(out,
+                 std::string(".text \"Created with Warbler ").append(versionText).append("\""));
+    lines(out, {".db 0", "", ".org $7FE0", ".text \"SDSC\"", ""});
+    writeAsmLine(out, std::string(".db $").append(sdscMajorDigits));
+    writeAsmLine(out, std::string(".db $").append(sdscMinorDigits));
+    writeAsmLine(out, ".db $" + bcdDigits(date.day / 10, date.day % 10));
+    writeAsmLine(out, ".db $" + bcdDigits(date.month / 10, date.month % 10));
     const int year = date.year;
-    writeAsmLine(".db $" + bcdDigits((year % 100) / 10, year % 10) + ", $" +
-                 bcdDigits(year / 1000, (year % 1000) / 100));
-    lines({".dw 0", ".dw $7F80", ".dw $7FB0", "", ".text \"TMR SEGA\"", ".dw 0", ".dw 0", ".dw 0",
-           ".dw 0", "", ".org $10000", ".end"});
+    writeAsmLine(out, ".db $" + bcdDigits((year % 100) / 10, year % 10) + ", $" +
+                          bcdDigits(year / 1000, (year % 1000) / 100));
+    lines(out, {".dw 0", ".dw $7F80", ".dw $7FB0", "", ".text \"TMR SEGA\"", ".dw 0", ".dw 0",
+                ".dw 0", ".dw 0", "", ".org $10000", ".end"});
 }
 
 } // namespace warbler

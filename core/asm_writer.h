@@ -1,16 +1,11 @@
 // Assembly file writer: the player program around the song data, and the ROM header.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
-#include "core/song_data.h"
+#include "core/module.h"
+#include "options/options.h"
+#include "util/files.h"
 
 namespace warbler {
-
-// The program's one version constant, and the credit that follows it in the banner.
-inline constexpr std::string_view versionText = "V1.8";
-inline constexpr std::string_view creditText = " by the Warbler team";
 
 struct CalendarDate {
     int year = 2000;
@@ -23,12 +18,12 @@ CalendarDate currentDate();
 
 // Writes the program sections, from the banner to the VDP register routine when it is
 // wanted.
-void writeProgramSections(const Module &module, const OptionSet &options);
+void writeProgramSections(TextSink &out, const Module &module, const OptionSet &options);
 
 // Writes the empty line and the "TRILLO_SONG:" label.
-void writeSongLabel();
+void writeSongLabel(TextSink &out);
 
 // Writes the ROM header lines, from the empty line before it to ".end".
-void writeRomHeader(const Module &module, const CalendarDate &date);
+void writeRomHeader(TextSink &out, const Module &module, const CalendarDate &date);
 
 } // namespace warbler

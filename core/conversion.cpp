@@ -1,24 +1,30 @@
 #include "core/conversion.h"
 
+#include <string_view>
+
 #include "util/text.h"
 
 namespace warbler {
 
-ConversionState runConversion(ByteFile &moduleFile, Module &module, const OptionSet &options,
-                              const CalendarDate &date, const ConversionHooks &hooks) {
-    errorFlag = false;
-    writeProgramSections(module, options);
+ConversionState runConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
+                              const OptionSet &options, const CalendarDate &date,
+                              const ConversionHooks &hooks) {
+    writeProgramSections(out, module, options);
     if (hooks.codeWritten != nullptr)
         hooks.codeWritten(hooks.context);
-    writeSongLabel();
+    writeSongLabel(out);
     ConversionState state;
-    writeSongData(moduleFile, module, options, state, hooks.patterns);
-    writeRomHeader(module, date);
-    // A failed write can hide in the buffer until it is emptied; empty it now so that the
-    // flag speaks for the whole file before the caller looks at it.
-    flushText(asmOutput);
-    foldIoStatus();
+    writeSongData(out, moduleFile, module, options, state, hooks.patterns);
+    writeRomHeader(out, module, date);
     return state;
+}
+
+bool closeConversionFiles(TextFile &asmFile, ByteFile &moduleFile) {
+    // The module was only read: its reads decide, and its close cannot lose anything.
+    const bool read = !moduleFile.failed;
+    closeFile(moduleFile);
+    const bool written = closeText(asmFile);
+    return read && written;
 }
 
 std::array<std::string, 8> statisticsLines(const ConversionState &state, const Module &module) {

@@ -1,11 +1,16 @@
-// One conversion from the open module file to the open assembly output, as the Convert
-// command and the batch converter run it.
+// One conversion from the open module file to the assembly text, as the Convert command and
+// the batch converter run it.
 #pragma once
 
 #include <array>
 #include <string>
 
 #include "core/asm_writer.h"
+#include "core/module.h"
+#include "core/pattern.h"
+#include "core/song_data.h"
+#include "options/options.h"
+#include "util/files.h"
 
 namespace warbler {
 
@@ -16,11 +21,17 @@ struct ConversionHooks {
     void *context = nullptr;                      // passed to codeWritten
 };
 
-// Clears errorFlag, writes the whole file through asmOutput (which the caller has created)
-// and empties its buffer; errorFlag then tells whether any read or write failed. The
-// caller shows the message and closes the files.
-ConversionState runConversion(ByteFile &moduleFile, Module &module, const OptionSet &options,
-                              const CalendarDate &date, const ConversionHooks &hooks);
+// Writes the whole assembly text to `out`, converting the patterns read from the open
+// module file, and returns the state the last pattern left (the effect counts). Every
+// operation runs whatever failed before it: a failed read marks the module file, a failed
+// write the output file. Changes neither the module nor the options.
+ConversionState runConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
+                              const OptionSet &options, const CalendarDate &date,
+                              const ConversionHooks &hooks);
+
+// Closes both files of a conversion; true when all of it succeeded: every read of the
+// module, every write of the assembly file and the close that empties it to the device.
+bool closeConversionFiles(TextFile &asmFile, ByteFile &moduleFile);
 
 // The statistics lines as the "Converting completed" window shows them: six effect lines,
 // an empty line and the song size line.

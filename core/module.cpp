@@ -1,5 +1,6 @@
 #include "core/module.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "util/bytes.h"
@@ -17,8 +18,12 @@ constexpr std::uint32_t orderTableOffset = 952;
 constexpr std::uint32_t tagOffset = 1080;
 constexpr std::uint32_t sampleHeaderOffset = 20;
 constexpr std::uint32_t sampleHeaderBytes = 30;
+// Within a sample header: the name first, the length in words at 22, the volume at 25 and
+// the repeat offset in words right after it.
+constexpr std::uint32_t sampleLengthField = 22;
+constexpr std::uint32_t sampleVolumeField = 25;
 constexpr std::size_t moduleOrderEntries = 128;
-constexpr std::uint8_t restartFromStart = 127;
+constexpr std::uint8_t highestPatternNumber = 127; // larger order entries are read as it
 
 bool isKnownTag(const std::array<char, 4> &tag) {
     constexpr std::array<std::string_view, 4> known = {"M.K.", "FLT4", "M!K!", "4CHN"};
@@ -29,19 +34,9 @@ bool isKnownTag(const std::array<char, 4> &tag) {
     return false;
 }
 
-void readFolded(ByteFile &file, void *destination, std::size_t count) {
-    readBytes(file, destination, count);
-    foldIoStatus();
-}
-
-void seekFolded(ByteFile &file, std::uint32_t position) {
-    seekFile(file, position);
-    foldIoStatus();
-}
-
 std::uint16_t readBeWord(ByteFile &file) {
     std::array<std::uint8_t, 2> bytes{};
-    readFolded(file, bytes.data(), bytes.size());
+    readBytes(file, bytes.data(), bytes.size());
     return readBe16(bytes.data(), 0);
 }
 
@@ -49,22 +44,22 @@ void readSampleHeaders(ByteFile &file, Module &module) {
     for (std::uint32_t i = 0; i < sampleCount; ++i) {
         SampleInfo &sample = module.samples[i];
         const std::uint32_t header = sampleHeaderOffset + sampleHeaderBytes * i;
-        seekFolded(file, header);
-        readFolded(file, sample.name.data(), sample.name.size());
-        seekFolded(file, header + 25);
+        seekFile(file, header);
+        readBytes(file, sample.name.data(), sample.name.size());
+        seekFile(file, header + sampleVolumeField);
         std::uint8_t volume = 0;
-        readFolded(file, &volume, 1);
+        readBytes(file, &volume, 1);
         sample.defaultVolume = static_cast<std::uint8_t>(scaleVolume(volume) / 16);
         sample.repeatOffset = readBeWord(file);
-        seekFolded(file, header + 22);
+        seekFile(file, header + sampleLengthField);
         sample.lengthBytes = 2u * readBeWord(file);
-        if (errorFlag)
+        if (file.failed)
             break;
     }
 }
 
 void measureSamples(ByteFile &file, const Module &module, OptionSet &options) {
-    seekFolded(file, patternDataStart + patternBytes * (module.highestPattern + 1u));
+    seekFile(file, patternOffset(module.highestPattern + 1u));
     std::array<std::int8_t, loudnessWindowBytes> window{};
     for (std::size_t i = 0; i < sampleCount; ++i) {
         const std::uint32_t length = module.samples[i].lengthBytes;
@@ -74,8 +69,8 @@ void measureSamples(ByteFile &file, const Module &module, OptionSet &options) {
         }
         const std::size_t count = std::min<std::size_t>(length - 1, loudnessWindowBytes);
         const std::uint32_t position = filePosition(file);
-        readFolded(file, window.data(), count);
-        seekFolded(file, position + length);
+        readBytes(file, window.data(), count);
+        seekFile(file, position + length);
         options.sampleVolume[i] = measureLoudness(window.data(), count);
     }
 }
@@ -104,15 +99,14 @@ LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &opti
     ByteFile file;
     if (!openRead(file, fileName))
         return LoadResult::cannotOpen;
-    errorFlag = false;
 
-    readFolded(file, module.songName.data(), module.songName.size());
+    readBytes(file, module.songName.data(), module.songName.size());
     module.tag.fill(' ');
-    seekFolded(file, tagOffset);
-    readFolded(file, module.tag.data(), module.tag.size());
-    seekFolded(file, songLengthOffset);
-    readFolded(file, &module.songLength, 1);
-    readFolded(file, &module.restartPosition, 1);
+    seekFile(file, tagOffset);
+    readBytes(file, module.tag.data(), module.tag.size());
+    seekFile(file, songLengthOffset);
+    readBytes(file, &module.songLength, 1);
+    readBytes(file, &module.restartPosition, 1);
     // Damaged files only: a song can hold 128 positions, and 127 already means "from the
     // first position".
     if (module.songLength > moduleOrderEntries)
@@ -122,26 +116,28 @@ LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &opti
     if (module.restartPosition > module.songLength + 1)
         module.restartPosition = restartFromStart;
 
-    if (!errorFlag) {
-        seekFolded(file, orderTableOffset);
-        readFolded(file, module.orderTable.data(), moduleOrderEntries);
+    if (!file.failed) {
+        seekFile(file, orderTableOffset);
+        readBytes(file, module.orderTable.data(), moduleOrderEntries);
         module.orderTable[moduleOrderEntries] = 0;
         module.highestPattern = 0;
         for (std::size_t i = 0; i < moduleOrderEntries; ++i) {
             std::uint8_t &entry = module.orderTable[i];
-            if (entry > 127)
-                entry = 127;
+            if (entry > highestPatternNumber)
+                entry = highestPatternNumber;
             if (entry > module.highestPattern)
                 module.highestPattern = entry;
         }
     }
-    if (!errorFlag)
+    if (!file.failed)
         readSampleHeaders(file, module);
-    if (!errorFlag)
+    if (!file.failed)
         measureSamples(file, module, options);
+    // Only the reads decide: the file was not written, so its close cannot lose anything.
+    const bool complete = !file.failed;
     closeFile(file);
 
-    if (errorFlag)
+    if (!complete)
         return LoadResult::corrupt;
     if (!isKnownTag(module.tag))
         return LoadResult::unknownTag;

@@ -3,42 +3,59 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/song_layout.h"
 #include "options/options.h"
 #include "util/text.h"
 
 namespace warbler {
 
-inline constexpr std::size_t orderSlots = 129; // 128 song positions and a spare entry
+// The module file: pattern p (64 rows of 4 cells of 4 bytes) at 1084 + 1024 p, after the
+// header tables; the sample data follows the highest pattern.
 inline constexpr std::uint32_t patternDataStart = 1084;
 inline constexpr std::uint32_t patternBytes = 1024;
+
+// Offset of pattern `pattern` in the module file.
+constexpr std::uint32_t patternOffset(std::size_t pattern) {
+    return patternDataStart + patternBytes * static_cast<std::uint32_t>(pattern);
+}
+
+// Only a sample's start is measured: at most this many bytes, and never its last byte. Every
+// measured volume, and so every converted file, depends on this value.
 inline constexpr std::size_t loudnessWindowBytes = 2595;
+
+// A restartPosition of 127: the song starts again from its first position.
+inline constexpr std::uint8_t restartFromStart = 127;
 
 struct SampleInfo {
     std::array<std::uint8_t, 22> name{}; // as stored, zero bytes kept
     std::uint8_t defaultVolume = 0;      // 0..15
     std::uint16_t repeatOffset = 0;      // in words, as stored; 0 = one-shot sample
     std::uint32_t lengthBytes = 0;       // stored word count times 2
+    friend bool operator==(const SampleInfo &, const SampleInfo &) = default;
 };
 
 struct Module {
     std::string fileName; // exactly as opened
     std::array<std::uint8_t, 20> songName{};
     std::array<char, 4> tag{' ', ' ', ' ', ' '};
-    std::uint8_t songLength = 0;      // 0..128
-    std::uint8_t restartPosition = 0; // 0..127; 127 = from the first position
-    std::uint16_t highestPattern = 0; // 0..127
-    std::array<std::uint8_t, orderSlots> orderTable{};
+    std::uint8_t songLength = 0;                           // 0..128
+    std::uint8_t restartPosition = 0;                      // 0..127; 127 = from the first position
+    std::uint16_t highestPattern = 0;                      // 0..127
+    std::array<std::uint8_t, songOrderBytes> orderTable{}; // entries 0..127 from the file, 128 = 0
     std::array<SampleInfo, sampleCount> samples{};
+    friend bool operator==(const Module &, const Module &) = default;
 };
 
 enum class LoadResult { ok, cannotOpen, corrupt, unknownTag };
 
 // Fills `module` from the file and replaces the 31 sample volumes of `options` by the
-// loudness measured from the sample data. Clears and sets errorFlag.
+// loudness measured from the sample data. A failed seek or read makes the file corrupt;
+// the tag is looked at only when every read succeeded.
 LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &options);
 
 // min(255, trunc(v / 64 * 255)): a MOD volume (0..64) on the 0..255 scale.

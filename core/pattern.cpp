@@ -1,31 +1,59 @@
 #include "core/pattern.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace warbler {
 
 namespace {
 
-constexpr std::uint8_t noSample = 255;
-constexpr std::uint8_t breakBit = 0x80;
-constexpr std::uint8_t speedBits = 0x1F;
-constexpr std::uint16_t whiteNoiseBit = 4;
-constexpr std::size_t noiseChannel = 3;
-constexpr std::size_t cellBytes = 4;
-constexpr std::size_t rowBytes = cellBytes * 4;
+// The effects of a cell that the conversion acts on: the low nibble of its third byte.
+enum class Effect : std::uint8_t {
+    tonePortamentoVolumeSlide = 0x5,
+    vibratoVolumeSlide = 0x6,
+    volumeSlide = 0xA,
+    setVolume = 0xC,
+    patternBreak = 0xD,
+    extended = 0xE, // the parameter's high nibble picks the command
+    setSpeed = 0xF,
+};
+// The commands of Effect::extended that move the volume by 4 per step of the low nibble.
+constexpr std::uint8_t fineVolumeSlideUp = 0xA;
+constexpr std::uint8_t fineVolumeSlideDown = 0xB;
+constexpr int fineSlideStep = 4;
 
+constexpr std::uint8_t noSample = 255;
+constexpr std::uint8_t highestSpeed = rowSpeedBits; // set-speed parameters above it are tempos
+constexpr std::size_t moduleChannels = 4;
+constexpr std::size_t cellBytes = 4;
+constexpr std::size_t rowBytes = cellBytes * moduleChannels;
+
+// The values of noiseFrequencyMethod besides 0, the standard frequencies, and the divider
+// bands of the standard method.
+constexpr std::uint8_t channel2Frequencies = 1;
+constexpr std::uint8_t relativeFrequencies = 2;
+constexpr std::uint16_t middleRateFrom = 200; // dividers below it take the high rate
+constexpr std::uint16_t lowRateAbove = 600;
+
+// A cell's four bytes b0..b3: the sample number's high nibble and period bits 8-11, period
+// bits 0-7, the sample number's low nibble and the effect, the parameter.
 struct Cell {
-    std::uint16_t period;
+    std::uint16_t period;      // 0 = no note
     std::uint8_t sampleNumber; // 0 = none
-    std::uint8_t effect;
+    Effect effect;
     std::uint8_t parameter;
+    std::uint8_t high; // the parameter's nibbles
+    std::uint8_t low;
 };
 
 Cell decodeCell(const std::uint8_t *bytes, std::size_t row, std::size_t channel) {
     const std::uint8_t *b = bytes + row * rowBytes + channel * cellBytes;
     return {static_cast<std::uint16_t>((b[0] & 0x0F) << 8 | b[1]),
             static_cast<std::uint8_t>((b[0] & 0xF0) | b[2] >> 4),
-            static_cast<std::uint8_t>(b[2] & 0x0F), b[3]};
+            static_cast<Effect>(b[2] & 0x0F),
+            b[3],
+            static_cast<std::uint8_t>(b[3] >> 4),
+            static_cast<std::uint8_t>(b[3] & 0x0F)};
 }
 
 std::int16_t limitVolume(int volume) {
@@ -74,122 +102,178 @@ constexpr auto noteVolumes =
     table<1, 16, std::int16_t>([](int, int v) { return noteVolumeOf(v); })[0];
 constexpr auto dividers = table<1, 4096, std::uint16_t>([](int, int p) { return dividerOf(p); })[0];
 
+// Row speeds, the first pass: a break in any cell marks its row, and a speed of 1..31 sets
+// the running speed (the last one in channel order wins), which carries on into the later
+// rows and into the next pattern converted.
 void fillRowSpeeds(const std::uint8_t *bytes, ConversionState &state, ConvertedPattern &out) {
     for (std::size_t row = 0; row < rowsPerPattern; ++row) {
         bool patternBreak = false;
-        for (std::size_t channel = 0; channel < 4; ++channel) {
+        for (std::size_t channel = 0; channel < moduleChannels; ++channel) {
             const Cell cell = decodeCell(bytes, row, channel);
-            if (cell.effect == 0x0D)
+            if (cell.effect == Effect::patternBreak)
                 patternBreak = true;
-            if (cell.effect == 0x0F && cell.parameter >= 1 && cell.parameter <= 31)
+            if (cell.effect == Effect::setSpeed && cell.parameter >= 1 &&
+                cell.parameter <= highestSpeed)
                 state.runningSpeed = cell.parameter;
         }
         out.rowSpeed[row] =
-            static_cast<std::uint8_t>(state.runningSpeed | (patternBreak ? breakBit : 0));
+            static_cast<std::uint8_t>(state.runningSpeed | (patternBreak ? patternBreakBit : 0));
     }
 }
 
-std::uint16_t noiseControl(std::uint8_t method, std::uint16_t divider,
-                           std::uint16_t lastNoiseDivider, std::uint16_t toneChannel2,
-                           std::uint8_t &level) {
-    switch (method) {
-    case 1:
-        if (toneChannel2 != 0)
-            return 3;
-        level = 0;
-        return 0;
-    case 2:
-        if (lastNoiseDivider < divider)
-            return 2;
-        return lastNoiseDivider == divider ? 1 : 0;
-    default:
-        return divider < 200 ? 0 : divider <= 600 ? 1 : 2;
-    }
+// The module channel that PSG channel k plays: the noise channel plays module channel n,
+// and tone channel n takes module channel 3 in exchange (with n = 3 nothing moves).
+std::size_t sourceChannel(std::size_t k, std::uint8_t n) {
+    if (k == noiseChannel)
+        return n;
+    return k == n ? noiseChannel : k;
 }
 
-struct ChannelPass {
+// What one channel pass carries from row to row; nothing of it outlives the pattern.
+struct Voice {
+    std::uint8_t sample = noSample; // index 0..30 of the sample sounding
+    bool sampleEnded = true;        // silent from the next row on: a one-shot sample played
+    std::uint16_t divider = 0;      // of the note sounding; 0 when silent
+    std::int16_t volume = 0;        // 0..255
+};
+
+// What every row of one pass reads.
+struct PassInput {
     const std::uint8_t *bytes;
     const Module &module;
     const OptionSet &options;
     std::size_t pattern;
-    ConversionState &state;
-    ConvertedPattern &out;
 };
 
-void runChannelPass(const ChannelPass &pass, std::size_t k, std::size_t source) {
-    const OptionSet &options = pass.options;
-    ConvertedPattern &out = pass.out;
-    ConversionState &state = pass.state;
-    const std::uint8_t method = effectiveNoiseFrequencyMethod(options, pass.pattern);
+// A cell with a period starts a note at it, whatever its effect. A sample number changes
+// the sample (numbers above 31 have none behind them, so the channel keeps what it has);
+// with a sample the note takes its default volume and ends after its row when the sample
+// does not loop.
+void startNote(Voice &voice, const Cell &cell, const Module &module) {
+    if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
+        voice.sample = static_cast<std::uint8_t>(cell.sampleNumber - 1);
+    voice.divider = periodToDivider(cell.period);
+    if (voice.sample != noSample) {
+        const SampleInfo &sample = module.samples[voice.sample];
+        voice.volume = noteVolume(sample.defaultVolume);
+        voice.sampleEnded = sample.repeatOffset == 0;
+    }
+}
 
-    std::uint8_t currentSample = noSample;
-    bool sampleEnded = true;
-    std::uint16_t divider = 0;
-    std::int16_t volume = 0;
+// The row's level 0..15: silence without a sample, otherwise the note volume scaled by the
+// sample volume option. Set volume acts in its own row and counts only where a sample sounds.
+std::uint8_t rowLevel(Voice &voice, const Cell &cell, const OptionSet &options,
+                      EffectCounts &counts) {
+    if (voice.sample == noSample) {
+        voice.divider = 0;
+        voice.volume = 0;
+        return 0;
+    }
+    if (cell.effect == Effect::setVolume) {
+        voice.volume = scaleVolume(cell.parameter);
+        ++counts[setVolumeCount];
+    }
+    return noteLevel(effectiveSampleVolume(options, voice.sample), voice.volume);
+}
 
+// The noise channel's control value: a shift rate by the pattern's method, and the white
+// noise bit when the sample's noise type asks for it. The channel 2 method follows tone
+// channel 2 in the same row, `toneChannel2` (the reason the noise channel is converted
+// last), and silences the row when that channel is silent.
+std::uint16_t noiseControl(std::uint8_t method, const Voice &voice, std::uint16_t lastNoiseDivider,
+                           std::uint16_t toneChannel2, const OptionSet &options,
+                           std::uint8_t &level) {
+    std::uint16_t control = 0;
+    if (method == channel2Frequencies) {
+        control = toneChannel2 != 0 ? noiseRateToneChannel2 : noiseRateHigh;
+        if (toneChannel2 == 0)
+            level = 0;
+    } else if (method == relativeFrequencies) {
+        // A lower note than the noise channel's last one (a larger divider) a lower rate.
+        control = lastNoiseDivider < voice.divider    ? noiseRateLow
+                  : lastNoiseDivider == voice.divider ? noiseRateMiddle
+                                                      : noiseRateHigh;
+    } else { // the standard frequencies
+        control = voice.divider < middleRateFrom  ? noiseRateHigh
+                  : voice.divider <= lowRateAbove ? noiseRateMiddle
+                                                  : noiseRateLow;
+    }
+    if (voice.sample != noSample && options.noiseType[voice.sample] != 0)
+        control |= whiteNoiseBit;
+    return control;
+}
+
+// A note that starts with the divider and level stored in the row above is played 4 steps
+// quieter (0 below 4), so that it is heard as a new note. The row above is compared as
+// stored, after any lowering there: a third equal note is not lowered.
+void lowerRepeatedNote(ConvertedPattern &out, std::size_t row, std::size_t k,
+                       std::uint16_t divider) {
+    std::uint8_t &level = out.level[row][k];
+    if (out.level[row - 1][k] == level && out.channelValue[row - 1][k] == divider)
+        level = level >= 4 ? static_cast<std::uint8_t>(level - 4) : 0;
+}
+
+// The counter of the three effects that slide the volume by the row's speed.
+std::optional<EffectCounter> volumeSlideCounter(Effect effect) {
+    switch (effect) {
+    case Effect::tonePortamentoVolumeSlide:
+        return portamentoSlideCount;
+    case Effect::vibratoVolumeSlide:
+        return vibratoSlideCount;
+    case Effect::volumeSlide:
+        return volumeSlideCount;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The volume slides act after the row's level is stored, so they show from the next row
+// on. A slide by the high nibble goes up, by the low one down, over the row's ticks after
+// the first; with both nibbles set it is ignored and not counted.
+void slideVolume(Voice &voice, const Cell &cell, std::uint8_t rowSpeed, EffectCounts &counts) {
+    if (const auto counter = volumeSlideCounter(cell.effect);
+        counter && (cell.high == 0 || cell.low == 0)) {
+        const int ticks = (rowSpeed & rowSpeedBits) - 1;
+        voice.volume = limitVolume(cell.low == 0 ? voice.volume + slideDelta(cell.high, ticks)
+                                                 : voice.volume - slideDelta(cell.low, ticks));
+        ++counts[*counter];
+    }
+    if (cell.effect == Effect::extended &&
+        (cell.high == fineVolumeSlideUp || cell.high == fineVolumeSlideDown)) {
+        const bool up = cell.high == fineVolumeSlideUp;
+        voice.volume = limitVolume(voice.volume + (up ? 1 : -1) * fineSlideStep * cell.low);
+        ++counts[up ? fineSlideUpCount : fineSlideDownCount];
+    }
+}
+
+// One PSG channel through the 64 rows of the pattern. It starts silent, with no sample on
+// its module channel.
+void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
+                    ConvertedPattern &out) {
+    const OptionSet &options = in.options;
+    const std::size_t source = sourceChannel(k, effectiveNoiseChannelSource(options, in.pattern));
+    const bool noise = k == noiseChannel;
+    const bool longTones = !noise || options.disableNoiseLongTones == 0;
+    const std::uint8_t method = effectiveNoiseFrequencyMethod(options, in.pattern);
+    Voice voice;
     for (std::size_t r = 0; r < rowsPerPattern; ++r) {
-        if (k == noiseChannel && options.disableNoiseLongTones != 0)
-            sampleEnded = true;
-        if (sampleEnded)
-            currentSample = noSample;
-        const Cell cell = decodeCell(pass.bytes, r, source);
-
-        if (cell.period != 0) {
-            // Sample numbers above 31 have no sample behind them: the channel keeps what it has.
-            if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
-                currentSample = static_cast<std::uint8_t>(cell.sampleNumber - 1);
-            divider = periodToDivider(cell.period);
-            if (currentSample != noSample) {
-                const SampleInfo &sample = pass.module.samples[currentSample];
-                volume = noteVolume(sample.defaultVolume);
-                sampleEnded = sample.repeatOffset == 0;
-            }
-        }
-
-        std::uint8_t level = 0;
-        if (currentSample == noSample) {
-            divider = 0;
-            volume = 0;
-        } else {
-            if (cell.effect == 0x0C) {
-                volume = scaleVolume(cell.parameter);
-                ++state.effectCounts[effectC];
-            }
-            level = noteLevel(effectiveSampleVolume(options, currentSample), volume);
-        }
-
-        std::uint16_t value = divider;
-        if (k == noiseChannel) {
-            value = noiseControl(method, divider, state.lastNoiseDivider, out.channelValue[r][2],
-                                 level);
-            if (currentSample != noSample && options.noiseType[currentSample] != 0)
-                value |= whiteNoiseBit;
-        }
-        out.channelValue[r][k] = value;
+        if (!longTones)
+            voice.sampleEnded = true;
+        if (voice.sampleEnded)
+            voice.sample = noSample;
+        const Cell cell = decodeCell(in.bytes, r, source);
+        if (cell.period != 0)
+            startNote(voice, cell, in.module);
+        std::uint8_t level = rowLevel(voice, cell, options, state.effectCounts);
+        out.channelValue[r][k] = noise ? noiseControl(method, voice, state.lastNoiseDivider,
+                                                      out.channelValue[r][2], options, level)
+                                       : voice.divider;
         out.level[r][k] = level;
-
-        if (cell.period != 0 && options.changeEqualVolumes != 0 && r > 0 &&
-            out.level[r - 1][k] == level && out.channelValue[r - 1][k] == divider)
-            out.level[r][k] = level >= 4 ? static_cast<std::uint8_t>(level - 4) : 0;
-
-        const int x = cell.parameter >> 4;
-        const int y = cell.parameter & 0x0F;
-        if ((cell.effect == 0x0A || cell.effect == 0x05 || cell.effect == 0x06) &&
-            (x == 0 || y == 0)) {
-            const int ticks = (out.rowSpeed[r] & speedBits) - 1;
-            volume =
-                limitVolume(y == 0 ? volume + slideDelta(x, ticks) : volume - slideDelta(y, ticks));
-            ++state.effectCounts[cell.effect == 0x0A   ? effectA
-                                 : cell.effect == 0x05 ? effect5
-                                                       : effect6];
-        }
-        if (cell.effect == 0x0E && (x == 0xA || x == 0xB)) {
-            volume = limitVolume(x == 0xA ? volume + 4 * y : volume - 4 * y);
-            ++state.effectCounts[x == 0xA ? effectEA : effectEB];
-        }
-
-        if (k == noiseChannel && cell.period != 0)
-            state.lastNoiseDivider = divider;
+        if (cell.period != 0 && options.changeEqualVolumes != 0 && r > 0)
+            lowerRepeatedNote(out, r, k, voice.divider);
+        slideVolume(voice, cell, out.rowSpeed[r], state.effectCounts);
+        if (noise && cell.period != 0)
+            state.lastNoiseDivider = voice.divider;
     }
 }
 
@@ -214,21 +298,19 @@ std::int16_t noteVolume(std::uint8_t defaultVolume) {
 void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
                          const OptionSet &options, ConversionState &state, ConvertedPattern &out) {
     fillRowSpeeds(bytes, state, out);
-    const std::uint8_t n = effectiveNoiseChannelSource(options, pattern);
-    const ChannelPass pass{bytes, module, options, pattern, state, out};
-    for (std::size_t k = 0; k < psgChannels; ++k) {
-        const std::size_t source = k == noiseChannel ? n : k == n ? noiseChannel : k;
-        runChannelPass(pass, k, source);
-    }
+    const PassInput in{bytes, module, options, pattern};
+    // Channel order matters: the noise channel's channel 2 method reads what tone channel 2
+    // got in the same row, so the noise channel goes last.
+    static_assert(noiseChannel == psgChannels - 1);
+    for (std::size_t k = 0; k < psgChannels; ++k)
+        runChannelPass(in, k, state, out);
 }
 
 void convertPattern(ByteFile &moduleFile, std::size_t pattern, const Module &module,
                     const OptionSet &options, ConversionState &state, ConvertedPattern &out) {
     std::array<std::uint8_t, patternBytes> bytes{};
-    seekFile(moduleFile, patternDataStart + patternBytes * static_cast<std::uint32_t>(pattern));
-    foldIoStatus();
+    seekFile(moduleFile, patternOffset(pattern));
     readBytes(moduleFile, bytes.data(), bytes.size());
-    foldIoStatus();
     convertPatternBytes(bytes.data(), pattern, module, options, state, out);
 }
 

@@ -2,31 +2,42 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/module.h"
+#include "core/song_layout.h"
 #include "options/options.h"
 #include "util/files.h"
 
 namespace warbler {
 
-inline constexpr std::size_t rowsPerPattern = 64;
-inline constexpr std::size_t psgChannels = 4; // tone 0..2, noise 3
-
 struct ConvertedPattern {
+    // Tone channels: the divider 1..1023, 0 when silent; noise channel: the noise control
+    // value 0..7 (song_layout.h).
     std::array<std::array<std::uint16_t, psgChannels>, rowsPerPattern> channelValue{};
-    std::array<std::array<std::uint8_t, psgChannels>, rowsPerPattern> level{};
-    std::array<std::uint8_t, rowsPerPattern> rowSpeed{}; // bits 0-4 speed, bit 7 break
+    std::array<std::array<std::uint8_t, psgChannels>, rowsPerPattern> level{}; // 0..15
+    std::array<std::uint8_t, rowsPerPattern> rowSpeed{}; // speed bits and break bit
 };
 
-// The six counted effects, in the order of effectCounts.
-enum EffectCounter { effect5, effect6, effectA, effectC, effectEA, effectEB, effectCounterCount };
+// The six counted effects, in the order of effectCounts and of the statistics.
+enum EffectCounter : std::size_t {
+    portamentoSlideCount, // 5: tone portamento with volume slide
+    vibratoSlideCount,    // 6: vibrato with volume slide
+    volumeSlideCount,     // A: volume slide
+    setVolumeCount,       // C: set volume, counted where a sample sounds
+    fineSlideUpCount,     // E-A: fine volume slide up
+    fineSlideDownCount,   // E-B: fine volume slide down
+    effectCounterCount
+};
+
+using EffectCounts = std::array<std::int32_t, effectCounterCount>;
 
 // What one conversion carries from pattern to pattern, in pattern-number order.
 struct ConversionState {
     std::uint8_t runningSpeed = 6;
     std::uint16_t lastNoiseDivider = 512;
-    std::array<std::int32_t, effectCounterCount> effectCounts{};
+    EffectCounts effectCounts{};
 };
 
 // The fractional steps of the conversion, each in 64-bit-significand arithmetic with every
@@ -41,12 +52,14 @@ std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume);
 // The volume 0..255 a new note starts with, from the sample's default volume (0..15).
 std::int16_t noteVolume(std::uint8_t defaultVolume);
 
-// Converts the 1024 pattern bytes (64 rows of 4 cells of 4 bytes) of pattern `pattern`.
+// Converts the 1024 pattern bytes (64 rows of 4 cells of 4 bytes) of pattern `pattern`:
+// fills `out` and carries the running speed, the last noise divider and the counts on in
+// `state`.
 void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
                          const OptionSet &options, ConversionState &state, ConvertedPattern &out);
 
-// Reads pattern `pattern` from the open module file and converts it; a failed seek or
-// read sets errorFlag and the pattern is converted from what was read (zeros after it).
+// Reads pattern `pattern` from the open module file and converts it; a failed seek or read
+// marks the file, and the pattern is converted from what was read (zeros after it).
 void convertPattern(ByteFile &moduleFile, std::size_t pattern, const Module &module,
                     const OptionSet &options, ConversionState &state, ConvertedPattern &out);
 

@@ -7,15 +7,11 @@ namespace warbler {
 
 namespace {
 
-constexpr std::uint8_t endMarkerBit = 0x80; // low bits: the position to go on from
-constexpr std::uint8_t markerPositionBits = 0x7F;
-constexpr std::uint8_t patternBreakBit = 0x80;
-constexpr std::uint8_t rowSpeedBits = 0x1F;
+constexpr std::size_t lastOrderPosition = songOrderBytes - 1;
 constexpr std::uint8_t toneLatch = 0x80;   // %1cc0dddd: divider of channel cc
 constexpr std::uint8_t volumeLatch = 0x10; // added to a latch: attenuation
 constexpr std::uint8_t noiseLatch = 0xE0;
 constexpr std::uint8_t channelStep = 0x20;
-constexpr std::size_t toneChannels = 3;
 
 std::uint8_t songByte(const ReplayState &state, std::size_t offset) {
     return offset < state.song.size() ? state.song[offset] : 0;
@@ -35,16 +31,16 @@ void nextPosition(ReplayState &state, int from) {
         return;
     }
     std::uint8_t entry = songByte(state, position);
-    if ((entry & endMarkerBit) != 0) {
-        position = entry & markerPositionBits;
+    if ((entry & songEndBit) != 0) {
+        position = entry & songRestartBits;
         entry = songByte(state, position);
-        if ((entry & endMarkerBit) != 0) {
+        if ((entry & songEndBit) != 0) {
             state.songEnded = true;
             return;
         }
     }
     state.songPosition = static_cast<std::uint8_t>(position);
-    state.rowOffset = songOrderBytes + songPatternBytes * entry;
+    state.rowOffset = songPatternOffset(entry);
 }
 
 } // namespace
@@ -79,25 +75,27 @@ void playTick(ReplayState &state, PsgWrites &writes) {
     for (std::size_t k = 0; k < toneChannels; ++k) {
         const std::uint8_t low = songByte(state, row + 2 * k); // divider bits 0-3, attenuation
         const auto latch = static_cast<std::uint8_t>(toneLatch + channelStep * k);
-        writes.push_back(static_cast<std::uint8_t>(latch | low >> 4));
+        writes.push_back(static_cast<std::uint8_t>(latch | low >> lowValueShift));
         writes.push_back(songByte(state, row + 2 * k + 1)); // divider bits 4-9
-        writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | (low & 0x0F)));
+        writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | (low & attenuationBits)));
     }
-    const std::uint8_t noiseLow = songByte(state, row + 6);  // control, attenuation
-    const std::uint8_t noiseHigh = songByte(state, row + 7); // break, speed
+    const std::size_t noiseAt = row + 2 * noiseChannel;
+    const std::uint8_t noiseLow = songByte(state, noiseAt);      // control, attenuation
+    const std::uint8_t noiseHigh = songByte(state, noiseAt + 1); // break, speed
     state.rowOffset += songRowBytes;
     state.speedCounter = noiseHigh & rowSpeedBits;
 
     // Writing the noise control restarts the noise generator, so only a change is written.
-    const auto control = static_cast<std::uint8_t>(noiseLow >> 4 & 0x07);
+    const auto control = static_cast<std::uint8_t>(noiseLow >> lowValueShift & noiseControlBits);
     if (!state.noiseControlWritten || control != state.lastNoiseControl)
         writes.push_back(static_cast<std::uint8_t>(noiseLatch | control));
     state.noiseControlWritten = true;
     state.lastNoiseControl = control;
-    writes.push_back(static_cast<std::uint8_t>(noiseLatch | volumeLatch | (noiseLow & 0x0F)));
+    writes.push_back(
+        static_cast<std::uint8_t>(noiseLatch | volumeLatch | (noiseLow & attenuationBits)));
 
     ++state.row;
-    if ((noiseHigh & patternBreakBit) != 0 || state.row == 64) {
+    if ((noiseHigh & patternBreakBit) != 0 || state.row == rowsPerPattern) {
         state.row = 0;
         nextPosition(state, state.songPosition);
     }

@@ -8,12 +8,9 @@
 #include <span>
 #include <vector>
 
-namespace warbler {
+#include "core/song_layout.h" // the layout of the song bytes it plays
 
-inline constexpr std::size_t songOrderBytes = 129;   // order list before the first pattern
-inline constexpr std::size_t songPatternBytes = 512; // 64 rows of four little-endian words
-inline constexpr std::size_t songRowBytes = 8;
-inline constexpr std::size_t lastOrderPosition = 128;
+namespace warbler {
 
 // Which calls of the routine play a tick. A MOD's ticks come 50 times a second; on a 60 Hz
 // console (NTSC Master System, every Game Gear) the sixth of every six calls only counts, so

@@ -1,6 +1,7 @@
 #include "core/song_data.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 
 #include "util/text.h"
@@ -10,34 +11,51 @@ namespace warbler {
 namespace {
 
 constexpr std::size_t orderLineEntries = 8;
-constexpr std::size_t spareOrderEntry = 128;
+constexpr std::size_t spareOrderEntry = songOrderBytes - 1;
 
 std::uint16_t toneWord(std::uint16_t divider, std::uint8_t level) {
     const unsigned attenuation = 15u - level;
-    return static_cast<std::uint16_t>((divider >> 4) << 8 | (divider & 0x0F) << 4 | attenuation);
+    return static_cast<std::uint16_t>((divider >> highDividerShift) << 8 |
+                                      (divider & lowDividerBits) << lowValueShift | attenuation);
 }
 
 std::uint16_t noiseWord(std::uint16_t control, std::uint8_t level, std::uint8_t rowSpeed) {
     const unsigned attenuation = 15u - level;
-    return static_cast<std::uint16_t>(rowSpeed << 8 | (control & 0x0F) << 4 | attenuation);
+    return static_cast<std::uint16_t>(rowSpeed << 8 |
+                                      (control & noiseControlBits) << lowValueShift | attenuation);
 }
 
-void writeOrderList(const Module &module) {
-    for (std::size_t line = 0; line < orderSlots / orderLineEntries; ++line) {
+// Patterns 0 to the highest, in number order, each converted into one ConvertedPattern:
+// `before(p)` runs ahead of pattern p, `use(converted)` after it.
+template <typename Before, typename Use>
+void convertEachPattern(ByteFile &moduleFile, const Module &module, const OptionSet &options,
+                        ConversionState &state, Before before, Use use) {
+    state = ConversionState{};
+    ConvertedPattern pattern;
+    for (std::size_t p = 0; p <= module.highestPattern; ++p) {
+        before(p);
+        convertPattern(moduleFile, p, module, options, state, pattern);
+        use(pattern);
+    }
+}
+
+void writeOrderList(TextSink &out, const Module &module) {
+    const std::array<std::uint8_t, songOrderBytes> order = songOrderList(module);
+    for (std::size_t line = 0; line < order.size() / orderLineEntries; ++line) {
         std::string text = ".db ";
         for (std::size_t i = 0; i < orderLineEntries; ++i) {
             if (i > 0)
                 text += ',';
-            text += intToText(module.orderTable[line * orderLineEntries + i]);
+            text += intToText(order[line * orderLineEntries + i]);
         }
-        writeAsmLine(text);
+        writeAsmLine(out, text);
     }
-    writeAsmLine(".db " + intToText(module.orderTable[spareOrderEntry]));
-    writeAsmLine("");
+    writeAsmLine(out, ".db " + intToText(order[spareOrderEntry]));
+    writeAsmLine(out, "");
 }
 
 // 32 lines of eight words; built in place, since a module can hold 4096 of them.
-void writePatternLines(const ConvertedPattern &pattern) {
+void writePatternLines(TextSink &out, const ConvertedPattern &pattern) {
     std::array<char, 64> text{'.', 'd', 'w', ' '};
     for (std::size_t row = 0; row < rowsPerPattern; row += 2) {
         char *end = text.data() + 4;
@@ -48,19 +66,27 @@ void writePatternLines(const ConvertedPattern &pattern) {
                 end = std::to_chars(end, text.data() + text.size(), word).ptr;
             }
         }
-        writeAsmLine(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+        writeAsmLine(out,
+                     std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
     }
 }
 
 } // namespace
 
 std::uint8_t songEndMarker(const Module &module) {
-    return static_cast<std::uint8_t>(module.restartPosition == 127 ? 128
-                                                                   : 128 + module.restartPosition);
+    const std::uint8_t position =
+        module.restartPosition == restartFromStart ? 0 : module.restartPosition;
+    return static_cast<std::uint8_t>(songEndBit | position);
+}
+
+std::array<std::uint8_t, songOrderBytes> songOrderList(const Module &module) {
+    std::array<std::uint8_t, songOrderBytes> order = module.orderTable;
+    order[module.songLength] = songEndMarker(module);
+    return order;
 }
 
 std::uint32_t songDataBytes(const Module &module) {
-    return static_cast<std::uint32_t>(orderSlots) + 512u * (module.highestPattern + 1u);
+    return static_cast<std::uint32_t>(songBlockBytes(module.highestPattern + 1u));
 }
 
 std::array<std::uint16_t, psgChannels> packRow(const ConvertedPattern &pattern, std::size_t row) {
@@ -70,37 +96,35 @@ std::array<std::uint16_t, psgChannels> packRow(const ConvertedPattern &pattern, 
             toneWord(value[2], level[2]), noiseWord(value[3], level[3], pattern.rowSpeed[row])};
 }
 
-void writeSongData(ByteFile &moduleFile, Module &module, const OptionSet &options,
-                   ConversionState &state, const PatternProgress &progress) {
-    module.orderTable[module.songLength] = songEndMarker(module);
-    writeOrderList(module);
-    state = ConversionState{};
-    ConvertedPattern pattern;
-    for (std::size_t p = 0; p <= module.highestPattern; ++p) {
-        writeAsmLine("; Pattern " + intToText(static_cast<std::int16_t>(p)) + ":");
-        if (progress.patternStarted != nullptr)
-            progress.patternStarted(progress.context, p, module.highestPattern);
-        convertPattern(moduleFile, p, module, options, state, pattern);
-        writePatternLines(pattern);
-    }
+void writeSongData(TextSink &out, ByteFile &moduleFile, const Module &module,
+                   const OptionSet &options, ConversionState &state,
+                   const PatternProgress &progress) {
+    writeOrderList(out, module);
+    convertEachPattern(
+        moduleFile, module, options, state,
+        [&](std::size_t p) {
+            writeAsmLine(out, "; Pattern " + intToText(static_cast<std::int16_t>(p)) + ":");
+            if (progress.patternStarted != nullptr)
+                progress.patternStarted(progress.context, p, module.highestPattern);
+        },
+        [&](const ConvertedPattern &pattern) { writePatternLines(out, pattern); });
 }
 
-std::vector<std::uint8_t> songDataBlock(ByteFile &moduleFile, Module &module,
+std::vector<std::uint8_t> songDataBlock(ByteFile &moduleFile, const Module &module,
                                         const OptionSet &options, ConversionState &state) {
-    module.orderTable[module.songLength] = songEndMarker(module);
-    std::vector<std::uint8_t> block(module.orderTable.begin(), module.orderTable.end());
+    const std::array<std::uint8_t, songOrderBytes> order = songOrderList(module);
+    std::vector<std::uint8_t> block(order.begin(), order.end());
     block.reserve(songDataBytes(module));
-    state = ConversionState{};
-    ConvertedPattern pattern;
-    for (std::size_t p = 0; p <= module.highestPattern; ++p) {
-        convertPattern(moduleFile, p, module, options, state, pattern);
-        for (std::size_t row = 0; row < rowsPerPattern; ++row) {
-            for (std::uint16_t word : packRow(pattern, row)) {
-                block.push_back(static_cast<std::uint8_t>(word));
-                block.push_back(static_cast<std::uint8_t>(word >> 8));
+    convertEachPattern(
+        moduleFile, module, options, state, [](std::size_t) {},
+        [&](const ConvertedPattern &pattern) {
+            for (std::size_t row = 0; row < rowsPerPattern; ++row) {
+                for (std::uint16_t word : packRow(pattern, row)) {
+                    block.push_back(static_cast<std::uint8_t>(word));
+                    block.push_back(static_cast<std::uint8_t>(word >> 8));
+                }
             }
-        }
-    }
+        });
     return block;
 }
 

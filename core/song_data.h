@@ -1,17 +1,28 @@
 // Song data block: the order list and one 512-byte block per pattern, as the replay
-// routine reads it, written as ".db" and ".dw" lines after the "TRILLO_SONG:" label.
+// routine reads it (song_layout.h), written as ".db" and ".dw" lines after the
+// "TRILLO_SONG:" label, or made as bytes.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/module.h"
 #include "core/pattern.h"
+#include "core/song_layout.h"
+#include "options/options.h"
+#include "util/files.h"
 
 namespace warbler {
 
-// The byte that ends the song in the order list: 128 + the position to continue from.
+// The byte that ends the song in the order list: the end bit with the position to continue
+// from (0 for a restart position of 127).
 std::uint8_t songEndMarker(const Module &module);
+
+// The order list as the block holds it: the module's 129 entries with the end marker at
+// index songLength. The module keeps its own table.
+std::array<std::uint8_t, songOrderBytes> songOrderList(const Module &module);
 
 // Size of the block in bytes: 129 + 512 per pattern.
 std::uint32_t songDataBytes(const Module &module);
@@ -26,15 +37,15 @@ struct PatternProgress {
     void *context = nullptr;
 };
 
-// Stores the end marker into the module's order table, then writes the order lines and
-// every pattern's lines through writeAsmLine, converting the patterns from the open module
-// file as it goes.
-void writeSongData(ByteFile &moduleFile, Module &module, const OptionSet &options,
-                   ConversionState &state, const PatternProgress &progress);
+// Writes the order lines and every pattern's lines to `out`, converting the patterns from
+// the open module file as it goes; `state` starts afresh and ends with the counts.
+void writeSongData(TextSink &out, ByteFile &moduleFile, const Module &module,
+                   const OptionSet &options, ConversionState &state,
+                   const PatternProgress &progress);
 
-// The same block as the bytes the assembled lines hold, for playing it without a ROM.
-// Stores the end marker like writeSongData; a failed read sets errorFlag.
-std::vector<std::uint8_t> songDataBlock(ByteFile &moduleFile, Module &module,
+// The same block as the bytes the assembled lines hold, for playing it without a ROM. A
+// failed read marks the module file.
+std::vector<std::uint8_t> songDataBlock(ByteFile &moduleFile, const Module &module,
                                         const OptionSet &options, ConversionState &state);
 
 } // namespace warbler

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace warbler {
@@ -22,6 +23,7 @@ struct OptionSet {
     std::uint8_t disableNoiseLongTones = 0;   // not 0 = noise sounds in its note's row only
     std::uint8_t gameGearStereo = 0;          // not 0 = write the stereo code
     std::array<std::uint8_t, 8> stereoMask{}; // element k = bit k of the stereo byte
+    friend bool operator==(const OptionSet &, const OptionSet &) = default;
 };
 
 // Every field to its default.

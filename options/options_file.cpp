@@ -1,6 +1,8 @@
 #include "options/options_file.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include "util/files.h"
 
@@ -10,7 +12,7 @@ namespace {
 
 // One file operation per field, in the order of the file.
 template <typename Options, typename Transfer>
-void eachField(Options &options, bool newForm, Transfer transfer) {
+constexpr void eachField(Options &options, bool newForm, Transfer transfer) {
     transfer(options.noiseType.data(), options.noiseType.size());
     transfer(options.sampleVolume.data(), options.sampleVolume.size());
     transfer(options.noiseChannelSource.data(), options.noiseChannelSource.size());
@@ -25,17 +27,25 @@ void eachField(Options &options, bool newForm, Transfer transfer) {
     transfer(options.stereoMask.data(), options.stereoMask.size());
 }
 
+// The bytes after the header block in either form.
+constexpr std::size_t fieldBytes(bool newForm) {
+    OptionSet options{};
+    std::size_t total = 0;
+    eachField(options, newForm, [&](std::uint8_t *, std::size_t count) { total += count; });
+    return total;
+}
+static_assert(optionsHeaderBlockBytes + fieldBytes(true) == 586, "the newer form's size");
+static_assert(optionsHeaderBlockBytes + fieldBytes(false) == 577, "the older form's size");
+
 } // namespace
 
 OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet &options) {
-    errorFlag = false;
     ByteFile file;
     if (!openRead(file, fileName))
         return OptionsLoadResult::cannotOpen;
 
     std::array<char, optionsHeaderBlockBytes> block{};
     const std::size_t got = readBytes(file, block.data(), block.size());
-    foldIoStatus();
     // The places the file did not fill count as blanks.
     for (std::size_t i = got; i < optionsHeaderNew.size(); ++i)
         block[i] = ' ';
@@ -52,29 +62,25 @@ OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet &options)
     eachField(options, newForm, [&](std::uint8_t *field, std::size_t count) {
         std::array<std::uint8_t, patternSlots> bytes{};
         const std::size_t fieldBytes = readBytes(file, bytes.data(), count);
-        foldIoStatus();
         for (std::size_t i = 0; i < fieldBytes; ++i)
             field[i] = bytes[i];
     });
+    const bool complete = !file.failed; // only read: its close cannot lose anything
     closeFile(file);
-    return errorFlag ? OptionsLoadResult::readFailed : OptionsLoadResult::ok;
+    return complete ? OptionsLoadResult::ok : OptionsLoadResult::readFailed;
 }
 
 OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet &options) {
-    errorFlag = false;
     ByteFile file;
     if (!createWrite(file, fileName))
         return OptionsSaveResult::cannotCreate;
     std::array<char, optionsHeaderBlockBytes> block{};
     optionsHeaderNew.copy(block.data(), optionsHeaderNew.size());
     writeBytes(file, block.data(), block.size());
-    foldIoStatus();
     eachField(options, true, [&](const std::uint8_t *field, std::size_t count) {
         writeBytes(file, field, count);
-        foldIoStatus();
     });
-    closeFile(file);
-    return errorFlag ? OptionsSaveResult::writeFailed : OptionsSaveResult::ok;
+    return closeFile(file) ? OptionsSaveResult::ok : OptionsSaveResult::writeFailed;
 }
 
 namespace {

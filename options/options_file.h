@@ -3,8 +3,7 @@
 // Game Gear stereo fields, is read too. The name prompts and messages belong to the program.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 #include "options/options.h"
@@ -14,9 +13,7 @@ namespace warbler {
 
 inline constexpr std::string_view optionsHeaderNew = "[Warbler V1.6   CFG]";
 inline constexpr std::string_view optionsHeaderOld = "[Warbler V1.5   CFG]";
-inline constexpr std::size_t optionsHeaderBlockBytes = 255;
-inline constexpr std::size_t optionsFileBytesNew = 586;
-inline constexpr std::size_t optionsFileBytesOld = 577;
+inline constexpr std::size_t optionsHeaderBlockBytes = 255; // the header, then zero bytes
 
 enum class OptionsLoadResult {
     ok,
@@ -28,15 +25,15 @@ enum class OptionsLoadResult {
 enum class OptionsSaveResult {
     ok,
     cannotCreate, // nothing written
-    writeFailed,  // the file stays as far as it was written
+    writeFailed,  // a write or the close failed; the file stays as far as it was written
 };
 
 // Reads the file into `options`: after the header is accepted every field goes back to its
-// default and the file's bytes are read over them, unchecked. Clears and sets errorFlag.
+// default and the file's bytes are read over them, unchecked.
 OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet &options);
 
-// Writes `options` in the newer form, creating or emptying the file. Clears and sets
-// errorFlag.
+// Writes `options` in the newer form, creating or emptying the file; every field is written
+// even after a failed write.
 OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet &options);
 
 // The two message lines the program shows for a failed load or save (the second may be

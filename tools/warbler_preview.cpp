@@ -110,11 +110,10 @@ int main(int argc, char **argv) {
     ByteFile moduleFile;
     if (!openRead(moduleFile, module.fileName))
         return fail(1, "Couldn't open input file:", module.fileName);
-    errorFlag = false;
     ConversionState state;
     std::vector<std::uint8_t> song = songDataBlock(moduleFile, module, options, state);
     closeFile(moduleFile);
-    if (errorFlag)
+    if (moduleFile.failed)
         return fail(1, "There was an error while reading the module's patterns.");
 
     // Frame 0 is the start; each later frame is one tick, until the song has fallen silent

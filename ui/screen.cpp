@@ -11,7 +11,6 @@ ScreenBuffer screen;
 std::uint8_t textColumn = 0;
 std::uint8_t textRow = 0;
 std::uint8_t textColor = 7;
-std::uint16_t screenBytes = screenColumns * screenRows * 2;
 std::uint8_t startCursorColumn = 0;
 std::uint8_t startCursorRow = 0;
 std::uint8_t startColor = 7;
@@ -41,7 +40,6 @@ bool initScreen() {
         return false;
     textColor = start.color;
     startColor = textColor;
-    screenBytes = static_cast<std::uint16_t>(sizeof(screen.cells) / sizeof(Cell) * 2);
     startCursorColumn = static_cast<std::uint8_t>(start.cursorColumn);
     startCursorRow = static_cast<std::uint8_t>(start.cursorRow);
     setCursorVisible(false);

@@ -38,15 +38,18 @@ void computeListWidth(SelectionList &list) {
     list.width = static_cast<std::uint8_t>(width);
 }
 
-void drawList(SelectionList &list) {
-    setTextColor(0, 7);
+int firstShownEntry(const SelectionList &list) {
     const int rows = list.bottom - list.top - 1;
     int first = list.current - rows / 2;
     if (first + rows - 1 > list.last)
         first = list.last - (rows - 1);
-    if (first < 0)
-        first = 0;
-    list.first = static_cast<std::int8_t>(first);
+    return first < 0 ? 0 : first;
+}
+
+void drawList(const SelectionList &list) {
+    setTextColor(0, 7);
+    const int rows = list.bottom - list.top - 1;
+    const int first = firstShownEntry(list);
     for (int i = first; i < first + rows; ++i) {
         static const std::string none;
         const std::string &entry =

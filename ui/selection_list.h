@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,10 +16,9 @@ struct SelectionList {
     std::uint8_t x = 0;                   // frame's left column
     std::uint8_t top = 0;                 // frame's top row
     std::uint8_t bottom = 0;              // frame's bottom row
-    std::uint8_t current = 0;
-    std::uint8_t last = 0;
-    std::uint8_t width = 0;
-    std::int8_t first = 0;
+    std::uint8_t current = 0;             // the highlighted entry
+    std::uint8_t last = 0;                // index of the last entry
+    std::uint8_t width = 0;               // of the longest entry, set by computeListWidth
 };
 
 // Stores an entry text, cut to 56 characters.
@@ -27,8 +27,13 @@ void setEntry(SelectionList &list, std::size_t index, std::string_view text);
 // width := the longest of entries 0..last.
 void computeListWidth(SelectionList &list);
 
-// Draws every visible row with the highlight on `current`.
-void drawList(SelectionList &list);
+// The entry on the list's first row: the highlight stands in the middle row unless that
+// would show rows past either end of the list.
+int firstShownEntry(const SelectionList &list);
+
+// Draws the rows inside the frame, one entry each from firstShownEntry on, padded to the
+// width: black on light grey, the highlighted entry light grey on black.
+void drawList(const SelectionList &list);
 
 // Shows the list and lets Up and Down move the highlight, skipping separators, until Enter;
 // the screen is put back and `current` returned. Esc is ignored.

@@ -6,21 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/text.h"
+
 namespace warbler {
 
-bool errorFlag = false;
-TextFile asmOutput;
 IoFaultPlan ioFaultPlan;
 
 namespace {
 
 constexpr std::size_t textBufferBytes = 64 * 1024;
-
-bool lastOperationFailed = false;
-
-void record(bool failed) {
-    lastOperationFailed = failed;
-}
 
 // Counts one operation against the fault plan; true when this one is to fail.
 bool injectedFault() {
@@ -30,7 +24,7 @@ bool injectedFault() {
 }
 
 bool usableName(std::string_view name) {
-    return !name.empty() && name.size() <= 255;
+    return !name.empty() && name.size() <= maxTextLength;
 }
 
 int openDescriptor(std::string_view name, int flags) {
@@ -79,17 +73,6 @@ TextFile::~TextFile() {
     closeText(*this);
 }
 
-bool ioFailed() {
-    const bool failed = lastOperationFailed;
-    lastOperationFailed = false;
-    return failed;
-}
-
-void foldIoStatus() {
-    if (!errorFlag)
-        errorFlag = ioFailed();
-}
-
 bool fileExists(std::string_view name) {
     const int fd = openDescriptor(name, O_RDONLY);
     if (fd < 0)
@@ -111,42 +94,50 @@ bool isSameFile(std::string_view first, std::string_view second) {
 bool openRead(ByteFile &file, std::string_view name) {
     closeFile(file);
     file.descriptor = openDescriptor(name, O_RDONLY);
+    file.failed = false;
     return file.descriptor >= 0;
 }
 
 bool createWrite(ByteFile &file, std::string_view name) {
     closeFile(file);
     file.descriptor = openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
+    file.failed = false;
     return file.descriptor >= 0;
 }
 
 bool createText(TextFile &file, std::string_view name) {
     closeText(file);
     file.descriptor = openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
+    file.failed = false;
     file.buffer.clear();
     file.buffer.reserve(textBufferBytes);
     return file.descriptor >= 0;
 }
 
-void closeFile(ByteFile &file) {
-    if (file.descriptor >= 0)
-        ::close(file.descriptor);
+bool closeFile(ByteFile &file) {
+    if (file.descriptor < 0)
+        return false;
+    const bool refused = injectedFault();
+    const bool closed = ::close(file.descriptor) == 0;
     file.descriptor = -1;
+    return !file.failed && !refused && closed;
 }
 
-void closeText(TextFile &file) {
-    if (file.descriptor >= 0) {
-        drain(file);
-        ::close(file.descriptor);
-    }
+bool closeText(TextFile &file) {
+    if (file.descriptor < 0)
+        return false;
+    const bool drained = drain(file);
+    const bool refused = injectedFault();
+    const bool closed = ::close(file.descriptor) == 0;
     file.descriptor = -1;
     file.buffer.clear();
+    return !file.failed && drained && !refused && closed;
 }
 
 void seekFile(ByteFile &file, std::uint32_t position) {
-    const bool failed = injectedFault() || file.descriptor < 0 ||
-                        ::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0;
-    record(failed);
+    if (injectedFault() || file.descriptor < 0 ||
+        ::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0)
+        file.failed = true;
 }
 
 std::uint32_t filePosition(ByteFile &file) {
@@ -172,40 +163,43 @@ std::size_t readBytes(ByteFile &file, void *destination, std::size_t count) {
     }
     if (got < count)
         std::memset(bytes + got, 0, count - got);
-    record(failed || got < count);
+    if (failed || got < count)
+        file.failed = true;
     return got;
 }
 
 void writeBytes(ByteFile &file, const void *source, std::size_t count) {
-    const bool failed = injectedFault() || file.descriptor < 0 ||
-                        !writeAll(file.descriptor, static_cast<const char *>(source), count);
-    record(failed);
+    if (injectedFault() || file.descriptor < 0 ||
+        !writeAll(file.descriptor, static_cast<const char *>(source), count))
+        file.failed = true;
 }
 
 void writeText(TextFile &file, std::string_view text) {
-    bool failed = injectedFault() || file.descriptor < 0;
-    if (!failed) {
-        if (file.buffer.size() + text.size() > textBufferBytes)
-            failed = !drain(file);
-        file.buffer.insert(file.buffer.end(), text.begin(), text.end());
+    if (injectedFault() || file.descriptor < 0) {
+        file.failed = true;
+        return;
     }
-    record(failed);
+    if (file.buffer.size() + text.size() > textBufferBytes && !drain(file))
+        file.failed = true;
+    file.buffer.insert(file.buffer.end(), text.begin(), text.end());
 }
 
-void flushText(TextFile &file) {
-    const bool failed = injectedFault() || file.descriptor < 0 || !drain(file);
-    record(failed);
+TextSink fileSink(TextFile &file) {
+    TextSink sink;
+    sink.file = &file;
+    return sink;
 }
 
-void writeAsmLine(std::string_view text) {
-    writeAsmText(text);
-    writeText(asmOutput, "\r\n");
-    foldIoStatus();
+void writeAsmLine(TextSink &sink, std::string_view text) {
+    writeAsmText(sink, text);
+    writeAsmText(sink, "\r\n");
 }
 
-void writeAsmText(std::string_view text) {
-    writeText(asmOutput, text);
-    foldIoStatus();
+void writeAsmText(TextSink &sink, std::string_view text) {
+    if (sink.file != nullptr)
+        writeText(*sink.file, text);
+    else
+        sink.memory += text;
 }
 
 std::string completeFileName(std::string_view text, std::string_view defaultExtension) {

@@ -35,11 +35,7 @@ std::string centerText(std::string_view text, std::uint8_t width) {
     std::string result = repeatChar(pad, ' ');
     result += text;
     result += repeatChar(pad, ' ');
-    return limitText(result);
-}
-
-std::string limitText(std::string_view text) {
-    return std::string(text.substr(0, maxTextLength));
+    return result;
 }
 
 } // namespace warbler

@@ -1,6 +1,7 @@
 // Text helpers: the program's texts are byte strings in code page 437, at most 255 long.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,8 +19,8 @@ std::string intToText(std::int16_t value);
 std::string wordToText(std::uint16_t value);
 std::string longToText(std::int32_t value);
 
-// p blanks, the text, p blanks, where p = (width - length) / 2 counted without sign.
-// The text must not be longer than the width.
+// p blanks, the text, p blanks, where p = (width - length) / 2 counted without sign: at
+// most `width` characters. The text must not be longer than the width.
 std::string centerText(std::string_view text, std::uint8_t width);
 
 // The one or two lines of a message as the error box shows them; `second` may be empty.
@@ -27,8 +28,5 @@ struct MessageLines {
     std::string first;
     std::string second;
 };
-
-// `text` cut after its 255th character.
-std::string limitText(std::string_view text);
 
 } // namespace warbler

@@ -76,12 +76,13 @@ TEST(TypedValues, StereoMasks) {
 }
 
 struct EntryTexts : ::testing::Test {
+    Session session;
+    OptionSet &options = session.options;
     void SetUp() override {
-        module = Module{};
         resetOptions(options);
-        setUpScreens();
+        setUpScreens(session);
         const std::string name = std::string("lead\0x", 6) + std::string(15, 'n') + "\x01";
-        std::copy(name.begin(), name.end(), module.samples[0].name.begin());
+        std::copy(name.begin(), name.end(), session.module.samples[0].name.begin());
     }
     const std::string shownName = std::string("lead\0x", 6) + std::string(15, 'n') + "\x01";
 };
@@ -94,13 +95,13 @@ TEST_F(EntryTexts, SampleEditors) {
         {12, "[Vol: 12/15]"}, {7, "[Vol:  7/15]"}, {0, "[Vol:  0/15]"}, {255, "[Vol: 255/15]"}};
     for (const auto &v : volumes) {
         options.sampleVolume[0] = v.volume;
-        volumeEntry(0);
-        EXPECT_EQ(sampleList.entries[0], " 1: " + shownName + " " + v.text);
+        volumeEntry(session, 0);
+        EXPECT_EQ(session.sampleList.entries[0], " 1: " + shownName + " " + v.text);
     }
     options.sampleVolume[30] = 9;
-    volumeEntry(30);
-    EXPECT_EQ(sampleList.entries[30], "31: " + std::string(22, '\0') + " [Vol:  9/15]");
-    EXPECT_EQ(sampleList.entries[30].size(), 39u);
+    volumeEntry(session, 30);
+    EXPECT_EQ(session.sampleList.entries[30], "31: " + std::string(22, '\0') + " [Vol:  9/15]");
+    EXPECT_EQ(session.sampleList.entries[30].size(), 39u);
 
     const struct {
         std::uint8_t type;
@@ -108,54 +109,56 @@ TEST_F(EntryTexts, SampleEditors) {
     } types[] = {{1, "[ White noise  ]"}, {0, "[Periodic noise]"}, {2, "[Periodic noise]"}};
     for (const auto &t : types) {
         options.noiseType[0] = t.type;
-        noiseTypeEntry(0);
-        EXPECT_EQ(sampleList.entries[0], " 1: " + shownName + t.text);
+        noiseTypeEntry(session, 0);
+        EXPECT_EQ(session.sampleList.entries[0], " 1: " + shownName + t.text);
     }
 }
 
 TEST_F(EntryTexts, PatternEditors) {
     options.noiseChannelSource[0] = 3;
-    noiseChannelEntry(0);
-    EXPECT_EQ(patternList.entries[0], "  1: [ Channel 3 ]");
+    noiseChannelEntry(session, 0);
+    EXPECT_EQ(session.patternList.entries[0], "  1: [ Channel 3 ]");
     options.noiseChannelSource[127] = 0;
-    noiseChannelEntry(127);
-    EXPECT_EQ(patternList.entries[127], "128: [ Channel 0 ]");
+    noiseChannelEntry(session, 127);
+    EXPECT_EQ(session.patternList.entries[127], "128: [ Channel 0 ]");
 
     const std::string methods[] = {"[ Use standard frequencies ", "[ Use channel 2 frequencies",
                                    "[ Use relative frequencies ", ""};
     for (std::uint8_t method = 0; method < 4; ++method) {
         options.noiseFrequencyMethod[11] = method == 3 ? 7 : method;
-        noiseFrequencyEntry(11);
-        EXPECT_EQ(patternList.entries[11], " 12: " + methods[method] + " ]");
+        noiseFrequencyEntry(session, 11);
+        EXPECT_EQ(session.patternList.entries[11], " 12: " + methods[method] + " ]");
     }
 }
 
 TEST_F(EntryTexts, OutputOptions) {
     for (std::size_t i = 0; i < 6; ++i)
-        outputEntry(i);
+        outputEntry(session, i);
     const std::string defaults[] = {
         "Create VDP code to clear VRAM", "Call TRILLO routines in a loop",
         "Change equal volumes at start of new tones", "Enable long tones for noise channel",
         "Disable Game Gear stereo sound"};
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(outputList.entries[i], defaults[i] + std::string(48 - defaults[i].size(), ' '));
-    EXPECT_EQ(outputList.entries[5], " Game Gear stereo sound mask: 11111111");
+        EXPECT_EQ(session.outputList.entries[i],
+                  defaults[i] + std::string(48 - defaults[i].size(), ' '));
+    EXPECT_EQ(session.outputList.entries[5], " Game Gear stereo sound mask: 11111111");
     options.stereoMask = {1, 0, 0, 0, 0, 1, 1, 0};
-    outputEntry(5);
-    EXPECT_EQ(outputList.entries[5], " Game Gear stereo sound mask: 01100001");
+    outputEntry(session, 5);
+    EXPECT_EQ(session.outputList.entries[5], " Game Gear stereo sound mask: 01100001");
     // A value without a label leaves the text as it was.
     options.vdpCode = 0;
     options.gameGearStereo = 7;
-    outputEntry(0);
-    outputEntry(4);
-    EXPECT_EQ(outputList.entries[0], defaults[0] + std::string(19, ' '));
-    EXPECT_EQ(outputList.entries[4], defaults[4] + std::string(18, ' '));
+    outputEntry(session, 0);
+    outputEntry(session, 4);
+    EXPECT_EQ(session.outputList.entries[0], defaults[0] + std::string(19, ' '));
+    EXPECT_EQ(session.outputList.entries[4], defaults[4] + std::string(18, ' '));
 }
 
 // A whole run on the in-memory console with the keys of `script`.
 struct ScriptedRun : ::testing::Test {
     testing::ScratchDir dir;
     ScreenBuffer before;
+    Session session;
 
     void SetUp() override {
         resetMemoryConsole();
@@ -202,7 +205,7 @@ struct ScriptedRun : ::testing::Test {
 TEST_F(ScriptedRun, ControlCenterColoursAndQuitRestoresTheConsole) {
     const std::string name = song(testing::smallSong());
     scriptKeys({pressUp, pressEnter});
-    EXPECT_EQ(runWarbler(name), 0);
+    EXPECT_EQ(runWarbler(session, name), 0);
     const ScreenBuffer &menu = shownBeforeKey(1);
     EXPECT_EQ(rowText(menu, 2, 11, 24), "Control center");
     EXPECT_EQ(rowForegrounds(menu, 2, 10, 69), "9" + std::string(14, 'F') + std::string(45, '9'));
@@ -224,7 +227,7 @@ TEST_F(ScriptedRun, ControlCenterColoursAndQuitRestoresTheConsole) {
 
 TEST_F(ScriptedRun, EmptyPromptQuitsAtOnce) {
     scriptKeys({pressEnter});
-    EXPECT_EQ(runWarbler(""), 0);
+    EXPECT_EQ(runWarbler(session, ""), 0);
     const ScreenBuffer &prompt = shownBeforeKey(0);
     EXPECT_EQ(rowText(prompt, 9, 2, 11), "Input file");
     EXPECT_EQ(rowBackgrounds(prompt, 14, 2, 77), std::string(76, '0'));
@@ -237,7 +240,7 @@ TEST_F(ScriptedRun, HighlightOnSample31ShowsSamples12To31AndIsShared) {
     scriptKeys({pressDown, pressDown, pressEnter, pressUp, pressEscape, pressDown, pressEnter,
                 pressEscape});
     scriptKeys({pressDown, pressDown, pressDown, pressDown, pressDown, pressDown, pressEnter});
-    EXPECT_EQ(runWarbler(name), 0);
+    EXPECT_EQ(runWarbler(session, name), 0);
     const ScreenBuffer &noise = lastShownWith(1, "Periodic/white noise");
     EXPECT_EQ(rowText(noise, 1, 1, 20), "Periodic/white noise");
     EXPECT_EQ(rowText(noise, 3, 3, 5), "12:");
@@ -255,19 +258,19 @@ TEST_F(ScriptedRun, SinglePatternListKeepsItsOneEntry) {
     scriptKeys({pressDown, pressDown, pressDown, pressDown, pressDown, pressEnter, pressUp,
                 pressDown, '3', pressEscape, pressDown, pressDown, pressDown, pressDown,
                 pressEnter});
-    EXPECT_EQ(runWarbler(name), 0);
+    EXPECT_EQ(runWarbler(session, name), 0);
     const ScreenBuffer &editor = lastShownWith(1, "Noise channel frequencies");
     EXPECT_EQ(rowText(editor, 3, 9, 46), "\u2502   1: [ Use relative frequencies  ] \u2502");
     EXPECT_EQ(rowText(editor, 4, 9, 46), "\u2502" + std::string(36, ' ') + "\u2502");
     EXPECT_EQ(rowBackgrounds(editor, 3, 10, 45), std::string(36, '0'));
-    EXPECT_EQ(options.noiseFrequencyMethod[0], 2);
+    EXPECT_EQ(session.options.noiseFrequencyMethod[0], 2);
     expectRestored();
 }
 
 TEST_F(ScriptedRun, AboutBoxClosesToTheScreenAsBefore) {
     const std::string name = song(testing::smallSong());
     scriptKeys({pressUp, pressUp, pressEnter, 'x', pressDown, pressEnter});
-    EXPECT_EQ(runWarbler(name), 0);
+    EXPECT_EQ(runWarbler(session, name), 0);
     const ScreenBuffer &about = shownBeforeKey(2);
     EXPECT_EQ(rowText(about, 7, 25, 29), "About");
     EXPECT_EQ(rowText(about, 9, 25, 54), std::string(12, ' ') + "Warbler" + std::string(11, ' '));
@@ -284,7 +287,7 @@ TEST_F(ScriptedRun, ConvertShowsItsProgressAndTheStatistics) {
     scriptKeys({pressEnter});
     scriptText(dir.file("out"));
     scriptKeys({pressEnter, 'x', pressUp, pressEnter});
-    EXPECT_EQ(runWarbler(name), 0);
+    EXPECT_EQ(runWarbler(session, name), 0);
     const ScreenBuffer &started = firstShownWith(12, "Writing code...");
     EXPECT_EQ(rowText(started, 10, 25, 42), "Converting process");
     EXPECT_EQ(rowText(started, 12, 25, 40), "Writing code...\u2588");
@@ -299,7 +302,7 @@ TEST_F(ScriptedRun, ConvertShowsItsProgressAndTheStatistics) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(rowText(statistics, 9 + i, 17, 16 + 13), lines[i]);
     EXPECT_EQ(rowText(statistics, 16, 17, 49), "TRILLO song size: 1153 bytes (1k)");
-    EXPECT_EQ(outputName, dir.file("out.ASM"));
+    EXPECT_EQ(session.outputName, dir.file("out.ASM"));
     EXPECT_GT(testing::readText(dir.file("out.ASM")).size(), 1000u);
     expectRestored();
 }

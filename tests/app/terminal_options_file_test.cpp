@@ -102,7 +102,7 @@ TEST_F(OptionsFileSession, SaveThenLoadThenConvertGivesTheSameFile) {
 }
 
 TEST_F(OptionsFileSession, OlderFormLoadsWithTheStereoDefaults) {
-    std::vector<std::uint8_t> old(optionsFileBytesOld, 0);
+    std::vector<std::uint8_t> old(577, 0);
     std::copy(optionsHeaderOld.begin(), optionsHeaderOld.end(), old.begin());
     for (std::size_t i = 255; i < 286; ++i)
         old[i] = 0; // periodic noise
@@ -135,7 +135,7 @@ TEST_F(OptionsFileSession, OlderFormLoadsWithTheStereoDefaults) {
 }
 
 TEST_F(OptionsFileSession, RefusedFilesLeaveTheOptionsAndSayWhy) {
-    std::vector<std::uint8_t> newer(optionsFileBytesNew, 0);
+    std::vector<std::uint8_t> newer(586, 0);
     const std::string newerHeader = "[Warbler V1.7   CFG]";
     std::copy(newerHeader.begin(), newerHeader.end(), newer.begin());
     writeFile(dir.file("newer.CFG"), newer);

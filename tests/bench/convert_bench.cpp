@@ -9,6 +9,9 @@
 
 #include "bench_module.h"
 #include "core/conversion.h"
+#include "core/module.h"
+#include "options/options.h"
+#include "util/files.h"
 
 namespace warbler {
 namespace {
@@ -38,11 +41,13 @@ void BM_LoadAndConvert(benchmark::State &state) {
     for (auto _ : state) {
         resetOptions(options);
         loadModule(moduleName, module, options);
-        createText(asmOutput, "/tmp/warbler-bench.ASM");
+        TextFile asmFile;
+        createText(asmFile, "/tmp/warbler-bench.ASM");
         ByteFile file;
         openRead(file, moduleName);
-        benchmark::DoNotOptimize(runConversion(file, module, options, {2026, 1, 1}, {}));
-        closeText(asmOutput);
+        TextSink out = fileSink(asmFile);
+        benchmark::DoNotOptimize(runConversion(out, file, module, options, {2026, 1, 1}, {}));
+        closeConversionFiles(asmFile, file);
     }
 }
 BENCHMARK(BM_LoadAndConvert);

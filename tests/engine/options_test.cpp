@@ -100,7 +100,6 @@ TEST(OptionsFile, SaveWritesTheNewerFormAndLoadGivesEveryByteBack) {
     OptionSet loaded = defaults();
     EXPECT_EQ(loadOptionsFile(dir.file("MYOPTS.CFG"), loaded), OptionsLoadResult::ok);
     expectSame(loaded, saved);
-    EXPECT_FALSE(errorFlag);
 }
 
 // A file with `header` and `length` bytes of which the fields hold the unusual values.
@@ -181,6 +180,10 @@ TEST(OptionsFile, FailedWritesAreReportedAndMessagesAreExact) {
     EXPECT_EQ(saveOptionsFile(dir.file("f.CFG"), defaults()), OptionsSaveResult::writeFailed);
     ioFaultPlan = {};
     EXPECT_EQ(testing::readFile(dir.file("f.CFG")).size(), 586u - 128u) << "later writes still run";
+    ioFaultPlan = {12, 0}; // the close, after the header block and the ten fields
+    EXPECT_EQ(saveOptionsFile(dir.file("c.CFG"), defaults()), OptionsSaveResult::writeFailed);
+    ioFaultPlan = {};
+    EXPECT_EQ(testing::readFile(dir.file("c.CFG")).size(), 586u);
 
     const MessageLines open = optionsLoadMessage(OptionsLoadResult::cannotOpen, "A.CFG");
     EXPECT_EQ(open.first, "Couldn't open config file:");

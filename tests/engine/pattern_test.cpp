@@ -95,7 +95,7 @@ TEST(ConvertPattern, WorkedRowAndSetVolume) {
     EXPECT_EQ(b.level(0, 0), 15);
     EXPECT_EQ(b.level(0, 1), 7);
     EXPECT_EQ(b.level(0, 2), 15);
-    EXPECT_EQ(b.state.effectCounts[effectC], 2);
+    EXPECT_EQ(b.state.effectCounts[setVolumeCount], 2);
     EXPECT_EQ(b.level(1, 0), 0) << "a one-shot note sounds in its own row only";
     EXPECT_EQ(b.value(1, 0), 0);
 }
@@ -259,11 +259,11 @@ TEST(ConvertPattern, VolumeSlides) {
     EXPECT_EQ(b.level(3, 0), 15); // 255
     EXPECT_EQ(b.level(4, 0), 13); // 223
     EXPECT_EQ(b.level(7, 0), 14); // 239
-    EXPECT_EQ(b.state.effectCounts[effectA], 2);
-    EXPECT_EQ(b.state.effectCounts[effect5], 0);
-    EXPECT_EQ(b.state.effectCounts[effect6], 1);
-    EXPECT_EQ(b.state.effectCounts[effectEA], 1);
-    EXPECT_EQ(b.state.effectCounts[effectEB], 1);
+    EXPECT_EQ(b.state.effectCounts[volumeSlideCount], 2);
+    EXPECT_EQ(b.state.effectCounts[portamentoSlideCount], 0);
+    EXPECT_EQ(b.state.effectCounts[vibratoSlideCount], 1);
+    EXPECT_EQ(b.state.effectCounts[fineSlideUpCount], 1);
+    EXPECT_EQ(b.state.effectCounts[fineSlideDownCount], 1);
 
     Bench slow; // speed 1: counted, no change
     slow.cell(0, 0) = {428, 2, 0x0F, 1};
@@ -271,7 +271,7 @@ TEST(ConvertPattern, VolumeSlides) {
     slow.cell(0, 3) = {0, 0, 0x0A, 0x0F}; // on a silent channel: counted too
     slow.convert();
     EXPECT_EQ(slow.level(2, 0), 15);
-    EXPECT_EQ(slow.state.effectCounts[effectA], 2);
+    EXPECT_EQ(slow.state.effectCounts[volumeSlideCount], 2);
 }
 
 TEST(ConvertPattern, SlideDeltasFollowTheRoundedArithmetic) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "core/conversion.h"
+#include "core/song_data.h"
 #include "fixtures.h"
 
 namespace warbler {
@@ -29,12 +31,13 @@ Converted convertSong(const modbuild::Song &song, Adjust adjust, CalendarDate da
     EXPECT_EQ(loadModule(modName, c.module, options), LoadResult::ok);
     c.module.fileName = "song.mod"; // the banner quotes the name as opened; keep it stable
     adjust(options);
-    EXPECT_TRUE(createText(asmOutput, dir.file("song.ASM")));
+    TextFile asmFile;
+    EXPECT_TRUE(createText(asmFile, dir.file("song.ASM")));
     ByteFile moduleFile;
     EXPECT_TRUE(openRead(moduleFile, modName));
-    c.state = runConversion(moduleFile, c.module, options, date, {});
-    c.failed = errorFlag;
-    closeText(asmOutput);
+    TextSink out = fileSink(asmFile);
+    c.state = runConversion(out, moduleFile, c.module, options, date, {});
+    c.failed = !closeConversionFiles(asmFile, moduleFile);
     c.text = testing::readText(dir.file("song.ASM"));
     return c;
 }
@@ -56,6 +59,17 @@ std::vector<std::string> linesOf(const std::string &text) {
 long lineIndex(const std::vector<std::string> &lines, std::string_view line) {
     const auto it = std::find(lines.begin(), lines.end(), line);
     return it == lines.end() ? -1 : it - lines.begin();
+}
+
+// The 129 order entries of the 17 ".db" lines after the label.
+std::vector<int> orderEntries(const std::vector<std::string> &lines, long label) {
+    std::vector<int> entries;
+    for (long i = label + 1; i <= label + 17; ++i) {
+        std::istringstream numbers(lines[i].substr(4));
+        for (std::string number; std::getline(numbers, number, ',');)
+            entries.push_back(std::stoi(number));
+    }
+    return entries;
 }
 
 TEST(PackRow, WordsAsTheReplayRoutineReadsThem) {
@@ -94,10 +108,18 @@ TEST(SongData, EndMarkerAndOrderLines) {
         song.restartPosition = static_cast<std::uint8_t>(c.restart);
         song.order.fill(1);
         const Converted out = convertSong(song);
-        EXPECT_EQ(out.module.orderTable[c.markerIndex], c.marker) << c.length;
         const std::vector<std::string> lines = linesOf(out.text);
         const long label = lineIndex(lines, "TRILLO_SONG:");
         ASSERT_GT(label, 0);
+        const std::vector<int> order = orderEntries(lines, label);
+        ASSERT_EQ(order.size(), 129u);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(order[i], i == c.markerIndex ? c.marker
+                                : i < 128          ? 1
+                                                   : 0)
+                << c.length << " entry " << i;
+        EXPECT_EQ(out.module.orderTable[c.markerIndex], c.markerIndex < 128 ? 1 : 0)
+            << "the module keeps its own table";
         EXPECT_EQ(lines[label + 17], c.spareLine) << c.length;
         EXPECT_EQ(lines[label + 18], "");
         EXPECT_EQ(lines[label + 19], "; Pattern 0:");
@@ -145,9 +167,9 @@ TEST(SongData, CountersCoverEveryPatternAndRestartEachConversion) {
     song.at(3, 0, 0) = {428, 1, 0x0C, 1}; // pattern 3 is never played
     song.order[20] = 3;
     const Converted first = convertSong(song);
-    EXPECT_EQ(first.state.effectCounts[effectC], 2);
-    EXPECT_EQ(first.state.effectCounts[effectA], 1);
-    EXPECT_EQ(first.state.effectCounts[effectEA], 1);
+    EXPECT_EQ(first.state.effectCounts[setVolumeCount], 2);
+    EXPECT_EQ(first.state.effectCounts[volumeSlideCount], 1);
+    EXPECT_EQ(first.state.effectCounts[fineSlideUpCount], 1);
     const auto stats = statisticsLines(first.state, first.module);
     EXPECT_EQ(stats[0], "Effect $5:  0");
     EXPECT_EQ(stats[2], "Effect $A:  1");
@@ -275,6 +297,90 @@ TEST(AssemblyFile, FailedWritesStillRunToTheEnd) {
     EXPECT_TRUE(out.failed);
     EXPECT_NE(out.text.find(".end\r\n"), std::string::npos);
     EXPECT_FALSE(convertSong(testing::smallSong()).failed);
+}
+
+TEST(AssemblyFile, ARefusedCloseOfTheOutputFailsTheConversion) {
+    // The last operation of a conversion is the close of the assembly file; the one before
+    // it closes the module, which was only read and so cannot lose anything.
+    convertSong(testing::smallSong(), [](OptionSet &) {
+        ioFaultPlan = {std::numeric_limits<std::uint64_t>::max(), 0};
+    });
+    const std::uint64_t operations = ioFaultPlan.performed;
+    ioFaultPlan = {};
+    const std::string whole = convertSong(testing::smallSong()).text;
+    for (const std::uint64_t failAt : {operations, operations - 1}) {
+        const Converted out = convertSong(testing::smallSong(), [&](OptionSet &) {
+            ioFaultPlan = {failAt, 0};
+        });
+        ioFaultPlan = {};
+        EXPECT_EQ(out.failed, failAt == operations) << failAt;
+        EXPECT_EQ(out.text, whole) << "everything was written all the same";
+    }
+}
+
+// The song data lines after the label as the bytes they assemble to.
+std::vector<std::uint8_t> assembledSongData(const std::vector<std::string> &lines) {
+    std::vector<std::uint8_t> bytes;
+    for (long i = lineIndex(lines, "TRILLO_SONG:") + 1; i < static_cast<long>(lines.size()); ++i) {
+        const std::string &line = lines[i];
+        if (line.starts_with(";---"))
+            break;
+        if (!line.starts_with(".db ") && !line.starts_with(".dw "))
+            continue;
+        std::istringstream numbers(line.substr(4));
+        for (std::string number; std::getline(numbers, number, ',');) {
+            const int value = std::stoi(number);
+            bytes.push_back(static_cast<std::uint8_t>(value));
+            if (line[2] == 'w')
+                bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+        }
+    }
+    return bytes;
+}
+
+TEST(AssemblyFile, IntoMemoryTheSameBytesAsIntoAFileAndTheInputsUnchanged) {
+    ScratchDir dir;
+    const std::string modName = dir.file("song.mod");
+    modbuild::Song song = testing::smallSong();
+    song.songLength = 2; // the marker lands on an entry the module holds
+    testing::writeFile(modName, modbuild::build(song));
+    Module module;
+    OptionSet options;
+    resetOptions(options);
+    ASSERT_EQ(loadModule(modName, module, options), LoadResult::ok);
+    options.noiseFrequencyMethod[1] = 2;
+    const Module moduleBefore = module;
+    const OptionSet optionsBefore = options;
+
+    ByteFile moduleFile;
+    ASSERT_TRUE(openRead(moduleFile, modName));
+    TextSink memory;
+    const ConversionState inMemory =
+        runConversion(memory, moduleFile, module, options, {2001, 7, 9}, {});
+    EXPECT_TRUE(closeFile(moduleFile));
+    EXPECT_EQ(module, moduleBefore);
+    EXPECT_EQ(options, optionsBefore);
+
+    TextFile asmFile;
+    ASSERT_TRUE(createText(asmFile, dir.file("song.ASM")));
+    ASSERT_TRUE(openRead(moduleFile, modName));
+    TextSink file = fileSink(asmFile);
+    const ConversionState inFile =
+        runConversion(file, moduleFile, module, options, {2001, 7, 9}, {});
+    EXPECT_TRUE(closeConversionFiles(asmFile, moduleFile));
+    EXPECT_EQ(memory.memory, testing::readText(dir.file("song.ASM")));
+    EXPECT_EQ(inMemory.effectCounts, inFile.effectCounts);
+
+    // The block as bytes is what the lines assemble to.
+    ASSERT_TRUE(openRead(moduleFile, modName));
+    ConversionState blockState;
+    const std::vector<std::uint8_t> block = songDataBlock(moduleFile, module, options, blockState);
+    EXPECT_TRUE(closeFile(moduleFile));
+    EXPECT_EQ(block.size(), songDataBytes(module));
+    EXPECT_EQ(block[2], songEndMarker(module));
+    EXPECT_EQ(block, assembledSongData(linesOf(memory.memory)));
+    EXPECT_EQ(blockState.effectCounts, inMemory.effectCounts);
+    EXPECT_EQ(module, moduleBefore);
 }
 
 } // namespace

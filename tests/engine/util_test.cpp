@@ -84,59 +84,92 @@ TEST(Files, ShortReadFailsKeepsTheBytesAndZeroesTheRest) {
     testing::writeFile(dir.file("a"), {7, 8, 9});
     ByteFile file;
     ASSERT_TRUE(openRead(file, dir.file("a")));
+    seekFile(file, 1000); // past the end is not a failure
+    EXPECT_FALSE(file.failed);
+    seekFile(file, 0);
     std::uint8_t buffer[5] = {1, 1, 1, 1, 1};
     EXPECT_EQ(readBytes(file, buffer, 5), 3u);
-    EXPECT_TRUE(ioFailed());
-    EXPECT_FALSE(ioFailed()) << "asking clears the outcome";
+    EXPECT_TRUE(file.failed);
     const std::uint8_t expected[5] = {7, 8, 9, 0, 0};
     EXPECT_TRUE(std::equal(buffer, buffer + 5, expected));
-    seekFile(file, 1000); // past the end is not a failure
-    EXPECT_FALSE(ioFailed());
 }
 
-TEST(Files, FoldKeepsTheFirstFailureAndLaterOperationsStillRun) {
+TEST(Files, AFailureMarksTheFileLaterOperationsStillRunAndTheCloseReportsIt) {
     ScratchDir dir;
     testing::writeFile(dir.file("a"), {1, 2, 3, 4});
     ByteFile file;
     ASSERT_TRUE(openRead(file, dir.file("a")));
-    errorFlag = false;
     std::uint8_t byte = 0;
     readBytes(file, &byte, 1);
-    foldIoStatus();
-    EXPECT_FALSE(errorFlag);
+    EXPECT_FALSE(file.failed);
     ioFaultPlan = {1, 0};
     readBytes(file, &byte, 1);
-    foldIoStatus();
-    EXPECT_TRUE(errorFlag);
+    EXPECT_TRUE(file.failed);
     readBytes(file, &byte, 1); // carried out all the same
-    foldIoStatus();
     EXPECT_EQ(byte, 2) << "the refused read took nothing";
-    EXPECT_TRUE(errorFlag);
+    EXPECT_TRUE(file.failed) << "a later success does not clear it";
     ioFaultPlan = {};
-    errorFlag = false;
+    EXPECT_FALSE(closeFile(file));
+    EXPECT_FALSE(closeFile(file)) << "a file that is not open";
     // An earlier failure has no influence on the next open.
     EXPECT_TRUE(openRead(file, dir.file("a")));
+    EXPECT_FALSE(file.failed);
+    EXPECT_TRUE(closeFile(file));
+
+    // The close itself can fail; the file is closed all the same.
+    ASSERT_TRUE(createWrite(file, dir.file("b")));
+    writeBytes(file, "xy", 2);
+    ioFaultPlan = {1, 0};
+    EXPECT_FALSE(closeFile(file));
+    ioFaultPlan = {};
+    EXPECT_EQ(file.descriptor, -1);
+    EXPECT_EQ(testing::readText(dir.file("b")), "xy");
 }
 
-TEST(Files, TextFileWritesCrLfAndReportsAFullDevice) {
+TEST(Files, TextSinksWriteCrLfToAFileOrToMemory) {
     ScratchDir dir;
-    ASSERT_TRUE(createText(asmOutput, dir.file("out.ASM")));
-    errorFlag = false;
-    writeAsmText("ld a, ");
-    writeAsmLine("1");
-    writeAsmLine("");
-    closeText(asmOutput);
-    EXPECT_FALSE(errorFlag);
+    TextFile file;
+    ASSERT_TRUE(createText(file, dir.file("out.ASM")));
+    TextSink sink = fileSink(file);
+    writeAsmText(sink, "ld a, ");
+    writeAsmLine(sink, "1");
+    writeAsmLine(sink, "");
+    EXPECT_TRUE(sink.memory.empty());
+    EXPECT_TRUE(closeText(file));
     EXPECT_EQ(testing::readText(dir.file("out.ASM")), "ld a, 1\r\n\r\n");
 
-    ASSERT_TRUE(createText(asmOutput, "/dev/full"));
-    errorFlag = false;
-    writeAsmLine("x");
-    flushText(asmOutput);
-    foldIoStatus();
-    EXPECT_TRUE(errorFlag);
-    closeText(asmOutput);
-    errorFlag = false;
+    TextSink memory;
+    writeAsmText(memory, "ld a, ");
+    writeAsmLine(memory, "1");
+    writeAsmLine(memory, "");
+    EXPECT_EQ(memory.memory, "ld a, 1\r\n\r\n");
+}
+
+TEST(Files, TextFileCloseReportsEveryFailure) {
+    ScratchDir dir;
+    // A full device refuses the text when the close empties the buffer into it.
+    TextFile file;
+    ASSERT_TRUE(createText(file, "/dev/full"));
+    writeText(file, "x\r\n");
+    EXPECT_FALSE(file.failed) << "still in the buffer";
+    EXPECT_FALSE(closeText(file));
+
+    // A refused write, and a refused close, each make the close report a failure; the
+    // writes after a refused one still reach the file.
+    struct Case {
+        std::uint64_t failAt;
+        std::string kept;
+    } cases[] = {{1, "b"}, {2, "a"}, {3, "ab"}, {0, "ab"}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(createText(file, dir.file("t.ASM")));
+        ioFaultPlan = {c.failAt, 0};
+        writeText(file, "a");
+        writeText(file, "b");
+        const bool closed = closeText(file);
+        ioFaultPlan = {};
+        EXPECT_EQ(closed, c.failAt == 0) << c.failAt;
+        EXPECT_EQ(testing::readText(dir.file("t.ASM")), c.kept) << c.failAt;
+    }
 }
 
 } // namespace

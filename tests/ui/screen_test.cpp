@@ -182,7 +182,6 @@ TEST_F(ScreenTest, InitScreenTakesTheStartAndHidesTheCursor) {
     EXPECT_EQ(startCursorRow, 3);
     EXPECT_EQ(startColor, 0x1E);
     EXPECT_EQ(textColor, 0x1E);
-    EXPECT_EQ(screenBytes, 4000);
     EXPECT_EQ(rowText(24, 0, 2), "###");
     EXPECT_FALSE(memoryCursor().visible);
 

@@ -59,7 +59,7 @@ TEST_F(SelectionListTest, ScrollingKeepsTheHighlightInTheMiddleUntilAnEnd) {
         SelectionList list = numberedList(c.count, c.top, c.bottom);
         list.current = static_cast<std::uint8_t>(c.current);
         drawList(list);
-        EXPECT_EQ(list.first, c.first);
+        EXPECT_EQ(firstShownEntry(list), c.first);
         const int rows = c.bottom - c.top - 1;
         for (int row = 0; row < rows; ++row) {
             EXPECT_EQ(shownEntry(list, row), "Entry " + std::to_string(c.first + row));
