@@ -1,5 +1,6 @@
 // The Convert command: output name, overwrite question, the conversion with its progress
 // window, and the statistics.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,8 +8,12 @@
 #include "app/commands.h"
 #include "app/file_names.h"
 #include "app/program.h"
+#include "app/session.h"
 #include "core/asm_writer.h"
 #include "core/conversion.h"
+#include "core/module.h"
+#include "core/pattern.h"
+#include "core/song_data.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/line_input.h"

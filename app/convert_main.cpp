@@ -1,5 +1,6 @@
 // warbler-convert: the batch converter for build scripts. Same conversion as the Convert
 // command; messages go to standard error with the program's name in front.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "core/asm_writer.h"
 #include "core/conversion.h"
 #include "core/module.h"
+#include "core/pattern.h"
 #include "options/options.h"
 #include "options/options_file.h"
 #include "util/files.h"

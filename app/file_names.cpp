@@ -1,6 +1,8 @@
 #include "app/file_names.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "ui/cp437.h"
 

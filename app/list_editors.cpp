@@ -1,12 +1,19 @@
 // The four option list editors: sample volumes, periodic/white noise, and the noise
 // channel's source channel and frequency method per pattern.
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/commands.h"
 #include "app/editor_frame.h"
 #include "app/program.h"
+#include "app/session.h"
+#include "core/module.h"
+#include "options/options.h"
 #include "ui/keys.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"

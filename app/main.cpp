@@ -1,6 +1,7 @@
 // warbler: the interactive program. The first argument names the module unless it begins
 // with "-"; --help and --version answer without starting the screen.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "app/program.h"

@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/file_names.h"
 #include "app/program.h"
+#include "app/session.h"
 #include "options/options_file.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"

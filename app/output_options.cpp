@@ -1,6 +1,9 @@
 // The output options screen (the five output switches and the Game Gear stereo mask) and
 // the About box.
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +11,7 @@
 #include "app/commands.h"
 #include "app/editor_frame.h"
 #include "app/program.h"
+#include "app/session.h"
 #include "options/options.h"
 #include "ui/keys.h"
 #include "ui/line_input.h"

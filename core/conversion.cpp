@@ -1,5 +1,7 @@
 #include "core/conversion.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "util/text.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/song_layout.h"
+
 namespace warbler {
 
 namespace {

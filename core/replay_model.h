@@ -1,14 +1,12 @@
-// The replay routine's rules in C++: from the song data block's bytes, the PSG writes that
-// TRILLO.INC makes at the start, at every tick and at a sound toggle. It is what the emulated
-// console is held against, and what a preview plays.
+// The replay routine's rules in C++: from the song data block's bytes (core/song_layout.h),
+// the PSG writes that TRILLO.INC makes at the start, at every tick and at a sound toggle. It
+// is what the emulated console is held against, and what a preview plays.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "core/song_layout.h" // the layout of the song bytes it plays
 
 namespace warbler {
 

@@ -1,6 +1,7 @@
 #include "ui/cp437.h"
 
 #include <array>
+#include <cstddef>
 
 namespace warbler {
 

@@ -1,5 +1,9 @@
 #include "ui/line_input.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 #include "util/text.h"

@@ -1,5 +1,6 @@
 #include "ui/memory_console.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>

@@ -1,5 +1,9 @@
 #include "ui/message_box.h"
 
+#include <cstdint>
+#include <string>
+
+#include "ui/console.h"
 #include "ui/keys.h"
 
 namespace warbler {

@@ -1,6 +1,8 @@
 #include "ui/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include "util/text.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 #include "util/text.h"

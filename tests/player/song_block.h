@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/replay_model.h"
+#include "core/song_layout.h"
 
 namespace warbler::testing {
 
