@@ -1,8 +1,11 @@
 // Shared test fixtures: a scratch folder, whole-file reads and writes, and a small song.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,14 +17,22 @@
 namespace warbler::testing {
 
 // A fresh folder below the system's temporary folder, removed at the end of the test.
+// Without one the test program stops: its files would otherwise land somewhere else.
 struct ScratchDir {
     std::filesystem::path path;
     ScratchDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "warbler-test-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "cannot make a scratch folder %s: %s\n", pattern.c_str(),
+                         std::strerror(errno));
+            std::abort();
+        }
+        path = pattern;
     }
     ~ScratchDir() { std::filesystem::remove_all(path); }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
     std::string file(const std::string &name) const { return (path / name).string(); }
 };
 

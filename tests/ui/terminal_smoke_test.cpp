@@ -2,10 +2,13 @@
 // intended, the terminal is always given back, and the size rules hold.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -37,8 +40,31 @@ std::string shellQuote(const std::string &text) {
     return quoted + "'";
 }
 
+// The tests' own tmux server: its socket lies in a fresh folder, so that no other test
+// program or tmux user shares it, and the server and the folder go when the program ends.
+struct TmuxServer {
+    std::string folder = "/tmp/warbler-tmux-XXXXXX"; // short: a socket path has a limit
+    std::string socket;
+    TmuxServer() {
+        if (::mkdtemp(folder.data()) == nullptr) {
+            std::fprintf(stderr, "cannot make a folder for the tmux socket: %s\n",
+                         std::strerror(errno));
+            std::abort();
+        }
+        socket = folder + "/socket";
+    }
+    ~TmuxServer() {
+        output("tmux -S " + shellQuote(socket) + " kill-server 2>&1");
+        std::filesystem::remove_all(folder);
+    }
+    TmuxServer(const TmuxServer &) = delete;
+    TmuxServer &operator=(const TmuxServer &) = delete;
+};
+
 std::string tmux(const std::string &arguments) {
-    return output("tmux -L console -f /dev/null -u " + arguments + " 2>&1");
+    static const TmuxServer server;
+    return output("tmux -S " + shellQuote(server.socket) + " -f /dev/null -u " + arguments +
+                  " 2>&1");
 }
 
 bool waitFor(const std::function<bool()> &condition) {
