@@ -189,7 +189,7 @@ std::uint16_t noiseControl(std::uint8_t method, const Voice &voice, std::uint16_
         if (toneChannel2 == 0)
             level = 0;
     } else if (method == relativeFrequencies) {
-        // A lower note than the noise channel's last one (a larger divider) a lower rate.
+        // A lower note than the noise channel's last one (a larger divider) takes a lower rate.
         control = lastNoiseDivider < voice.divider    ? noiseRateLow
                   : lastNoiseDivider == voice.divider ? noiseRateMiddle
                                                       : noiseRateHigh;
@@ -265,9 +265,10 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
         if (cell.period != 0)
             startNote(voice, cell, in.module);
         std::uint8_t level = rowLevel(voice, cell, options, state.effectCounts);
-        out.channelValue[r][k] = noise ? noiseControl(method, voice, state.lastNoiseDivider,
-                                                      out.channelValue[r][2], options, level)
-                                       : voice.divider;
+        out.channelValue[r][k] =
+            noise ? noiseControl(method, voice, state.lastNoiseDivider,
+                                 out.channelValue[r][rateToneChannel], options, level)
+                  : voice.divider;
         out.level[r][k] = level;
         if (cell.period != 0 && options.changeEqualVolumes != 0 && r > 0)
             lowerRepeatedNote(out, r, k, voice.divider);
@@ -301,7 +302,7 @@ void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const M
     const PassInput in{bytes, module, options, pattern};
     // Channel order matters: the noise channel's channel 2 method reads what tone channel 2
     // got in the same row, so the noise channel goes last.
-    static_assert(noiseChannel == psgChannels - 1);
+    static_assert(rateToneChannel < noiseChannel && noiseChannel == psgChannels - 1);
     for (std::size_t k = 0; k < psgChannels; ++k)
         runChannelPass(in, k, state, out);
 }

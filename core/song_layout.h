@@ -57,5 +57,6 @@ inline constexpr std::uint8_t noiseRateHigh = 0;         // clock / 512, 6991 Hz
 inline constexpr std::uint8_t noiseRateMiddle = 1;       // clock / 1024, 3496 Hz
 inline constexpr std::uint8_t noiseRateLow = 2;          // clock / 2048, 1748 Hz
 inline constexpr std::uint8_t noiseRateToneChannel2 = 3; // clock / (32 x tone 2's divider)
+inline constexpr std::size_t rateToneChannel = 2;        // the tone channel it follows
 
 } // namespace warbler

@@ -112,8 +112,7 @@ int main(int argc, char **argv) {
         return fail(1, "Couldn't open input file:", module.fileName);
     ConversionState state;
     std::vector<std::uint8_t> song = songDataBlock(moduleFile, module, options, state);
-    closeFile(moduleFile);
-    if (moduleFile.failed)
+    if (!closeFile(moduleFile))
         return fail(1, "There was an error while reading the module's patterns.");
 
     // Frame 0 is the start; each later frame is one tick, until the song has fallen silent

@@ -118,9 +118,10 @@ bool closeFile(ByteFile &file) {
     if (file.descriptor < 0)
         return false;
     const bool refused = injectedFault();
-    const bool closed = ::close(file.descriptor) == 0;
+    if (::close(file.descriptor) != 0 || refused)
+        file.failed = true;
     file.descriptor = -1;
-    return !file.failed && !refused && closed;
+    return !file.failed;
 }
 
 bool closeText(TextFile &file) {
@@ -128,10 +129,10 @@ bool closeText(TextFile &file) {
         return false;
     const bool drained = drain(file);
     const bool refused = injectedFault();
-    const bool closed = ::close(file.descriptor) == 0;
+    if (::close(file.descriptor) != 0 || refused || !drained)
+        file.failed = true;
     file.descriptor = -1;
-    file.buffer.clear();
-    return !file.failed && drained && !refused && closed;
+    return !file.failed;
 }
 
 void seekFile(ByteFile &file, std::uint32_t position) {
