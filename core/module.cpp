@@ -22,7 +22,7 @@ constexpr std::uint32_t sampleHeaderBytes = 30;
 // the repeat offset in words right after it.
 constexpr std::uint32_t sampleLengthField = 22;
 constexpr std::uint32_t sampleVolumeField = 25;
-constexpr std::size_t moduleOrderEntries = 128;
+constexpr std::size_t moduleOrderEntries = songOrderBytes - 1; // the block adds a spare one
 constexpr std::uint8_t highestPatternNumber = 127; // larger order entries are read as it
 
 bool isKnownTag(const std::array<char, 4> &tag) {
