@@ -115,11 +115,11 @@ TEST(BuildRom, ARoutineThatLacksAnEntryPointGivesNoImage) {
 }
 
 // Our routine is read unchanged by TASM-style assemblers and GNU as alike: labels with ":",
-// "NAME = value", only ".db" and ".dw" among the directives, "$" hex, no macros.
+// "NAME = value", only ".db" and ".dw" among the directives, "$" hex or decimal, no macros.
 TEST(TrilloInc, KeepsToTheDialectBothKindsOfAssemblerRead) {
     std::istringstream in(readText(sourceDir() + "/player/TRILLO.INC"));
     const std::regex label(R"(^[A-Z_][A-Z0-9_]*:$)");
-    const std::regex constant(R"(^[A-Z_][A-Z0-9_]* = \$[0-9A-F]+$)");
+    const std::regex constant(R"(^[A-Z_][A-Z0-9_]* = (\$[0-9A-F]+|[0-9]+)$)");
     const std::regex instruction(R"(^  ([a-z]+|\.db|\.dw)( [^.#\\]*)?$)");
     const std::regex foreignNumber(R"((0x|[0-9][0-9A-Fa-f]*[hH]\b|%[01]))");
     std::string line;

@@ -180,9 +180,11 @@ std::string hex(const PsgWrites &writes) {
 
 // Boots the image and runs it, the joypad as `pad` gives it per frame.
 void play(emu::Console &console, const BuiltRom &built, const PlayerOptions &player,
-          std::size_t frames, std::uint8_t (*pad)(std::size_t frame) = nullptr) {
+          std::size_t frames, std::uint8_t (*pad)(std::size_t frame) = nullptr,
+          emu::VideoSystem video = emu::VideoSystem::ntsc) {
     // Without the VDP code nothing would enable the frame interrupt: start the VDP as the
     // console's boot code leaves it, display and frame interrupt on.
+    console.video = video;
     emu::powerOn(console, built.image, player.vdpCode != 2);
     emu::measureCall(console, emu::findPlayCall(built.image));
     for (std::size_t f = 0; f < frames; ++f) {
@@ -191,12 +193,37 @@ void play(emu::Console &console, const BuiltRom &built, const PlayerOptions &pla
     }
 }
 
+// The console's frames as the model counts them: frame 0 holds the start's writes, frame n
+// the n-th call of the tick. While the start times a frame to find the frame rate, frames
+// pass with no writes and no call; they are left out and counted in `startFrames`.
+struct PlayedFrames {
+    std::vector<PsgWrites> frames;
+    std::size_t startFrames = 0;
+};
+
+PlayedFrames playedFrames(const emu::Console &console) {
+    PlayedFrames played;
+    const std::vector<PsgWrites> &all = console.psgFrames;
+    std::size_t next = 1;
+    while (next < all.size() && all[next].empty()) {
+        ++next;
+        ++played.startFrames;
+    }
+    if (!all.empty())
+        played.frames.push_back(all[0]);
+    played.frames.insert(played.frames.end(), all.begin() + static_cast<std::ptrdiff_t>(next),
+                         all.end());
+    return played;
+}
+
 // The first frame in which the console's PSG writes differ from the model's, or "".
-std::string firstDifference(const emu::Console &console, const std::vector<PsgWrites> &expected) {
+std::string firstDifference(const PlayedFrames &played, const std::vector<PsgWrites> &expected) {
+    if (played.frames.size() < expected.size())
+        return "the console played " + std::to_string(played.frames.size()) + " frames";
     for (std::size_t f = 0; f < expected.size(); ++f) {
-        if (console.psgFrames[f] != expected[f])
-            return "frame " + std::to_string(f) + ": console" + hex(console.psgFrames[f]) +
-                   ", model" + hex(expected[f]);
+        if (played.frames[f] != expected[f])
+            return "frame " + std::to_string(f) + ": console" + hex(played.frames[f]) + ", model" +
+                   hex(expected[f]);
     }
     return "";
 }
@@ -213,32 +240,56 @@ std::string strayRamWrites(const emu::Console &console) {
     return stray;
 }
 
+// Finding the frame rate times one frame from a line of it: at most two frames.
+constexpr std::size_t detectionFrames = 2;
+
+// The pacing a console gets from a TRILLO_FRAME_RATE (-1: ours, which finds the rate).
+TickPacing pacingFor(int trilloFrameRate, emu::VideoSystem video) {
+    if (trilloFrameRate <= 0)
+        return video == emu::VideoSystem::ntsc ? TickPacing::fiveOfSix : TickPacing::everyCall;
+    return trilloFrameRate == 60 ? TickPacing::fiveOfSix : TickPacing::everyCall;
+}
+
+// Builds `song`, plays it for `frames` model frames on `video` and holds it to the model:
+// every frame, one call a frame, the budget, the registers and the RAM it may touch.
+void expectPlaysAsTheModelSays(const Song &song, const PlayerOptions &player,
+                               emu::VideoSystem video, std::size_t frames) {
+    ScratchDir dir;
+    const BuiltRom built = buildRom(dir.path.string(), song, player);
+    ASSERT_EQ(built.failure, "");
+
+    emu::Console console;
+    play(console, built, player, frames + detectionFrames, nullptr, video);
+    const PlayedFrames played = playedFrames(console);
+    const TickPacing pacing = pacingFor(player.trilloFrameRate, video);
+    EXPECT_EQ(firstDifference(played, replayFrames(built.songData, frames, {}, pacing)), "");
+    EXPECT_LE(played.startFrames, player.trilloFrameRate <= 0 ? detectionFrames : 0);
+    EXPECT_TRUE(console.stereoWrites.empty());
+
+    ASSERT_NE(console.timing.callAddress, 0) << "no call of TRILLO_PLAY_NEXT_NOTE found";
+    EXPECT_EQ(console.timing.calls, played.frames.size() - 2)
+        << "one call per frame after the start (the running frame not counted)";
+    EXPECT_FALSE(console.timing.interrupted);
+    EXPECT_FALSE(console.timing.othersChanged) << "IX, IY or the inactive registers changed";
+    EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
+    ::testing::Test::RecordProperty("play_worst_tstates",
+                                    static_cast<int>(console.timing.worstTStates));
+    std::printf("TRILLO_PLAY_NEXT_NOTE, call included: worst %llu T-states\n",
+                static_cast<unsigned long long>(console.timing.worstTStates));
+    EXPECT_EQ(strayRamWrites(console), "");
+}
+
 using RomCase = std::tuple<std::size_t, int, int>; // module, call mode, vdp code
 
 class PlayerRom : public ::testing::TestWithParam<RomCase> {};
 
+// Our routine as it is, on a 60 Hz console: it finds the rate, and every sixth call counts.
 TEST_P(PlayerRom, PlaysEveryFrameAsTheModelSays) {
     const auto [moduleIndex, callMode, vdpCode] = GetParam();
     const PlayerOptions player{static_cast<std::uint8_t>(callMode),
                                static_cast<std::uint8_t>(vdpCode)};
-    ScratchDir dir;
-    const BuiltRom built = buildRom(dir.path.string(), testModules[moduleIndex].make(), player);
-    ASSERT_EQ(built.failure, "");
-
-    emu::Console console;
-    play(console, built, player, framesChecked);
-    EXPECT_EQ(firstDifference(console, replayFrames(built.songData, framesChecked)), "");
-    EXPECT_TRUE(console.stereoWrites.empty());
-
-    ASSERT_NE(console.timing.callAddress, 0) << "no call of TRILLO_PLAY_NEXT_NOTE found";
-    EXPECT_EQ(console.timing.calls, framesChecked - 1) << "one tick per frame after the start";
-    EXPECT_FALSE(console.timing.interrupted);
-    EXPECT_FALSE(console.timing.othersChanged) << "IX, IY or the inactive registers changed";
-    EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
-    RecordProperty("play_worst_tstates", static_cast<int>(console.timing.worstTStates));
-    std::printf("TRILLO_PLAY_NEXT_NOTE, call included: worst %llu T-states\n",
-                static_cast<unsigned long long>(console.timing.worstTStates));
-    EXPECT_EQ(strayRamWrites(console), "");
+    expectPlaysAsTheModelSays(testModules[moduleIndex].make(), player, emu::VideoSystem::ntsc,
+                              framesChecked);
 }
 
 std::string romCaseName(const ::testing::TestParamInfo<RomCase> &info) {
@@ -254,6 +305,44 @@ INSTANTIATE_TEST_SUITE_P(Modules, PlayerRom,
                                             ::testing::Values(0, 1), ::testing::Values(2, 1)),
                          romCaseName);
 
+// TRILLO_FRAME_RATE 0 (find it), 50, 60 and 1 (no compensation), on both kinds of console,
+// with both places of the call, on the routine's longest path and on changing speeds.
+using RateCase = std::tuple<int, emu::VideoSystem, int, std::size_t>;
+
+} // namespace
+
+namespace warbler::emu {
+void PrintTo(VideoSystem video, std::ostream *out) {
+    *out << (video == VideoSystem::ntsc ? "NTSC" : "PAL");
+}
+} // namespace warbler::emu
+
+namespace {
+
+class PlayerRomFrameRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(PlayerRomFrameRate, PlaysEveryFrameAsTheModelSays) {
+    const auto [frameRate, video, callMode, moduleIndex] = GetParam();
+    PlayerOptions player{static_cast<std::uint8_t>(callMode)};
+    player.trilloFrameRate = frameRate;
+    expectPlaysAsTheModelSays(testModules[moduleIndex].make(), player, video, 1500);
+}
+
+std::string rateCaseName(const ::testing::TestParamInfo<RateCase> &info) {
+    const auto [frameRate, video, callMode, moduleIndex] = info.param;
+    const char *rate = frameRate == 0 ? "Find" : frameRate == 1 ? "Off" : nullptr;
+    return std::string("Rate") + (rate != nullptr ? rate : std::to_string(frameRate).c_str()) +
+           (video == emu::VideoSystem::ntsc ? "_Ntsc" : "_Pal") +
+           (callMode == 0 ? "_MainLoop_" : "_Interrupt_") + testModules[moduleIndex].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Constants, PlayerRomFrameRate,
+    ::testing::Combine(::testing::Values(0, 50, 60, 1),
+                       ::testing::Values(emu::VideoSystem::ntsc, emu::VideoSystem::pal),
+                       ::testing::Values(0, 1), ::testing::Values<std::size_t>(0, 2)),
+    rateCaseName);
+
 // The bundled demo, converted and built exactly as the README tells a user to.
 TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
     ScratchDir dir;
@@ -268,8 +357,10 @@ TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
     ASSERT_EQ(rom.songData.size(), 2177u);
 
     emu::Console console;
-    play(console, rom, {}, 6000);
-    EXPECT_EQ(firstDifference(console, replayFrames(rom.songData, 6000)), "");
+    play(console, rom, {}, 6000 + detectionFrames);
+    EXPECT_EQ(firstDifference(playedFrames(console),
+                              replayFrames(rom.songData, 6000, {}, TickPacing::fiveOfSix)),
+              "");
     EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
 }
 
@@ -293,9 +384,13 @@ TEST_P(PlayerRomButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
     emu::Console console;
     play(console, built, player, 2000, buttonScript);
 
-    const std::size_t toggles[] = {500, 900, 1500};
-    const std::vector<PsgWrites> expected = replayFrames(built.songData, 2000, toggles);
-    EXPECT_EQ(firstDifference(console, expected), "");
+    // The button counts in console frames, the model in frames from the start.
+    const PlayedFrames played = playedFrames(console);
+    const std::size_t start = played.startFrames;
+    const std::size_t toggles[] = {500 - start, 900 - start, 1500 - start};
+    const std::vector<PsgWrites> expected =
+        replayFrames(built.songData, 2000 - start, toggles, TickPacing::fiveOfSix);
+    EXPECT_EQ(firstDifference(played, expected), "");
 
     const PsgWrites silence{0x9F, 0xBF, 0xDF, 0xFF};
     const PsgWrites &pressed = console.psgFrames[500];
@@ -326,7 +421,9 @@ TEST(PlayerRomStereo, TheMaskByteReachesPort06BeforeTheSongStarts) {
     EXPECT_EQ(console.stereoWrites[0].value, 0xA5);
     EXPECT_EQ(console.stereoWrites[0].frame, 0u);
     EXPECT_EQ(console.stereoWrites[0].psgWritesBefore, 0u) << "before the start silences the PSG";
-    EXPECT_EQ(firstDifference(console, replayFrames(built.songData, 200)), "");
+    EXPECT_EQ(firstDifference(playedFrames(console),
+                              replayFrames(built.songData, 190, {}, TickPacing::fiveOfSix)),
+              "");
 }
 
 TEST(PlayerRomHeader, TheImageHoldsTheSdscAndTmrSegaHeaders) {

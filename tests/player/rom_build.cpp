@@ -88,6 +88,15 @@ std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText) {
     return bytes;
 }
 
+std::string trilloWithFrameRate(int frameRate) {
+    std::string routine = readText(sourceDir() + "/player/TRILLO.INC");
+    const std::string line = "TRILLO_FRAME_RATE = 0\n";
+    const std::size_t at = routine.find(line);
+    if (at != std::string::npos)
+        routine.replace(at, line.size(), "TRILLO_FRAME_RATE = " + std::to_string(frameRate) + "\n");
+    return routine;
+}
+
 std::string buildRomScript() {
     return sourceDir() + "/tools/build-rom";
 }
@@ -118,6 +127,10 @@ BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const Play
         return built;
     }
     built.asmText = readText(dir + "/song.ASM");
+    if (player.trilloFrameRate >= 0) {
+        const std::string routine = trilloWithFrameRate(player.trilloFrameRate);
+        writeFile(dir + "/TRILLO.INC", {routine.begin(), routine.end()});
+    }
     built.songData = songDataFromAsm(built.asmText);
     const ProgramRun assembled = runProgram({buildRomScript(), "song.ASM", "-o", "song.sms"}, dir);
     if (assembled.exitStatus != 0) {

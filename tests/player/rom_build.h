@@ -11,13 +11,17 @@
 
 namespace warbler::testing {
 
-// The output switches the player program depends on.
+// The output switches the player program depends on, and the replay routine's frame rate.
 struct PlayerOptions {
     std::uint8_t playerCallMode = 0;
     std::uint8_t vdpCode = 2;
     std::uint8_t gameGearStereo = 0;
     std::array<std::uint8_t, 8> stereoMask{1, 1, 1, 1, 1, 1, 1, 1};
+    int trilloFrameRate = -1; // else a copy of TRILLO.INC with this TRILLO_FRAME_RATE beside
 };
+
+// Our TRILLO.INC with `TRILLO_FRAME_RATE = frameRate`.
+std::string trilloWithFrameRate(int frameRate);
 
 struct ProgramRun {
     int exitStatus = -1; // -1: could not be started or did not exit normally
