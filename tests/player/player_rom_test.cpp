@@ -349,7 +349,7 @@ TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
     const std::string work = dir.path.string();
     std::filesystem::copy_file(sourceDir() + "/examples/demo.mod", dir.file("demo.mod"));
     ASSERT_EQ(runProgram({converterProgram(), "-q", "demo.mod"}, work).exitStatus, 0);
-    const ProgramRun built = runProgram({buildRomScript(), "demo.ASM"}, work);
+    const ProgramRun built = runProgram({buildRomProgram(), "demo.ASM"}, work);
     ASSERT_EQ(built.exitStatus, 0) << built.output;
     BuiltRom rom;
     rom.image = readFile(dir.file("demo.sms"));
@@ -448,7 +448,15 @@ TEST(PlayerRomHeader, TheImageHoldsTheSdscAndTmrSegaHeaders) {
     EXPECT_EQ(sdsc, (std::vector<std::uint8_t>{0x01, 0x80, 0x09, 0x07, 0x01, 0x20, 0, 0, 0x80, 0x7F,
                                                0xB0, 0x7F}));
     EXPECT_EQ(text(0x7FF0, 8), "TMR SEGA");
-    EXPECT_EQ(text(0x7FF8, 8), std::string(8, '\0'));
+    // The header completed for an export Master System: the checksum over the 64 KB its size
+    // code $E names (the 16 header bytes left out), then region 4 and that size code.
+    unsigned sum = 0;
+    for (std::size_t a = 0; a < image.size(); ++a)
+        sum += a < 0x7FF0 || a >= 0x8000 ? image[a] : 0;
+    const std::vector<std::uint8_t> rest(image.begin() + 0x7FF8, image.begin() + 0x8000);
+    EXPECT_EQ(rest,
+              (std::vector<std::uint8_t>{0, 0, static_cast<std::uint8_t>(sum),
+                                         static_cast<std::uint8_t>(sum >> 8), 0, 0, 0, 0x4E}));
     for (std::size_t a = 0x8000; a < image.size(); ++a)
         ASSERT_EQ(image[a], 0) << "at " << a;
     const auto songAt =

@@ -1,5 +1,5 @@
 // Builds ROM images the way a user does: a module file and an options file, warbler-convert,
-// then tools/build-rom, each run as its own process.
+// then warbler-build-rom, each run as its own process.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/mod_builder.h"
+#include "util/process.h"
 
 namespace warbler::testing {
 
@@ -23,20 +24,13 @@ struct PlayerOptions {
 // Our TRILLO.INC with `TRILLO_FRAME_RATE = frameRate`.
 std::string trilloWithFrameRate(int frameRate);
 
-struct ProgramRun {
-    int exitStatus = -1; // -1: could not be started or did not exit normally
-    std::string output;  // standard output and standard error together
-};
-
-// Runs `arguments` (the program first, no shell), with `workDir` as working directory.
-ProgramRun runProgram(const std::vector<std::string> &arguments, const std::string &workDir);
-
 // The song data block as the assembly file spells it: the ".db" and ".dw" lines after
 // "TRILLO_SONG:" up to the ROM header's first ".org", words low byte first.
 std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText);
 
 struct BuiltRom {
-    std::string failure; // empty when the image was built
+    std::string failure;     // empty when the image was built
+    std::string buildOutput; // what warbler-build-rom printed
     std::string asmText;
     std::vector<std::uint8_t> songData;
     std::vector<std::uint8_t> image;
@@ -44,10 +38,11 @@ struct BuiltRom {
 
 // Writes `song` and the options as files in `dir`, converts them (the header date fixed by
 // SOURCE_DATE_EPOCH; every sample at volume 15, sample 3 as periodic noise) and assembles
-// the result with tools/build-rom.
+// the result with warbler-build-rom.
 BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player);
 
-std::string buildRomScript();
+// The programs of this build.
+std::string buildRomProgram();
 std::string converterProgram();
 
 } // namespace warbler::testing
