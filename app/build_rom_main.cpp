@@ -138,12 +138,16 @@ std::string textOf(const std::vector<std::uint8_t> &bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
-// The assembly text of a module, converted in `scratch`; returns -1 or the exit status.
+// The assembly text of a module, converted in a scratch folder; returns -1 or the exit
+// status.
 int convertModule(const Arguments &args, const std::string &song, bool byContents,
-                  const ScratchFolder &scratch, std::string &program) {
+                  std::string &program) {
     CalendarDate date;
     if (!headerDate(date))
         return usageError(me, "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
+    const ScratchFolder scratch;
+    if (scratch.path.empty())
+        return fail(exitFailed, "cannot make a scratch folder for the conversion");
     const std::string asmName = scratch.path + "/song.ASM";
     const std::string optionsName =
         args.options.empty() ? std::string() : completeInputFileName(args.options, ".CFG");
@@ -194,15 +198,10 @@ int main(int argc, char **argv) {
 
     RomSources sources;
     sources.programName = song;
-    const ScratchFolder scratch;
-    if (!isModule) {
+    if (!isModule)
         sources.program = textOf(bytes);
-    } else if (scratch.path.empty()) {
-        return fail(exitFailed, "cannot make a scratch folder for the conversion");
-    } else if (const int status = convertModule(args, song, byContents, scratch, sources.program);
-               status >= 0) {
+    else if (const int status = convertModule(args, song, byContents, sources.program); status >= 0)
         return status;
-    }
 
     sources.routineName = findRoutine(song);
     std::vector<std::uint8_t> routine;
