@@ -1,13 +1,11 @@
 // warbler-convert: the batch converter for build scripts. Same conversion as the Convert
 // command; messages go to standard error with the program's name in front.
-#include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
+#include "app/header_date.h"
 #include "core/asm_writer.h"
 #include "core/conversion.h"
 #include "core/module.h"
@@ -48,10 +46,10 @@ struct Arguments {
     bool quiet = false;
 };
 
+constexpr std::string_view programName = "warbler-convert";
+
 void say(std::string_view line) {
-    // Written by length: a message can quote a tag or name with zero bytes in it.
-    const std::string text = "warbler-convert: " + std::string(line) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    sayLine(programName, line);
 }
 
 int fail(int status, std::string_view first, std::string_view second = {}) {
@@ -61,51 +59,15 @@ int fail(int status, std::string_view first, std::string_view second = {}) {
     return status;
 }
 
-int usageError(std::string_view problem) {
-    say(problem);
-    std::fputs("Try 'warbler-convert --help'.\n", stderr);
-    return exitUsage;
-}
-
 // Parses the command line; returns -1 to go on, otherwise the exit status.
 int parseArguments(int argc, char **argv, Arguments &args) {
-    bool optionsEnded = false;
-    bool haveModule = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (haveModule)
-                return usageError("only one MODULE may be given");
-            args.module = std::string(arg);
-            haveModule = true;
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::fwrite(usageText.data(), 1, usageText.size(), stdout);
-            return exitOk;
-        } else if (arg == "--version") {
-            std::printf("Warbler %.*s%.*s\n", static_cast<int>(versionText.size()),
-                        versionText.data(), static_cast<int>(creditText.size()), creditText.data());
-            return exitOk;
-        } else if (arg == "-q" || arg == "--quiet") {
-            args.quiet = true;
-        } else if (arg == "-o" || arg == "--output" || arg == "-c" || arg == "--options") {
-            if (i + 1 >= argc)
-                return usageError(std::string(arg) + " needs a FILE");
-            (arg[1] == 'o' || arg == "--output" ? args.output : args.options) = argv[++i];
-        } else if (arg.starts_with("--output=")) {
-            args.output = std::string(arg.substr(9));
-        } else if (arg.starts_with("--options=")) {
-            args.options = std::string(arg.substr(10));
-        } else {
-            return usageError("unknown option " + std::string(arg));
-        }
-    }
-    if (!haveModule)
-        return usageError("no MODULE given");
-    return -1;
+    const std::string version =
+        "Warbler " + std::string(versionText) + std::string(creditText) + "\n";
+    const ValueOption values[] = {{"-o", "--output", "a FILE", &args.output},
+                                  {"-c", "--options", "a FILE", &args.options}};
+    const FlagOption flags[] = {{"-q", "--quiet", &args.quiet}};
+    return parseCommandLine({programName, usageText, version, "MODULE", values, flags}, argc, argv,
+                            args.module);
 }
 
 // The module name with the extension of its last part replaced by ".ASM".
@@ -116,26 +78,6 @@ std::string defaultOutputName(const std::string &moduleName) {
     return moduleName.substr(0, stem) + ".ASM";
 }
 
-// Today's local date, or the UTC date of SOURCE_DATE_EPOCH when it is set.
-bool headerDate(CalendarDate &date) {
-    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
-    if (epoch == nullptr) {
-        date = currentDate();
-        return true;
-    }
-    char *end = nullptr;
-    errno = 0;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (*epoch == '\0' || *end != '\0' || errno != 0 || seconds < 0)
-        return false;
-    const std::time_t instant = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    if (gmtime_r(&instant, &utc) == nullptr)
-        return false;
-    date = {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday};
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -144,7 +86,7 @@ int main(int argc, char **argv) {
         return status;
     CalendarDate date;
     if (!headerDate(date))
-        return usageError("SOURCE_DATE_EPOCH is not a number of seconds since 1970");
+        return usageError(programName, "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
 
     Module module;
     OptionSet options;

@@ -16,6 +16,22 @@ constexpr std::uint8_t vdpFrameInterrupt = 0x80;    // status bit 7
 constexpr std::uint8_t frameInterruptEnable = 0x20; // register 1 bit 5
 constexpr std::uint8_t gameGearStereoPort = 0x06;
 
+std::uint64_t tStatesPerFrame(const Console &c) {
+    return linesPerFrame(c.video) * tStatesPerLine;
+}
+
+// The V counter of the 192-line display. A frame here begins with the frame interrupt, as
+// line 192 ($C0) begins. The counter runs up to $DA (NTSC) or $F2 (PAL), jumps back to $D5
+// or $BA and runs on to $FF, so that it shows as many values as the frame has lines.
+std::uint8_t vCounter(const Console &c) {
+    const std::uint64_t lines = linesPerFrame(c.video);
+    const std::uint64_t now = c.tStates + static_cast<std::uint64_t>(z80ex_op_tstate(c.cpu));
+    const std::uint64_t line = ((now % tStatesPerFrame(c)) / tStatesPerLine + 192) % lines;
+    const std::uint64_t lastBeforeJump = c.video == VideoSystem::ntsc ? 0xDA : 0xF2;
+    const std::uint64_t value = line <= lastBeforeJump ? line : line - lines + 0x100;
+    return static_cast<std::uint8_t>(value);
+}
+
 Console &of(void *user) {
     return *static_cast<Console *>(user);
 }
@@ -49,8 +65,9 @@ Z80EX_BYTE readPort(Z80EX_CONTEXT *, Z80EX_WORD port, void *user) {
     const std::uint8_t low = port & 0xFF;
     switch (low & 0xC1) {
     case 0x40:
+        return vCounter(c);
     case 0x41:
-        return 0; // V and H counters
+        return 0; // the H counter, latched by a light gun: nothing here reads it
     case 0x81: {  // VDP status: reading it acknowledges the interrupt
         const std::uint8_t status = c.vdpStatus;
         c.vdpStatus = 0;
@@ -125,6 +142,10 @@ void noteProgramCounter(Console &c) {
 
 } // namespace
 
+std::uint64_t linesPerFrame(VideoSystem video) {
+    return video == VideoSystem::ntsc ? 262 : 313;
+}
+
 Console::~Console() {
     if (cpu != nullptr)
         z80ex_destroy(cpu);
@@ -141,7 +162,7 @@ void powerOn(Console &console, std::vector<std::uint8_t> rom, bool frameInterrup
 }
 
 void runFrame(Console &c) {
-    const std::uint64_t end = (c.frame + 1) * tStatesPerFrame;
+    const std::uint64_t end = (c.frame + 1) * tStatesPerFrame(c);
     while (c.tStates < end) {
         if (interruptLine(c)) {
             if (const int taken = z80ex_int(c.cpu); taken > 0) {

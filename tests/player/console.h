@@ -1,6 +1,7 @@
 // An emulated Master System, as much of it as the player program touches: Z80 (libz80ex),
 // ROM slots with the mapper, 8 KB RAM, PSG writes logged per frame, the Game Gear stereo
-// port, the VDP's registers, control port and frame interrupt, and the joypad port.
+// port, the VDP's registers, control port, V counter and frame interrupt, and the joypad
+// port; an NTSC (60 Hz) or a PAL (50 Hz) console.
 #pragma once
 
 #include <array>
@@ -14,8 +15,8 @@ struct _z80_cpu_context;
 
 namespace warbler::emu {
 
-inline constexpr std::uint64_t tStatesPerFrame = 59736; // NTSC: 262 lines of 228 cycles
-inline constexpr std::uint8_t joypadIdle = 0xFF;        // active low
+inline constexpr std::uint64_t tStatesPerLine = 228;
+inline constexpr std::uint8_t joypadIdle = 0xFF; // active low
 inline constexpr std::uint8_t joypadButton1 = 0x10;
 
 struct StereoWrite {
@@ -33,7 +34,16 @@ struct CallTiming {
     bool othersChanged = false; // IX, IY or the inactive register set differed on return
 };
 
+enum class VideoSystem : std::uint8_t {
+    ntsc, // 262 lines a frame, 59,736 T-states: 59.92 Hz
+    pal,  // 313 lines a frame, 71,364 T-states: 49.70 Hz
+};
+
+// The lines of one frame.
+std::uint64_t linesPerFrame(VideoSystem video);
+
 struct Console {
+    VideoSystem video = VideoSystem::ntsc; // set before powerOn
     std::vector<std::uint8_t> rom;
     std::array<std::uint8_t, 0x2000> ram{}; // power-up contents: zero
     std::array<std::uint8_t, 3> slotBank{0, 1, 2};
@@ -65,8 +75,8 @@ struct Console {
 // registers are 0 and the program must enable the interrupt itself.
 void powerOn(Console &console, std::vector<std::uint8_t> rom, bool frameInterruptsOn);
 
-// Runs one frame (59,736 T-states, the overshoot carried over), then raises the frame
-// interrupt as the VBlank begins and opens the next frame's PSG log.
+// Runs one frame (262 or 313 lines of 228 T-states, the overshoot carried over), then raises
+// the frame interrupt as the VBlank begins and opens the next frame's PSG log.
 void runFrame(Console &console);
 
 // Measures every call made by the `call` instruction at `callAddress` from now on.

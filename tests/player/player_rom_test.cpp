@@ -12,161 +12,17 @@
 #include "console.h"
 #include "core/replay_model.h"
 #include "rom_build.h"
+#include "test_modules.h"
 #include "tests/engine/fixtures.h"
 
 using namespace warbler;
 using namespace warbler::testing;
-using modbuild::Note;
 using modbuild::Song;
 
 namespace {
 
 constexpr std::size_t framesChecked = 3200;
 constexpr std::uint64_t playBudgetTStates = 1000;
-
-Song withSamples(std::uint8_t songLength, std::uint8_t restartPosition) {
-    Song song;
-    song.name = "player test";
-    song.samples[0] = {"looping", 64, 8, 8, std::vector<std::int8_t>(64, 40)};
-    song.samples[1] = {"one-shot", 48, 0, 1, std::vector<std::int8_t>(32, -20)};
-    song.samples[2] = {"periodic noise", 40, 4, 4, std::vector<std::int8_t>(32, 30)};
-    song.songLength = songLength;
-    song.restartPosition = restartPosition;
-    return song;
-}
-
-// A row of notes on all four channels, the noise channel's period choosing its shift rate.
-void chord(Song &song, std::size_t pattern, std::size_t row, std::uint16_t period,
-           std::uint8_t sample) {
-    song.at(pattern, row, 0) = {period, sample, 0, 0};
-    song.at(pattern, row, 1) = {static_cast<std::uint16_t>(period * 3 / 2), 1, 0, 0};
-    song.at(pattern, row, 2) = {static_cast<std::uint16_t>(period / 2), 2, 0, 0};
-    const std::uint16_t noise[] = {113, 428, 1712};
-    song.at(pattern, row, 3) = {noise[row % 3], static_cast<std::uint8_t>(row % 2 == 0 ? 1 : 3), 0,
-                                0};
-}
-
-// Sets a cell's effect, keeping its note.
-void effect(Song &song, std::size_t pattern, std::size_t row, std::size_t channel,
-            std::uint8_t effect, std::uint8_t parameter) {
-    Note &cell = song.at(pattern, row, channel);
-    cell.effect = effect;
-    cell.parameter = parameter;
-}
-
-Song speedChanges() {
-    Song song = withSamples(2, 0);
-    song.order = {0, 1};
-    for (std::size_t row : {0, 4, 10, 12, 20, 40, 50})
-        chord(song, 0, row, static_cast<std::uint16_t>(200 + row * 9), 1);
-    // Speed 32 and 0 are no speeds: the speed before them goes on.
-    const std::pair<std::size_t, std::uint8_t> speeds[] = {{0, 1},     {4, 3},  {10, 31}, {12, 2},
-                                                           {20, 0x20}, {30, 0}, {40, 5}};
-    for (const auto &[row, speed] : speeds)
-        effect(song, 0, row, 1, 0x0F, speed);
-    effect(song, 0, 50, 0, 0x0C, 20);
-    for (std::size_t row = 0; row < 64; row += 3)
-        chord(song, 1, row, static_cast<std::uint16_t>(900 - row * 10), 3);
-    for (std::size_t row = 0; row < 64; row += 16)
-        effect(song, 1, row, 2, 0x0F, static_cast<std::uint8_t>(row / 16 + 1));
-    return song;
-}
-
-Song patternBreaks() {
-    Song song = withSamples(4, 127);
-    song.order = {0, 1, 2, 1};
-    chord(song, 0, 0, 300, 1);
-    effect(song, 0, 0, 2, 0x0D, 0);
-    for (std::size_t row = 0; row < 12; row += 2)
-        chord(song, 1, row, static_cast<std::uint16_t>(400 + row), 1);
-    effect(song, 1, 5, 1, 0x0F, 4);
-    song.at(1, 10, 3) = {428, 1, 0x0D, 0x20};
-    for (std::size_t row = 0; row < 64; row += 5)
-        chord(song, 2, row, static_cast<std::uint16_t>(150 + row), 3);
-    effect(song, 2, 0, 0, 0x0F, 1);
-    effect(song, 2, 63, 1, 0x0D, 0);
-    return song;
-}
-
-// Every tick plays a row that breaks and changes the noise control, and every other tick
-// follows the end marker too: the routine's longest path.
-Song everyRowBreaks() {
-    Song song = withSamples(2, 127);
-    song.order = {0, 1};
-    chord(song, 0, 0, 500, 1);
-    chord(song, 1, 0, 700, 3);
-    song.at(1, 0, 3) = {1712, 3, 0, 0};
-    effect(song, 0, 0, 1, 0x0F, 1);
-    for (std::size_t p : {0, 1})
-        effect(song, p, 0, 2, 0x0D, 0);
-    return song;
-}
-
-Song restartPosition() {
-    Song song = withSamples(4, 2);
-    song.order = {0, 1, 2, 3};
-    for (std::size_t p = 0; p < 4; ++p) {
-        for (std::size_t row = 0; row < 64; row += 7)
-            chord(song, p, row, static_cast<std::uint16_t>(250 + 40 * p + row), 1);
-        effect(song, p, 0, 1, 0x0F, static_cast<std::uint8_t>(p + 1));
-    }
-    return song;
-}
-
-// Restart at song length + 1: playback goes on through the entries after the song and
-// ends past the last one.
-Song restartPastTheSong() {
-    Song song = withSamples(3, 4);
-    song.order = {1, 2, 1};
-    chord(song, 0, 0, 320, 1);
-    effect(song, 0, 0, 1, 0x0F, 1);
-    effect(song, 0, 1, 0, 0x0D, 0);
-    chord(song, 1, 3, 450, 3);
-    chord(song, 2, 9, 600, 1);
-    return song;
-}
-
-// Restart at the song length: the marker points at itself, and the song ends.
-Song endWithoutRestart() {
-    Song song = withSamples(3, 3);
-    song.order = {0, 1, 0};
-    for (std::size_t p = 0; p < 2; ++p)
-        for (std::size_t row = 0; row < 64; row += 5)
-            chord(song, p, row, static_cast<std::uint16_t>(220 + 60 * p + row), 1);
-    effect(song, 0, 0, 0, 0x0F, 3);
-    return song;
-}
-
-Song lengthZero() {
-    Song song = withSamples(0, 0);
-    chord(song, 0, 0, 428, 1);
-    return song;
-}
-
-Song singlePattern() {
-    Song song = withSamples(1, 127);
-    song.order = {0};
-    for (std::size_t row = 0; row < 64; row += 4)
-        chord(song, 0, row, static_cast<std::uint16_t>(180 + 11 * row), 1);
-    effect(song, 0, 40, 2, 0x0F, 31);
-    return song;
-}
-
-struct TestModule {
-    const char *name;
-    Song (*make)();
-};
-
-const TestModule testModules[] = {
-    {"SpeedChanges", speedChanges},
-    {"PatternBreaks", patternBreaks},
-    {"EveryRowBreaks", everyRowBreaks},
-    {"RestartPosition", restartPosition},
-    {"RestartPastTheSong", restartPastTheSong},
-    {"EndWithoutRestart", endWithoutRestart},
-    {"LengthZero", lengthZero},
-    {"SinglePattern", singlePattern},
-};
 
 std::string hex(const PsgWrites &writes) {
     std::string text;
@@ -180,9 +36,11 @@ std::string hex(const PsgWrites &writes) {
 
 // Boots the image and runs it, the joypad as `pad` gives it per frame.
 void play(emu::Console &console, const BuiltRom &built, const PlayerOptions &player,
-          std::size_t frames, std::uint8_t (*pad)(std::size_t frame) = nullptr) {
+          std::size_t frames, std::uint8_t (*pad)(std::size_t frame) = nullptr,
+          emu::VideoSystem video = emu::VideoSystem::ntsc) {
     // Without the VDP code nothing would enable the frame interrupt: start the VDP as the
     // console's boot code leaves it, display and frame interrupt on.
+    console.video = video;
     emu::powerOn(console, built.image, player.vdpCode != 2);
     emu::measureCall(console, emu::findPlayCall(built.image));
     for (std::size_t f = 0; f < frames; ++f) {
@@ -191,12 +49,37 @@ void play(emu::Console &console, const BuiltRom &built, const PlayerOptions &pla
     }
 }
 
+// The console's frames as the model counts them: frame 0 holds the start's writes, frame n
+// the n-th call of the tick. While the start times a frame to find the frame rate, frames
+// pass with no writes and no call; they are left out and counted in `startFrames`.
+struct PlayedFrames {
+    std::vector<PsgWrites> frames;
+    std::size_t startFrames = 0;
+};
+
+PlayedFrames playedFrames(const emu::Console &console) {
+    PlayedFrames played;
+    const std::vector<PsgWrites> &all = console.psgFrames;
+    std::size_t next = 1;
+    while (next < all.size() && all[next].empty()) {
+        ++next;
+        ++played.startFrames;
+    }
+    if (!all.empty())
+        played.frames.push_back(all[0]);
+    played.frames.insert(played.frames.end(), all.begin() + static_cast<std::ptrdiff_t>(next),
+                         all.end());
+    return played;
+}
+
 // The first frame in which the console's PSG writes differ from the model's, or "".
-std::string firstDifference(const emu::Console &console, const std::vector<PsgWrites> &expected) {
+std::string firstDifference(const PlayedFrames &played, const std::vector<PsgWrites> &expected) {
+    if (played.frames.size() < expected.size())
+        return "the console played " + std::to_string(played.frames.size()) + " frames";
     for (std::size_t f = 0; f < expected.size(); ++f) {
-        if (console.psgFrames[f] != expected[f])
-            return "frame " + std::to_string(f) + ": console" + hex(console.psgFrames[f]) +
-                   ", model" + hex(expected[f]);
+        if (played.frames[f] != expected[f])
+            return "frame " + std::to_string(f) + ": console" + hex(played.frames[f]) + ", model" +
+                   hex(expected[f]);
     }
     return "";
 }
@@ -213,32 +96,56 @@ std::string strayRamWrites(const emu::Console &console) {
     return stray;
 }
 
+// Finding the frame rate times one frame from a line of it: at most two frames.
+constexpr std::size_t detectionFrames = 2;
+
+// The pacing a console gets from a TRILLO_FRAME_RATE (-1: ours, which finds the rate).
+TickPacing pacingFor(int trilloFrameRate, emu::VideoSystem video) {
+    if (trilloFrameRate <= 0)
+        return video == emu::VideoSystem::ntsc ? TickPacing::fiveOfSix : TickPacing::everyCall;
+    return trilloFrameRate == 60 ? TickPacing::fiveOfSix : TickPacing::everyCall;
+}
+
+// Builds `song`, plays it for `frames` model frames on `video` and holds it to the model:
+// every frame, one call a frame, the budget, the registers and the RAM it may touch.
+void expectPlaysAsTheModelSays(const Song &song, const PlayerOptions &player,
+                               emu::VideoSystem video, std::size_t frames) {
+    ScratchDir dir;
+    const BuiltRom built = buildRom(dir.path.string(), song, player);
+    ASSERT_EQ(built.failure, "");
+
+    emu::Console console;
+    play(console, built, player, frames + detectionFrames, nullptr, video);
+    const PlayedFrames played = playedFrames(console);
+    const TickPacing pacing = pacingFor(player.trilloFrameRate, video);
+    EXPECT_EQ(firstDifference(played, replayFrames(built.songData, frames, {}, pacing)), "");
+    EXPECT_LE(played.startFrames, player.trilloFrameRate <= 0 ? detectionFrames : 0);
+    EXPECT_TRUE(console.stereoWrites.empty());
+
+    ASSERT_NE(console.timing.callAddress, 0) << "no call of TRILLO_PLAY_NEXT_NOTE found";
+    EXPECT_EQ(console.timing.calls, played.frames.size() - 2)
+        << "one call per frame after the start (the running frame not counted)";
+    EXPECT_FALSE(console.timing.interrupted);
+    EXPECT_FALSE(console.timing.othersChanged) << "IX, IY or the inactive registers changed";
+    EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
+    ::testing::Test::RecordProperty("play_worst_tstates",
+                                    static_cast<int>(console.timing.worstTStates));
+    std::printf("TRILLO_PLAY_NEXT_NOTE, call included: worst %llu T-states\n",
+                static_cast<unsigned long long>(console.timing.worstTStates));
+    EXPECT_EQ(strayRamWrites(console), "");
+}
+
 using RomCase = std::tuple<std::size_t, int, int>; // module, call mode, vdp code
 
 class PlayerRom : public ::testing::TestWithParam<RomCase> {};
 
+// Our routine as it is, on a 60 Hz console: it finds the rate, and every sixth call counts.
 TEST_P(PlayerRom, PlaysEveryFrameAsTheModelSays) {
     const auto [moduleIndex, callMode, vdpCode] = GetParam();
     const PlayerOptions player{static_cast<std::uint8_t>(callMode),
                                static_cast<std::uint8_t>(vdpCode)};
-    ScratchDir dir;
-    const BuiltRom built = buildRom(dir.path.string(), testModules[moduleIndex].make(), player);
-    ASSERT_EQ(built.failure, "");
-
-    emu::Console console;
-    play(console, built, player, framesChecked);
-    EXPECT_EQ(firstDifference(console, replayFrames(built.songData, framesChecked)), "");
-    EXPECT_TRUE(console.stereoWrites.empty());
-
-    ASSERT_NE(console.timing.callAddress, 0) << "no call of TRILLO_PLAY_NEXT_NOTE found";
-    EXPECT_EQ(console.timing.calls, framesChecked - 1) << "one tick per frame after the start";
-    EXPECT_FALSE(console.timing.interrupted);
-    EXPECT_FALSE(console.timing.othersChanged) << "IX, IY or the inactive registers changed";
-    EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
-    RecordProperty("play_worst_tstates", static_cast<int>(console.timing.worstTStates));
-    std::printf("TRILLO_PLAY_NEXT_NOTE, call included: worst %llu T-states\n",
-                static_cast<unsigned long long>(console.timing.worstTStates));
-    EXPECT_EQ(strayRamWrites(console), "");
+    expectPlaysAsTheModelSays(testModules[moduleIndex].make(), player, emu::VideoSystem::ntsc,
+                              framesChecked);
 }
 
 std::string romCaseName(const ::testing::TestParamInfo<RomCase> &info) {
@@ -254,13 +161,51 @@ INSTANTIATE_TEST_SUITE_P(Modules, PlayerRom,
                                             ::testing::Values(0, 1), ::testing::Values(2, 1)),
                          romCaseName);
 
+// TRILLO_FRAME_RATE 0 (find it), 50, 60 and 1 (no compensation), on both kinds of console,
+// with both places of the call, on the routine's longest path and on changing speeds.
+using RateCase = std::tuple<int, emu::VideoSystem, int, std::size_t>;
+
+} // namespace
+
+namespace warbler::emu {
+void PrintTo(VideoSystem video, std::ostream *out) {
+    *out << (video == VideoSystem::ntsc ? "NTSC" : "PAL");
+}
+} // namespace warbler::emu
+
+namespace {
+
+class PlayerRomFrameRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(PlayerRomFrameRate, PlaysEveryFrameAsTheModelSays) {
+    const auto [frameRate, video, callMode, moduleIndex] = GetParam();
+    PlayerOptions player{static_cast<std::uint8_t>(callMode)};
+    player.trilloFrameRate = frameRate;
+    expectPlaysAsTheModelSays(testModules[moduleIndex].make(), player, video, 1500);
+}
+
+std::string rateCaseName(const ::testing::TestParamInfo<RateCase> &info) {
+    const auto [frameRate, video, callMode, moduleIndex] = info.param;
+    const char *rate = frameRate == 0 ? "Find" : frameRate == 1 ? "Off" : nullptr;
+    return std::string("Rate") + (rate != nullptr ? rate : std::to_string(frameRate).c_str()) +
+           (video == emu::VideoSystem::ntsc ? "_Ntsc" : "_Pal") +
+           (callMode == 0 ? "_MainLoop_" : "_Interrupt_") + testModules[moduleIndex].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Constants, PlayerRomFrameRate,
+    ::testing::Combine(::testing::Values(0, 50, 60, 1),
+                       ::testing::Values(emu::VideoSystem::ntsc, emu::VideoSystem::pal),
+                       ::testing::Values(0, 1), ::testing::Values<std::size_t>(0, 2)),
+    rateCaseName);
+
 // The bundled demo, converted and built exactly as the README tells a user to.
 TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
     ScratchDir dir;
     const std::string work = dir.path.string();
     std::filesystem::copy_file(sourceDir() + "/examples/demo.mod", dir.file("demo.mod"));
     ASSERT_EQ(runProgram({converterProgram(), "-q", "demo.mod"}, work).exitStatus, 0);
-    const ProgramRun built = runProgram({buildRomScript(), "demo.ASM"}, work);
+    const ProgramRun built = runProgram({buildRomProgram(), "demo.ASM"}, work);
     ASSERT_EQ(built.exitStatus, 0) << built.output;
     BuiltRom rom;
     rom.image = readFile(dir.file("demo.sms"));
@@ -268,8 +213,10 @@ TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
     ASSERT_EQ(rom.songData.size(), 2177u);
 
     emu::Console console;
-    play(console, rom, {}, 6000);
-    EXPECT_EQ(firstDifference(console, replayFrames(rom.songData, 6000)), "");
+    play(console, rom, {}, 6000 + detectionFrames);
+    EXPECT_EQ(firstDifference(playedFrames(console),
+                              replayFrames(rom.songData, 6000, {}, TickPacing::fiveOfSix)),
+              "");
     EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
 }
 
@@ -293,9 +240,13 @@ TEST_P(PlayerRomButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
     emu::Console console;
     play(console, built, player, 2000, buttonScript);
 
-    const std::size_t toggles[] = {500, 900, 1500};
-    const std::vector<PsgWrites> expected = replayFrames(built.songData, 2000, toggles);
-    EXPECT_EQ(firstDifference(console, expected), "");
+    // The button counts in console frames, the model in frames from the start.
+    const PlayedFrames played = playedFrames(console);
+    const std::size_t start = played.startFrames;
+    const std::size_t toggles[] = {500 - start, 900 - start, 1500 - start};
+    const std::vector<PsgWrites> expected =
+        replayFrames(built.songData, 2000 - start, toggles, TickPacing::fiveOfSix);
+    EXPECT_EQ(firstDifference(played, expected), "");
 
     const PsgWrites silence{0x9F, 0xBF, 0xDF, 0xFF};
     const PsgWrites &pressed = console.psgFrames[500];
@@ -326,7 +277,9 @@ TEST(PlayerRomStereo, TheMaskByteReachesPort06BeforeTheSongStarts) {
     EXPECT_EQ(console.stereoWrites[0].value, 0xA5);
     EXPECT_EQ(console.stereoWrites[0].frame, 0u);
     EXPECT_EQ(console.stereoWrites[0].psgWritesBefore, 0u) << "before the start silences the PSG";
-    EXPECT_EQ(firstDifference(console, replayFrames(built.songData, 200)), "");
+    EXPECT_EQ(firstDifference(playedFrames(console),
+                              replayFrames(built.songData, 190, {}, TickPacing::fiveOfSix)),
+              "");
 }
 
 TEST(PlayerRomHeader, TheImageHoldsTheSdscAndTmrSegaHeaders) {
@@ -351,7 +304,15 @@ TEST(PlayerRomHeader, TheImageHoldsTheSdscAndTmrSegaHeaders) {
     EXPECT_EQ(sdsc, (std::vector<std::uint8_t>{0x01, 0x80, 0x09, 0x07, 0x01, 0x20, 0, 0, 0x80, 0x7F,
                                                0xB0, 0x7F}));
     EXPECT_EQ(text(0x7FF0, 8), "TMR SEGA");
-    EXPECT_EQ(text(0x7FF8, 8), std::string(8, '\0'));
+    // The header completed for an export Master System: the checksum over the 64 KB its size
+    // code $E names (the 16 header bytes left out), then region 4 and that size code.
+    unsigned sum = 0;
+    for (std::size_t a = 0; a < image.size(); ++a)
+        sum += a < 0x7FF0 || a >= 0x8000 ? image[a] : 0;
+    const std::vector<std::uint8_t> rest(image.begin() + 0x7FF8, image.begin() + 0x8000);
+    EXPECT_EQ(rest,
+              (std::vector<std::uint8_t>{0, 0, static_cast<std::uint8_t>(sum),
+                                         static_cast<std::uint8_t>(sum >> 8), 0, 0, 0, 0x4E}));
     for (std::size_t a = 0x8000; a < image.size(); ++a)
         ASSERT_EQ(image[a], 0) << "at " << a;
     const auto songAt =

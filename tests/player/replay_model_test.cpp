@@ -240,3 +240,28 @@ TEST(ReplayModel, AtSixtyHertzEverySixthCallOnlyCounts) {
     const std::vector<std::string> every = ticksOf(playedRows(replayFrames(song, 7)));
     EXPECT_EQ(every, (std::vector<std::string>{"0:0", "0:1", "0:2", "0:3", "0:4", "0:5"}));
 }
+
+TEST(ReplayModel, AtSixtyHertzCallsWhileSwitchedOffAreNotCounted) {
+    std::vector<std::uint8_t> song = markedSong({0, 0x80}, 1);
+    ReplayState state;
+    startSong(state, song, TickPacing::fiveOfSix);
+    std::vector<std::string> rows;
+    const auto call = [&] {
+        PsgWrites writes;
+        playTick(state, writes);
+        rows.push_back(playedRows({writes})[0]);
+    };
+    for (int i = 0; i < 3; ++i)
+        call();
+    PsgWrites ignored;
+    toggleSound(state, ignored);
+    for (int i = 0; i < 10; ++i)
+        call();
+    toggleSound(state, ignored);
+    for (int i = 0; i < 4; ++i)
+        call();
+    // Three calls, ten uncounted while off, then calls 4 and 5 play and call 6 only counts.
+    const std::vector<std::string> expected{"0:0", "0:1", "0:2", "", "",    "",    "", "",   "",
+                                            "",    "",    "",    "", "0:3", "0:4", "", "0:5"};
+    EXPECT_EQ(rows, expected);
+}

@@ -1,16 +1,10 @@
 #include "rom_build.h"
 
 #include <charconv>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "options/options_file.h"
 #include "tests/engine/fixtures.h"
-
-extern char **environ;
 
 namespace warbler::testing {
 
@@ -36,35 +30,6 @@ void appendNumbers(std::string_view list, bool words, std::vector<std::uint8_t> 
 
 } // namespace
 
-ProgramRun runProgram(const std::vector<std::string> &arguments, const std::string &workDir) {
-    ProgramRun run;
-    const std::string logName = workDir + "/program-output.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logName.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    std::vector<char *> argv;
-    for (const std::string &a : arguments)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) {
-        run.output = "cannot start " + arguments[0];
-        return run;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    if (WIFEXITED(status))
-        run.exitStatus = WEXITSTATUS(status);
-    run.output = readText(logName);
-    return run;
-}
-
 std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText) {
     std::vector<std::uint8_t> bytes;
     std::istringstream in(asmText);
@@ -88,8 +53,17 @@ std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText) {
     return bytes;
 }
 
-std::string buildRomScript() {
-    return sourceDir() + "/tools/build-rom";
+std::string trilloWithFrameRate(int frameRate) {
+    std::string routine = readText(sourceDir() + "/player/TRILLO.INC");
+    const std::string line = "TRILLO_FRAME_RATE = 0\n";
+    const std::size_t at = routine.find(line);
+    if (at != std::string::npos)
+        routine.replace(at, line.size(), "TRILLO_FRAME_RATE = " + std::to_string(frameRate) + "\n");
+    return routine;
+}
+
+std::string buildRomProgram() {
+    return std::filesystem::absolute(binaryDir() + "/app/warbler-build-rom").string();
 }
 std::string converterProgram() {
     return std::filesystem::absolute(binaryDir() + "/app/warbler-convert").string();
@@ -118,8 +92,13 @@ BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const Play
         return built;
     }
     built.asmText = readText(dir + "/song.ASM");
+    if (player.trilloFrameRate >= 0) {
+        const std::string routine = trilloWithFrameRate(player.trilloFrameRate);
+        writeFile(dir + "/TRILLO.INC", {routine.begin(), routine.end()});
+    }
     built.songData = songDataFromAsm(built.asmText);
-    const ProgramRun assembled = runProgram({buildRomScript(), "song.ASM", "-o", "song.sms"}, dir);
+    const ProgramRun assembled = runProgram({buildRomProgram(), "song.ASM", "-o", "song.sms"}, dir);
+    built.buildOutput = assembled.output;
     if (assembled.exitStatus != 0) {
         built.failure = "build-rom failed: " + assembled.output;
         return built;

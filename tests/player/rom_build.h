@@ -1,5 +1,5 @@
 // Builds ROM images the way a user does: a module file and an options file, warbler-convert,
-// then tools/build-rom, each run as its own process.
+// then warbler-build-rom, each run as its own process.
 #pragma once
 
 #include <array>
@@ -8,31 +8,29 @@
 #include <vector>
 
 #include "tools/mod_builder.h"
+#include "util/process.h"
 
 namespace warbler::testing {
 
-// The output switches the player program depends on.
+// The output switches the player program depends on, and the replay routine's frame rate.
 struct PlayerOptions {
     std::uint8_t playerCallMode = 0;
     std::uint8_t vdpCode = 2;
     std::uint8_t gameGearStereo = 0;
     std::array<std::uint8_t, 8> stereoMask{1, 1, 1, 1, 1, 1, 1, 1};
+    int trilloFrameRate = -1; // else a copy of TRILLO.INC with this TRILLO_FRAME_RATE beside
 };
 
-struct ProgramRun {
-    int exitStatus = -1; // -1: could not be started or did not exit normally
-    std::string output;  // standard output and standard error together
-};
-
-// Runs `arguments` (the program first, no shell), with `workDir` as working directory.
-ProgramRun runProgram(const std::vector<std::string> &arguments, const std::string &workDir);
+// Our TRILLO.INC with `TRILLO_FRAME_RATE = frameRate`.
+std::string trilloWithFrameRate(int frameRate);
 
 // The song data block as the assembly file spells it: the ".db" and ".dw" lines after
 // "TRILLO_SONG:" up to the ROM header's first ".org", words low byte first.
 std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText);
 
 struct BuiltRom {
-    std::string failure; // empty when the image was built
+    std::string failure;     // empty when the image was built
+    std::string buildOutput; // what warbler-build-rom printed
     std::string asmText;
     std::vector<std::uint8_t> songData;
     std::vector<std::uint8_t> image;
@@ -40,10 +38,11 @@ struct BuiltRom {
 
 // Writes `song` and the options as files in `dir`, converts them (the header date fixed by
 // SOURCE_DATE_EPOCH; every sample at volume 15, sample 3 as periodic noise) and assembles
-// the result with tools/build-rom.
+// the result with warbler-build-rom.
 BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player);
 
-std::string buildRomScript();
+// The programs of this build.
+std::string buildRomProgram();
 std::string converterProgram();
 
 } // namespace warbler::testing
