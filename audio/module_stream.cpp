@@ -25,6 +25,8 @@ bool openModuleStream(ModuleStream &stream, std::span<const std::uint8_t> file,
     }
     openmpt_free_string(message);
     openmpt_module_set_repeat_count(stream.module, -1); // on and on, as the ROM plays
+    // No dither: the same module gives the same samples, however it is read.
+    openmpt_module_ctl_set_integer(stream.module, "dither", 0);
     return true;
 }
 

@@ -136,15 +136,14 @@ void apply(PlaybackEngine &engine, AudioState &audio, Command &command) {
         setPsgAudible(audio.psg, audio.audible);
         break;
     case CommandKind::source:
-        if (command.source == audio.source ||
-            (command.source == SoundSource::original && !audio.originalLoaded))
-            break;
-        if (audio.playing) {
+        // Chosen while stopped, the source is used by the next start if it can be.
+        if (!audio.playing) {
+            audio.source = command.source;
+        } else if (command.source != audio.source &&
+                   (command.source == SoundSource::psg || audio.originalLoaded)) {
             const SongPlace place = currentPlace(audio);
             audio.source = command.source;
             startSource(audio, place.position, place.row);
-        } else {
-            audio.source = command.source;
         }
         break;
     }

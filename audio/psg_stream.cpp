@@ -30,6 +30,8 @@ bool openSegment(PsgStream &stream, ReplayState state, PsgRegisters registers, P
     settings.firstFrameTicks = firstFrameTicks;
     settings.frameLimit = segmentFrameLimit(stream.timing);
     settings.cutAtRow = true;
+    settings.firstFrame = stream.framesRendered;
+    stream.firstFrame = stream.framesRendered;
     stream.segment = playPass(state, registers, settings);
     stream.next = std::move(state);
     stream.nextRegisters = registers;
@@ -78,11 +80,13 @@ bool renderFrame(PsgStream &stream) {
     if (row != nullptr)
         stream.place = placeOf(*row);
 
-    const std::uint64_t samples = samplesBeforeFrame(stream.frame + 1, stream.timing) -
-                                  samplesBeforeFrame(stream.frame, stream.timing);
+    const std::uint64_t frame = stream.firstFrame + stream.frame;
+    const std::uint64_t samples =
+        samplesBeforeFrame(frame + 1, stream.timing) - samplesBeforeFrame(frame, stream.timing);
     stream.frameValues.resize(2 * samples);
     stream.frameValuesRead = 0;
     ++stream.frame;
+    ++stream.framesRendered;
     if (!playVgm(stream.player, stream.frameValues.data(), samples, stream.error)) {
         stream.ended = true;
         return false;

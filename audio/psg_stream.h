@@ -28,8 +28,10 @@ struct PsgStream {
     ConsoleTiming timing = ntscTiming;
     std::optional<std::uint8_t> stereo;
     SongPass segment;
-    std::uint64_t frame = 0; // the next frame of `segment` to render
-    ReplayState next;        // where a segment after a cut one begins
+    std::uint64_t frame = 0;          // the next frame of `segment` to render
+    std::uint64_t firstFrame = 0;     // the console's number of the segment's frame 0
+    std::uint64_t framesRendered = 0; // since the start
+    ReplayState next;                 // where a segment after a cut one begins
     PsgRegisters nextRegisters;
     VgmPlayer player;
     std::uint8_t audible = 0x0F;                          // bit k: PSG channel k sounds

@@ -64,7 +64,7 @@ PsgWrites startSongAt(ReplayState &state, std::vector<std::uint8_t> song, std::u
 SongPass playPass(ReplayState &state, PsgRegisters &registers, const PassSettings &settings) {
     SongPass pass;
     VgmWriter writer;
-    beginVgm(writer, settings.timing);
+    beginVgm(writer, settings.timing, settings.firstFrame);
     if (settings.stereo)
         addStereo(writer, *settings.stereo);
     addPsgWrites(writer, settings.lead);

@@ -37,6 +37,7 @@ struct PassSettings {
     bool firstFrameTicks = false;       // frame 0 plays a tick after the lead, or only the lead
     std::uint64_t frameLimit = 0;       // 0 = no limit
     bool cutAtRow = false;              // cut before the first row at or past the limit
+    std::uint64_t firstFrame = 0;       // the console's number of frame 0 (for the frame lengths)
     const Gd3Tag *tag = nullptr;
 };
 

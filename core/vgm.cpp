@@ -70,9 +70,10 @@ std::uint64_t samplesBeforeFrame(std::uint64_t frames, const ConsoleTiming &timi
     return frames * timing.cyclesPerFrame * vgmSampleRate / timing.psgClock;
 }
 
-void beginVgm(VgmWriter &writer, const ConsoleTiming &timing) {
+void beginVgm(VgmWriter &writer, const ConsoleTiming &timing, std::uint64_t firstFrame) {
     writer = VgmWriter{};
     writer.timing = timing;
+    writer.firstFrame = firstFrame;
     writer.bytes.assign(headerBytes, 0);
 }
 
@@ -93,8 +94,9 @@ void addStereo(VgmWriter &writer, std::uint8_t stereo) {
 }
 
 void endVgmFrame(VgmWriter &writer) {
-    writer.pendingSamples += samplesBeforeFrame(writer.frames + 1, writer.timing) -
-                             samplesBeforeFrame(writer.frames, writer.timing);
+    const std::uint64_t frame = writer.firstFrame + writer.frames;
+    writer.pendingSamples +=
+        samplesBeforeFrame(frame + 1, writer.timing) - samplesBeforeFrame(frame, writer.timing);
     ++writer.frames;
 }
 
@@ -117,7 +119,9 @@ std::vector<std::uint8_t> finishVgm(VgmWriter &writer, const Gd3Tag *tag) {
         appendGd3(out, *tag);
 
     const ConsoleTiming &timing = writer.timing;
-    const std::uint64_t total = samplesBeforeFrame(writer.frames, timing);
+    const std::uint64_t start = samplesBeforeFrame(writer.firstFrame, timing);
+    const std::uint64_t total =
+        samplesBeforeFrame(writer.firstFrame + writer.frames, timing) - start;
     std::uint8_t *h = out.data();
     h[0] = 'V', h[1] = 'g', h[2] = 'm', h[3] = ' ';
     writeLe32(h, 0x04, static_cast<std::uint32_t>(out.size() - 0x04)); // end-of-file offset

@@ -43,14 +43,16 @@ struct Gd3Tag {
 struct VgmWriter {
     std::vector<std::uint8_t> bytes; // header and the commands so far
     ConsoleTiming timing = ntscTiming;
+    std::uint64_t firstFrame = 0;     // the console's number of the file's frame 0
     std::uint64_t frames = 0;         // frames ended so far
     std::uint64_t pendingSamples = 0; // time passed since the last command, not yet written
     std::optional<std::uint32_t> loopOffset;
     std::uint64_t loopFrame = 0;
 };
 
-// Starts an empty file at time 0 with the header's fixed fields.
-void beginVgm(VgmWriter &writer, const ConsoleTiming &timing);
+// Starts an empty file at time 0 with the header's fixed fields. Frame 0 of the file is the
+// console's frame `firstFrame`, whose length the file's frames follow (735 or 736 samples).
+void beginVgm(VgmWriter &writer, const ConsoleTiming &timing, std::uint64_t firstFrame = 0);
 
 // PSG write bytes (or the Game Gear stereo byte) at the current time.
 void addPsgWrites(VgmWriter &writer, std::span<const std::uint8_t> writes);

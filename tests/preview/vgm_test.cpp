@@ -8,15 +8,16 @@
 
 #include "audio/wav_render.h"
 #include "core/song_pass.h"
-#include "tests/player/song_block.h"
+#include "tests/audio/signals.h"
 #include "util/bytes.h"
 
 namespace warbler {
 namespace {
 
+using testing::markedSong;
 using testing::noiseWord;
+using testing::passOf;
 using testing::setRow;
-using testing::songBlock;
 using testing::toneWord;
 
 // 882 samples a frame exactly, every call a tick: rows and samples line up without the
@@ -74,31 +75,6 @@ TEST(Vgm, FramesKeepTheConsolesPace) {
         << "887 + 887 samples";
 }
 
-// Rows marked in tone 0's divider (pattern * 64 + row) at speed `speed`, noise control
-// `control` everywhere.
-std::vector<std::uint8_t> markedSong(const std::vector<std::uint8_t> &order, std::size_t patterns,
-                                     unsigned speed = 1, unsigned control = 0) {
-    std::vector<std::uint8_t> song = songBlock(order, patterns);
-    for (std::size_t p = 0; p < patterns; ++p)
-        for (std::size_t r = 0; r < 64; ++r)
-            setRow(song, p, r,
-                   {toneWord(static_cast<unsigned>(1 + p * 64 + r), 2), 15, 15,
-                    noiseWord(control, 4, speed)});
-    return song;
-}
-
-SongPass passOf(std::vector<std::uint8_t> song, std::uint64_t frameLimit = 0,
-                const ConsoleTiming &timing = evenTiming, const Gd3Tag *tag = nullptr) {
-    ReplayState state;
-    PassSettings settings;
-    settings.timing = timing;
-    settings.lead = startSongAt(state, std::move(song), 0, 0, timing.pacing);
-    settings.frameLimit = frameLimit;
-    settings.tag = tag;
-    PsgRegisters registers;
-    return playPass(state, registers, settings);
-}
-
 TEST(SongPass, LengthRules) {
     struct Case {
         const char *name;
@@ -125,7 +101,7 @@ TEST(SongPass, LengthRules) {
         {"cut by the limit", {0, 1, 2, 0x81}, 3, 100, PassEnd::cut, 100, std::nullopt, 0},
     };
     for (const Case &c : cases) {
-        const SongPass pass = passOf(markedSong(c.order, c.patterns), c.frameLimit);
+        const SongPass pass = passOf(markedSong(c.order, c.patterns), evenTiming, c.frameLimit);
         EXPECT_EQ(pass.end, c.end) << c.name;
         EXPECT_EQ(pass.frames, c.frames) << c.name;
         EXPECT_EQ(pass.loopFrame, c.loopFrame) << c.name;
@@ -151,7 +127,7 @@ TEST(SongPass, LengthRules) {
     // A one-position song whose only row breaks to the next position plays that row forever.
     std::vector<std::uint8_t> oneRow = markedSong({0, 0x80}, 1);
     setRow(oneRow, 0, 0, {toneWord(5, 0), 15, 15, noiseWord(0, 15, 3, true)});
-    const SongPass single = passOf(oneRow);
+    const SongPass single = passOf(oneRow, evenTiming);
     EXPECT_EQ(single.end, PassEnd::looped);
     EXPECT_EQ(single.frames, 4u);
     EXPECT_EQ(single.loopFrame, std::optional<std::uint64_t>(1));
@@ -182,7 +158,7 @@ TEST(SongPass, TheLoopPlaysOnAsTheRoutineDoes) {
             setRow(song, 1, r,
                    {toneWord(300, 3), toneWord(static_cast<unsigned>(100 + r), 5), 15,
                     noiseWord(r == 63 ? c.lastRow : c.restartRow, 2, 2)});
-        const SongPass pass = passOf(song);
+        const SongPass pass = passOf(song, evenTiming);
         ASSERT_EQ(pass.end, PassEnd::looped) << c.name;
         const std::size_t frames = 3 * pass.frames; // the loop taken twice
         std::string error;
@@ -200,7 +176,7 @@ TEST(SongPass, TheLoopPlaysOnAsTheRoutineDoes) {
 
 TEST(SongPass, TagAndLoopReadBackByAPlayer) {
     const Gd3Tag tag{u"Twenty byte song nam", u"Sega Master System", u"Warbler"};
-    const SongPass pass = passOf(markedSong({0, 1, 2, 0x81}, 3), 0, palTiming, &tag);
+    const SongPass pass = passOf(markedSong({0, 1, 2, 0x81}, 3), palTiming, 0, &tag);
     Music_Emu *emu = nullptr;
     ASSERT_EQ(gme_open_data(pass.vgm.data(), static_cast<long>(pass.vgm.size()), &emu, 44100),
               nullptr);
