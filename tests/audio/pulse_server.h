@@ -55,21 +55,29 @@ struct PulseServer {
     std::string socket() const { return dir.file("native"); }
     std::string address() const { return "unix:" + socket(); }
 
-    // Starts recording the sink; true once the first bytes have arrived.
+    // Starts recording the sink; true once the first bytes have arrived, otherwise `problem`
+    // says why.
     bool startRecording() {
         recorder =
             spawn({"parec", "--server=" + address(), "--device=warbler.monitor", "--rate=44100",
                    "--channels=2", "--format=s16le", "--raw", "--latency-msec=20"},
-                  dir.file("recording.raw"));
+                  dir.file("recording.raw"), dir.file("parec.log"));
         const bool recording = waitFor([&] {
             std::error_code error;
-            return std::filesystem::file_size(dir.file("recording.raw"), error) > 0;
+            const std::uintmax_t size =
+                std::filesystem::file_size(dir.file("recording.raw"), error);
+            return !error && size > 0;
         });
         // A null sink with no stream works in blocks of two seconds, and one begun before
         // the recorder asked for 20 ms would hold back the first sound that long; suspending
         // and resuming it starts the short blocks at once.
         const std::string pactl = "pactl --server='" + address() + "' suspend-sink warbler ";
-        return recording && std::system((pactl + "1 && " + pactl + "0").c_str()) == 0;
+        const std::string log = " 2>>'" + dir.file("pactl.log") + "'";
+        if (!recording)
+            problem = "the recorder did not start: " + readText(dir.file("parec.log"));
+        else if (std::system((pactl + "1" + log + " && " + pactl + "0" + log).c_str()) != 0)
+            problem = "the sink could not be resumed: " + readText(dir.file("pactl.log"));
+        return problem.empty();
     }
 
     // Ends the recording and returns what it heard, left and right interleaved.
@@ -87,23 +95,28 @@ struct PulseServer {
         return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
     }
 
+    // Polls `done` for up to ten seconds.
     template <typename Condition> static bool waitFor(Condition done) {
-        for (int i = 0; i < 500 && !done(); ++i)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return done();
     }
 
-    // Runs `words` with standard output and error in `output`, its own runtime folder and
-    // home in the test's folder, so that nothing of it lands in the user's.
-    pid_t spawn(const std::vector<std::string> &words, const std::string &output) const {
+    // Runs `words` with standard output in `output` and standard error there too or in
+    // `errors`, its own runtime folder and home in the test's folder, so that nothing of it
+    // lands in the user's.
+    pid_t spawn(const std::vector<std::string> &words, const std::string &output,
+                const std::string &errors = {}) const {
         const pid_t child = fork();
         if (child != 0)
             return child;
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
-        if (words[0] == "pulseaudio")
-            dup2(fd, STDERR_FILENO);
+        const int errorFd =
+            errors.empty() ? fd : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(errorFd, STDERR_FILENO);
         setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
         setenv("HOME", dir.path.c_str(), 1);
         setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);

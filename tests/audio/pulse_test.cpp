@@ -37,7 +37,7 @@ TEST(SoundServer, TheEngineIsHeardAsTheWavFileHoldsIt) {
     PulseServer server;
     ASSERT_EQ(server.problem, "");
     useServer(server);
-    ASSERT_TRUE(server.startRecording());
+    ASSERT_TRUE(server.startRecording()) << server.problem;
     Demo demo;
 
     PulseOutput pulse;
@@ -63,7 +63,7 @@ TEST(SoundServer, TheEngineIsHeardAsTheWavFileHoldsIt) {
 TEST(SoundServer, ThePreviewPlaysAndWithoutAServerSaysSo) {
     PulseServer server;
     ASSERT_EQ(server.problem, "");
-    ASSERT_TRUE(server.startRecording());
+    ASSERT_TRUE(server.startRecording()) << server.problem;
     const std::string preview = binaryDir() + "/app/warbler-preview";
     const std::string module = sourceDir() + "/examples/demo.mod";
     const auto run = [&](const std::string &pulseServer, const std::string &wav) {
