@@ -120,31 +120,37 @@ inline double correlation(const std::vector<std::int16_t> &a, std::size_t fromA,
     return aa == 0 || bb == 0 ? 0 : ab / std::sqrt(aa * bb);
 }
 
-// The best correlation of `recorded` with `reference` over `seconds`, after lining up
-// their onsets and trying every shift within 50 ms of that.
+// How well `recorded` follows `reference` over `seconds` after their onsets: the lowest
+// correlation of its half-second windows, each lined up with the reference at the best
+// shift within 50 ms of the window before it (a late buffer on a busy machine moves the
+// rest of the recording, and is no fault of the sound).
 inline double alignedCorrelation(const std::vector<std::int16_t> &recorded,
                                  const std::vector<std::int16_t> &reference, double seconds) {
-    const std::size_t count = static_cast<std::size_t>(seconds * 44100);
-    const std::size_t startRecorded = onset(recorded);
-    const std::size_t startReference = onset(reference);
+    constexpr std::size_t window = 22050;
     constexpr std::size_t search = 2205;
-    double best = -1;
-    std::size_t bestShift = 0;
-    // A coarse look at a short window finds the shift; the whole span is measured at it.
-    for (std::size_t shift = 0; shift <= 2 * search; ++shift) {
-        if (startRecorded + shift < search)
-            continue;
-        const double r =
-            correlation(recorded, startRecorded + shift - search, reference, startReference, 4410);
-        if (r > best) {
-            best = r;
-            bestShift = shift;
+    const std::size_t windows = static_cast<std::size_t>(seconds * 44100) / window;
+    std::size_t at = onset(recorded); // where the window being lined up begins
+    const std::size_t startReference = onset(reference);
+    double lowest = 1;
+    for (std::size_t w = 0; w < windows; ++w) {
+        const std::size_t from = startReference + w * window;
+        // Where the last window ended, unless the sound moved: then the best shift near it.
+        std::size_t bestAt = at;
+        if (w == 0 || correlation(recorded, at, reference, from, window) < 0.95) {
+            double best = -1;
+            for (std::size_t candidate = at > search ? at - search : 0; candidate <= at + search;
+                 ++candidate) {
+                const double r = correlation(recorded, candidate, reference, from, 4410);
+                if (r > best) {
+                    best = r;
+                    bestAt = candidate;
+                }
+            }
         }
+        lowest = std::min(lowest, correlation(recorded, bestAt, reference, from, window));
+        at = bestAt + window;
     }
-    if (startRecorded + bestShift < search)
-        return 0;
-    return correlation(recorded, startRecorded + bestShift - search, reference, startReference,
-                       count);
+    return windows == 0 ? 0 : lowest;
 }
 
 } // namespace warbler::testing
