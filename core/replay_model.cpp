@@ -9,7 +9,6 @@ namespace warbler {
 
 namespace {
 
-constexpr std::size_t lastOrderPosition = songOrderBytes - 1;
 constexpr std::uint8_t toneLatch = 0x80;   // %1cc0dddd: divider of channel cc
 constexpr std::uint8_t volumeLatch = 0x10; // added to a latch: attenuation
 constexpr std::uint8_t noiseLatch = 0xE0;

@@ -11,6 +11,7 @@ namespace warbler {
 // Order list: one pattern number per song position (128 positions and a spare entry, which
 // the end marker takes when the song uses all 128).
 inline constexpr std::size_t songOrderBytes = 129;
+inline constexpr std::size_t lastOrderPosition = songOrderBytes - 1;
 // A byte with this bit set ends the song; its other bits give the position to go on from.
 inline constexpr std::uint8_t songEndBit = 0x80;
 inline constexpr std::uint8_t songRestartBits = 0x7F;

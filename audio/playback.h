@@ -1,0 +1,99 @@
+// Playback while the user works: the song as the ROM plays it (or the original module, for
+// comparison) out of the speakers, steered by calls that never wait on the sound.
+//
+// Threading rule, "the mailbox rule": the functions below are called from one thread (the
+// screen's). Each of them only leaves a message in the engine's mailbox, or copies what the
+// audio thread last posted there, under a lock held for no more than that copy; none waits
+// for the sound. The engine's own audio thread alone touches the emulators, the module
+// player and the sound output; it takes the messages between two buffers and never holds
+// the lock while it renders or hands a buffer over. Sound goes out in buffers of 512 samples
+// (11.6 ms), so a message is acted on within about one buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/psg_stream.h"
+#include "audio/sound_output.h"
+
+namespace warbler {
+
+inline constexpr std::size_t playbackBufferSamples = 512;
+
+enum class SoundSource : std::uint8_t {
+    psg,      // the converted song through the replay rules and libgme
+    original, // the module itself through libopenmpt
+};
+
+struct PlaybackSong {
+    std::vector<std::uint8_t> block;    // the song data block
+    std::optional<std::uint8_t> stereo; // the Game Gear stereo byte, when written
+    ConsoleTiming timing = ntscTiming;
+    std::vector<std::uint8_t> moduleFile; // the module's bytes, for the original; may be empty
+};
+
+// Which PSG channels sound: a solo channel alone, otherwise every channel not muted.
+struct ChannelMix {
+    std::array<bool, psgVoices> muted{};
+    std::optional<std::uint8_t> solo; // 0-3
+};
+
+// Bit k set when PSG channel k (tone 0-2, noise) sounds under `mix`.
+std::uint8_t audibleChannels(const ChannelMix &mix);
+
+// What is being heard now.
+struct HeardPlace {
+    bool playing = false; // sound is coming out
+    SoundSource source = SoundSource::psg;
+    SongPlace place;                // position, pattern and row being heard
+    double seconds = 0;             // heard since the start of the playback
+    bool originalAvailable = false; // the module could be loaded for the original
+};
+
+struct PlaybackEngine;
+
+struct Playback {
+    std::unique_ptr<PlaybackEngine> engine; // empty while closed
+    Playback();
+    Playback(const Playback &) = delete;
+    Playback &operator=(const Playback &) = delete;
+    ~Playback(); // closes
+};
+
+// Opens `output` and starts the audio thread; takes as long as connecting to the sound
+// server. Without a device: false, and `notice` holds the one line to show, "no sound
+// output: " and the library's reason; every other call then does nothing.
+bool openPlayback(Playback &playback, const SoundOutput &output, std::string &notice);
+
+// Stops the sound and the audio thread and closes the output.
+void closePlayback(Playback &playback);
+
+// Plays `song` from row `row` of song position `position`, from whichever source is chosen,
+// replacing what played before. A song that ends stops by itself; one that starts again
+// plays on.
+void startPlayback(Playback &playback, PlaybackSong song, std::uint8_t position, std::uint8_t row);
+
+// Stops the sound; what the output still held is dropped.
+void stopPlayback(Playback &playback);
+
+// True from a start until a stop or the end of the song.
+bool isPlaying(const Playback &playback);
+
+// New song data for the playing song (the options changed): the PSG version follows it from
+// its next row on.
+void replacePlaybackSong(Playback &playback, std::vector<std::uint8_t> block);
+
+// Mutes and solos PSG channels; the original is not affected.
+void setPlaybackChannels(Playback &playback, const ChannelMix &mix);
+
+// Switches between the PSG version and the original at the song position and row playing.
+void setPlaybackSource(Playback &playback, SoundSource source);
+
+// The place being heard: the output's delay taken into account.
+HeardPlace heardPlace(const Playback &playback);
+
+} // namespace warbler

@@ -1,0 +1,149 @@
+#include "audio/psg_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace warbler {
+
+namespace {
+
+constexpr std::uint64_t segmentSeconds = 600;
+
+SongPlace placeOf(const RowMark &mark) {
+    return {mark.position, mark.pattern, mark.row};
+}
+
+// The row whose tick falls on `frame`, if one does.
+const RowMark *rowAt(const SongPass &pass, std::uint64_t frame) {
+    const auto at =
+        std::lower_bound(pass.rows.begin(), pass.rows.end(), frame,
+                         [](const RowMark &mark, std::uint64_t f) { return mark.frame < f; });
+    return at != pass.rows.end() && at->frame == frame ? &*at : nullptr;
+}
+
+bool openSegment(PsgStream &stream, ReplayState state, PsgRegisters registers, PsgWrites lead,
+                 bool firstFrameTicks) {
+    PassSettings settings;
+    settings.timing = stream.timing;
+    settings.stereo = stream.stereo;
+    settings.lead = std::move(lead);
+    settings.firstFrameTicks = firstFrameTicks;
+    settings.frameLimit = segmentFrameLimit(stream.timing);
+    settings.cutAtRow = true;
+    settings.firstFrame = stream.framesRendered;
+    stream.firstFrame = stream.framesRendered;
+    stream.segment = playPass(state, registers, settings);
+    stream.next = std::move(state);
+    stream.nextRegisters = registers;
+    stream.frame = 0;
+    if (!openVgmPlayer(stream.player, stream.segment.vgm, stream.error)) {
+        stream.ended = true;
+        return false;
+    }
+    setAudibleVoices(stream.player, stream.audible);
+    return true;
+}
+
+// A segment that goes on from `state`: a fresh emulator gets every register first.
+bool continueFrom(PsgStream &stream, ReplayState state, const PsgRegisters &registers) {
+    return openSegment(stream, std::move(state), registers, restoringWrites(registers), true);
+}
+
+// Renders the next frame into frameValues; false at the end of the song.
+bool renderFrame(PsgStream &stream) {
+    if (stream.ended)
+        return false;
+    if (stream.frame == stream.segment.frames) {
+        switch (stream.segment.end) {
+        case PassEnd::ended:
+            stream.ended = true;
+            return false;
+        case PassEnd::looped:
+            stream.frame = *stream.segment.loopFrame; // the file loops by itself
+            break;
+        case PassEnd::cut:
+            if (!continueFrom(stream, std::move(stream.next), stream.nextRegisters))
+                return false;
+            break;
+        }
+    }
+    const RowMark *row = rowAt(stream.segment, stream.frame);
+    if (row != nullptr && stream.pendingSong) {
+        ReplayState state = row->before;
+        state.song = std::move(*stream.pendingSong);
+        stream.pendingSong.reset();
+        const PsgRegisters registers = row->registers;
+        if (!continueFrom(stream, std::move(state), registers))
+            return false;
+        row = rowAt(stream.segment, stream.frame);
+    }
+    if (row != nullptr)
+        stream.place = placeOf(*row);
+
+    const std::uint64_t frame = stream.firstFrame + stream.frame;
+    const std::uint64_t samples =
+        samplesBeforeFrame(frame + 1, stream.timing) - samplesBeforeFrame(frame, stream.timing);
+    stream.frameValues.resize(2 * samples);
+    stream.frameValuesRead = 0;
+    ++stream.frame;
+    ++stream.framesRendered;
+    if (!playVgm(stream.player, stream.frameValues.data(), samples, stream.error)) {
+        stream.ended = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint64_t segmentFrameLimit(const ConsoleTiming &timing) {
+    return segmentSeconds * timing.framesPerSecond;
+}
+
+bool startPsgStream(PsgStream &stream, std::vector<std::uint8_t> song,
+                    std::optional<std::uint8_t> stereo, const ConsoleTiming &timing,
+                    std::uint8_t position, std::uint8_t row, std::string &error) {
+    const std::uint8_t audible = stream.audible;
+    stream = PsgStream{};
+    stream.audible = audible;
+    stream.timing = timing;
+    stream.stereo = stereo;
+    ReplayState state;
+    PsgWrites start = startSongAt(state, std::move(song), position, row, timing.pacing);
+    stream.place = {state.songPosition,
+                    state.songPosition < state.song.size() ? state.song[state.songPosition]
+                                                           : std::uint8_t{0},
+                    state.row};
+    if (!openSegment(stream, std::move(state), PsgRegisters{}, std::move(start), false)) {
+        error = stream.error;
+        return false;
+    }
+    return true;
+}
+
+std::size_t renderPsgStream(PsgStream &stream, std::int16_t *out, std::size_t samples) {
+    std::size_t done = 0;
+    while (done < samples) {
+        if (stream.frameValuesRead == stream.frameValues.size() && !renderFrame(stream))
+            break;
+        const std::size_t count =
+            std::min((stream.frameValues.size() - stream.frameValuesRead) / 2, samples - done);
+        std::memcpy(out + 2 * done, stream.frameValues.data() + stream.frameValuesRead,
+                    count * 2 * sizeof(std::int16_t));
+        stream.frameValuesRead += 2 * count;
+        done += count;
+    }
+    return done;
+}
+
+void replacePsgSong(PsgStream &stream, std::vector<std::uint8_t> song) {
+    stream.pendingSong = std::move(song);
+}
+
+void setPsgAudible(PsgStream &stream, std::uint8_t audible) {
+    stream.audible = audible;
+    if (stream.player.emu != nullptr)
+        setAudibleVoices(stream.player, audible);
+}
+
+} // namespace warbler

@@ -1,0 +1,152 @@
+// A private PulseAudio sound server for one test: started in a fresh folder with a null sink
+// (nothing reaches a speaker) and recorded from the sink's monitor with parec. The server
+// and the recorder are stopped, and the folder removed, when the record goes out of scope,
+// also when the test fails; they are told to end with the test process should it die.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/engine/fixtures.h"
+
+namespace warbler::testing {
+
+inline constexpr const char *pulseInstallLine =
+    "PulseAudio is missing: tools/setup installs it (apt-get install pulseaudio pulseaudio-utils)";
+
+struct PulseServer {
+    ScratchDir dir;
+    pid_t daemon = -1;
+    pid_t recorder = -1;
+    std::string problem; // empty while the server runs
+
+    PulseServer() {
+        if (!onPath("pulseaudio") || !onPath("parec")) {
+            problem = pulseInstallLine;
+            return;
+        }
+        daemon =
+            spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                   "--log-target=stderr", "-L", "module-null-sink sink_name=warbler rate=44100",
+                   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket()},
+                  dir.file("pulseaudio.log"));
+        if (!waitFor([&] { return std::filesystem::exists(socket()); }))
+            problem = "the sound server did not start: " + readText(dir.file("pulseaudio.log"));
+    }
+
+    PulseServer(const PulseServer &) = delete;
+    PulseServer &operator=(const PulseServer &) = delete;
+
+    ~PulseServer() {
+        end(recorder);
+        end(daemon);
+    }
+
+    std::string socket() const { return dir.file("native"); }
+    std::string address() const { return "unix:" + socket(); }
+
+    // Starts recording the sink; true once the first bytes have arrived, otherwise `problem`
+    // says why.
+    bool startRecording() {
+        recorder =
+            spawn({"parec", "--server=" + address(), "--device=warbler.monitor", "--rate=44100",
+                   "--channels=2", "--format=s16le", "--raw", "--latency-msec=20"},
+                  dir.file("recording.raw"), dir.file("parec.log"));
+        const bool recording = waitFor([&] {
+            std::error_code error;
+            const std::uintmax_t size =
+                std::filesystem::file_size(dir.file("recording.raw"), error);
+            return !error && size > 0;
+        });
+        // A null sink with no stream works in blocks of two seconds, and one begun before
+        // the recorder asked for 20 ms would hold back the first sound that long; suspending
+        // and resuming it starts the short blocks at once.
+        const std::string pactl = "pactl --server='" + address() + "' suspend-sink warbler ";
+        const std::string log = " 2>>'" + dir.file("pactl.log") + "'";
+        if (!recording)
+            problem = "the recorder did not start: " + readText(dir.file("parec.log"));
+        else if (std::system((pactl + "1" + log + " && " + pactl + "0" + log).c_str()) != 0)
+            problem = "the sink could not be resumed: " + readText(dir.file("pactl.log"));
+        return problem.empty();
+    }
+
+    // Ends the recording and returns what it heard, left and right interleaved.
+    std::vector<std::int16_t> stopRecording() {
+        end(recorder);
+        const std::vector<std::uint8_t> bytes = readFile(dir.file("recording.raw"));
+        std::vector<std::int16_t> values(bytes.size() / 2);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        return values;
+    }
+
+  private:
+    static bool onPath(const std::string &program) {
+        return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    // Polls `done` for up to ten seconds.
+    template <typename Condition> static bool waitFor(Condition done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    }
+
+    // Runs `words` with standard output in `output` and standard error there too or in
+    // `errors`, its own runtime folder and home in the test's folder, so that nothing of it
+    // lands in the user's.
+    pid_t spawn(const std::vector<std::string> &words, const std::string &output,
+                const std::string &errors = {}) const {
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        const int errorFd =
+            errors.empty() ? fd : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(errorFd, STDERR_FILENO);
+        setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+        setenv("HOME", dir.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
+        std::vector<char *> argv;
+        for (const std::string &word : words)
+            argv.push_back(const_cast<char *>(word.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+
+    static void end(pid_t &child) {
+        if (child <= 0)
+            return;
+        kill(child, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(child, &status, WNOHANG) == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        child = -1;
+    }
+};
+
+// Points this process's PulseAudio clients at `server`, with a cookie file of its own.
+inline void useServer(const PulseServer &server) {
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
+    setenv("PULSE_COOKIE", server.dir.file("cookie").c_str(), 1);
+}
+
+} // namespace warbler::testing

@@ -1,0 +1,177 @@
+// The PSG version and the original as streams of sound, rendered a piece at a time.
+#include <gtest/gtest.h>
+
+#include "audio/module_stream.h"
+#include "audio/playback.h"
+#include "audio/wav_render.h"
+#include "signals.h"
+#include "tests/engine/fixtures.h"
+
+namespace warbler {
+namespace {
+
+using namespace warbler::testing;
+
+// Renders `samples` samples in pieces of varying size, as an output asks for them.
+std::vector<std::int16_t> renderInPieces(PsgStream &stream, std::size_t samples) {
+    std::vector<std::int16_t> out(2 * samples);
+    std::size_t done = 0;
+    for (std::size_t piece = 1; done < samples; piece = piece * 7 % 1999 + 1) {
+        const std::size_t count = std::min(piece, samples - done);
+        const std::size_t got = renderPsgStream(stream, out.data() + 2 * done, count);
+        done += got;
+        if (got < count)
+            break;
+    }
+    out.resize(2 * done);
+    return out;
+}
+
+PsgStream started(std::vector<std::uint8_t> song, std::uint8_t position = 0, std::uint8_t row = 0,
+                  const ConsoleTiming &timing = ntscTiming) {
+    PsgStream stream;
+    std::string error;
+    EXPECT_TRUE(startPsgStream(stream, std::move(song), std::nullopt, timing, position, row, error))
+        << error;
+    return stream;
+}
+
+TEST(PsgStream, PlaysWhatTheFileHoldsRoundAndRoundItsLoop) {
+    const std::vector<std::uint8_t> song = markedSong({0, 1, 2, 0x81}, 3, 2, 5);
+    const SongPass pass = passOf(song, ntscTiming);
+    ASSERT_EQ(pass.end, PassEnd::looped);
+    const std::uint64_t samples = samplesBeforeFrame(pass.frames * 5 / 2);
+    std::string error;
+    const std::vector<std::int16_t> file = renderVgm(pass.vgm, samples, error);
+    PsgStream stream = started(song);
+    const std::vector<std::int16_t> streamed = renderInPieces(stream, samples);
+    ASSERT_EQ(streamed.size(), file.size());
+    EXPECT_TRUE(streamed == file);
+    EXPECT_FALSE(stream.ended);
+}
+
+TEST(PsgStream, StartsAtTheRowAskedFor) {
+    const std::vector<std::uint8_t> song = markedSong({0, 2, 1, 0x80}, 3, 6);
+    PsgStream stream = started(song, 2, 10);
+    setPsgAudible(stream, 0x01); // tone 0 alone, which carries the row's mark
+    const std::vector<std::int16_t> sound = renderInPieces(stream, 4000);
+    EXPECT_EQ(stream.place.position, 2);
+    EXPECT_EQ(stream.place.pattern, 1);
+    EXPECT_EQ(stream.place.row, 10);
+    // Pattern 1, row 10 has divider 1 + 64 + 10.
+    EXPECT_NEAR(frequency(sound, 800, 3000), toneFrequency(75, ntscTiming), 30);
+
+    // A place that holds no pattern starts the song at its beginning.
+    PsgStream fallback = started(song, 3, 5);
+    renderInPieces(fallback, 2000);
+    EXPECT_EQ(fallback.place.position, 0);
+    EXPECT_EQ(fallback.place.row, 0);
+}
+
+TEST(PsgStream, NewSongDataIsHeardFromTheNextRow) {
+    const std::vector<std::uint8_t> low = oneVoiceSong({0, 0x80}, 1, 0, 400);
+    const std::vector<std::uint8_t> high = oneVoiceSong({0, 0x80}, 1, 0, 100);
+    const SongPass pass = passOf(low, ntscTiming);
+    std::string error;
+    const std::vector<std::int16_t> before = renderVgm(pass.vgm, 44100, error);
+
+    for (const std::size_t heard : {1000u, 9000u, 20000u}) {
+        PsgStream stream = started(low);
+        std::vector<std::int16_t> sound = renderInPieces(stream, heard);
+        replacePsgSong(stream, high);
+        // The next row is the first one whose tick falls on a frame not yet rendered.
+        std::uint64_t nextRow = 0;
+        for (const RowMark &mark : pass.rows) {
+            if (mark.frame >= stream.frame) {
+                nextRow = mark.frame;
+                break;
+            }
+        }
+        const std::vector<std::int16_t> after = renderInPieces(stream, 20000);
+        sound.insert(sound.end(), after.begin(), after.end());
+        const std::size_t change = samplesBeforeFrame(nextRow);
+        ASSERT_LT(change, 30000u);
+        EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + 2 * change, before.begin()))
+            << "heard " << heard << ": the old data up to the next row";
+        EXPECT_NEAR(frequency(sound, change + 50, 4000), toneFrequency(100, ntscTiming), 60)
+            << "heard " << heard << ": the new data from the next row";
+    }
+}
+
+TEST(PsgStream, MutedChannelsAreSilent) {
+    struct Case {
+        std::size_t voice;
+        ChannelMix mix;
+        bool heard;
+    };
+    const Case cases[] = {
+        {0, {}, true},
+        {0, {{true, false, false, false}, std::nullopt}, false},
+        {1, {{true, false, false, false}, std::nullopt}, true},
+        {2, {{false, false, false, false}, 3}, false},
+        {3, {{false, false, false, true}, 3}, true}, // a solo channel sounds, muted or not
+        {3, {{false, false, false, true}, std::nullopt}, false},
+    };
+    for (const Case &c : cases) {
+        PsgStream stream = started(oneVoiceSong({0, 0x80}, 1, c.voice, 200));
+        setPsgAudible(stream, audibleChannels(c.mix));
+        const std::vector<std::int16_t> sound = renderInPieces(stream, 20000);
+        EXPECT_EQ(rms(sound, 5000, 15000) > 500, c.heard)
+            << "voice " << c.voice << ", audible " << int(audibleChannels(c.mix));
+    }
+}
+
+TEST(PsgStream, PlaysOnFromOneSegmentToTheNext) {
+    // A segment holds 600 frames here (ten minutes at one frame a second), 12 s of sound.
+    const ConsoleTiming shortSegments{palTiming.psgClock, palTiming.cyclesPerFrame, 1,
+                                      TickPacing::everyCall};
+    ASSERT_EQ(segmentFrameLimit(shortSegments), 600u);
+    const std::vector<std::uint8_t> song = markedSong({0, 1, 2, 3, 0x80}, 4, 3);
+    PsgStream stream = started(song, 0, 0, shortSegments);
+    setPsgAudible(stream, 0x01);
+    std::vector<SongPlace> places;
+    std::vector<std::int16_t> sound;
+    for (std::uint64_t frame = 0; frame < 900; ++frame) {
+        const std::vector<std::int16_t> piece =
+            renderInPieces(stream, samplesBeforeFrame(frame + 1, shortSegments) -
+                                       samplesBeforeFrame(frame, shortSegments));
+        sound.insert(sound.end(), piece.begin(), piece.end());
+        places.push_back(stream.place);
+    }
+    // Frame 1 + 3k plays row k: the rows go on through the cut at frame 600.
+    for (std::uint64_t frame = 1; frame < 900; ++frame) {
+        const std::uint64_t row = (frame - 1) / 3;
+        EXPECT_EQ(places[frame].position, row / 64 % 4) << "frame " << frame;
+        EXPECT_EQ(places[frame].row, row % 64) << "frame " << frame;
+    }
+    for (std::uint64_t frame = 590; frame < 620; ++frame) {
+        const std::size_t from = samplesBeforeFrame(frame, shortSegments);
+        const unsigned divider = static_cast<unsigned>(1 + (frame - 1) / 3);
+        EXPECT_GT(rms(sound, from, 887), 1000) << "frame " << frame;
+        EXPECT_NEAR(frequency(sound, from, 887), toneFrequency(divider, shortSegments),
+                    toneFrequency(divider, shortSegments) * 0.1)
+            << "frame " << frame;
+    }
+}
+
+TEST(ModuleStream, PlaysTheModuleFromAPlace) {
+    const std::vector<std::uint8_t> file = readFile(sourceDir() + "/examples/demo.mod");
+    ModuleStream stream;
+    std::string error;
+    ASSERT_TRUE(openModuleStream(stream, file, error)) << error;
+    std::vector<std::int16_t> sound(2 * 44100);
+    EXPECT_EQ(renderModuleStream(stream, sound.data(), 44100), 44100u);
+    EXPECT_GT(rms(sound, 0, 44100), 500);
+    seekModuleStream(stream, 2, 16);
+    EXPECT_EQ(modulePlace(stream).position, 2);
+    EXPECT_EQ(modulePlace(stream).row, 16);
+    EXPECT_EQ(modulePlace(stream).pattern, file[952 + 2]);
+
+    const std::vector<std::uint8_t> junk(100, 0x55);
+    ModuleStream refused;
+    EXPECT_FALSE(openModuleStream(refused, junk, error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace
+} // namespace warbler
