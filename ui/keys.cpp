@@ -13,6 +13,13 @@ void discardWaitingKeys() {
 
 } // namespace
 
+KeyPress readKeyPress() {
+    const std::uint8_t code = consoleReadKey();
+    if (code != keyExtended)
+        return {code, false};
+    return {consoleReadKey(), true};
+}
+
 std::uint8_t waitKey() {
     discardWaitingKeys();
     const std::uint8_t key = consoleReadKey();

@@ -24,6 +24,10 @@ std::uint8_t stepDown(const SelectionList &list, std::uint8_t index) {
     return index >= list.last ? 0 : static_cast<std::uint8_t>(index + 1);
 }
 
+int visibleRows(const SelectionList &list) {
+    return list.bottom - list.top - 1;
+}
+
 } // namespace
 
 void setEntry(SelectionList &list, std::size_t index, std::string_view text) {
@@ -40,7 +44,7 @@ void computeListWidth(SelectionList &list) {
 }
 
 int firstShownEntry(const SelectionList &list) {
-    const int rows = list.bottom - list.top - 1;
+    const int rows = visibleRows(list);
     int first = list.current - rows / 2;
     if (first + rows - 1 > list.last)
         first = list.last - (rows - 1);
@@ -49,7 +53,7 @@ int firstShownEntry(const SelectionList &list) {
 
 void drawList(const SelectionList &list) {
     setTextColor(0, 7);
-    const int rows = list.bottom - list.top - 1;
+    const int rows = visibleRows(list);
     const int first = firstShownEntry(list);
     for (int i = first; i < first + rows; ++i) {
         static const std::string none;
@@ -67,28 +71,49 @@ void drawList(const SelectionList &list) {
     }
 }
 
-std::uint8_t runList(SelectionList &list) {
+bool moveHighlight(SelectionList &list, std::uint8_t code, bool skipSeparators) {
+    const int page = visibleRows(list);
+    bool upwards = false;
+    switch (code) {
+    case keyUp:
+        list.current = stepUp(list, list.current);
+        upwards = true;
+        break;
+    case keyDown:
+        list.current = stepDown(list, list.current);
+        break;
+    case keyPageUp:
+        list.current = static_cast<std::uint8_t>(std::max(list.current - page, 0));
+        upwards = true;
+        break;
+    case keyPageDown:
+        list.current = static_cast<std::uint8_t>(std::min(list.current + page, int{list.last}));
+        break;
+    case keyHome:
+        list.current = 0;
+        break;
+    case keyEnd:
+        list.current = list.last;
+        break;
+    default:
+        return false;
+    }
+    if (skipSeparators && isSeparator(list, list.current))
+        list.current = upwards ? stepUp(list, list.current) : stepDown(list, list.current);
+    return true;
+}
+
+std::uint8_t runList(SelectionList &list, ListKeyHandler other) {
     SavedScreen saved = saveScreen();
     computeListWidth(list);
     drawFrameFilled(list.x, list.top, static_cast<std::uint8_t>(list.x + list.width + 3),
                     list.bottom);
     drawList(list);
-    for (std::uint8_t key = consoleReadKey(); key != keyEnter; key = consoleReadKey()) {
-        if (key != keyExtended)
-            continue;
-        const std::uint8_t code = consoleReadKey();
-        if (code == keyUp) {
-            list.current = stepUp(list, list.current);
-            if (isSeparator(list, list.current))
-                list.current = stepUp(list, list.current);
-        } else if (code == keyDown) {
-            list.current = stepDown(list, list.current);
-            if (isSeparator(list, list.current))
-                list.current = stepDown(list, list.current);
-        } else {
-            continue;
-        }
-        drawList(list);
+    for (KeyPress key = readKeyPress(); key != KeyPress{keyEnter, false}; key = readKeyPress()) {
+        if (key.extended && moveHighlight(list, key.code, true))
+            drawList(list);
+        else if (other.onKey != nullptr)
+            other.onKey(other.context, key);
     }
     restoreScreen(saved);
     return list.current;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/keys.h"
+
 namespace warbler {
 
 inline constexpr std::size_t listEntryLimit = 56;
@@ -35,8 +37,22 @@ int firstShownEntry(const SelectionList &list);
 // width: black on light grey, the highlighted entry light grey on black.
 void drawList(const SelectionList &list);
 
-// Shows the list and lets Up and Down move the highlight, skipping separators, until Enter;
-// the screen is put back and `current` returned. Esc is ignored.
-std::uint8_t runList(SelectionList &list);
+// Moves the highlight for the extended key `code`: Up and Down one entry, wrapping around at
+// the ends; PgUp and PgDn by the number of visible rows, stopping at the first and the last
+// entry; Home and End to the first and the last entry. With `skipSeparators` a separator
+// landed on is passed in the same direction. False, and nothing moved, for any other code.
+bool moveHighlight(SelectionList &list, std::uint8_t code, bool skipSeparators);
+
+// What a list does with the keys that move nothing and choose nothing: `onKey` (when set)
+// gets each of them with the list as it is; whatever it draws it takes away again.
+struct ListKeyHandler {
+    void (*onKey)(void *context, KeyPress key) = nullptr;
+    void *context = nullptr;
+};
+
+// Shows the list and lets Up, Down, PgUp, PgDn, Home and End move the highlight, skipping
+// separators, until Enter; the screen is put back and `current` returned. Esc is ignored;
+// every other key goes to `other`.
+std::uint8_t runList(SelectionList &list, ListKeyHandler other = {});
 
 } // namespace warbler

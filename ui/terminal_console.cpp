@@ -143,6 +143,16 @@ TerminalKey namedKey(wint_t code) {
         return TerminalKey::end;
     case KEY_DC:
         return TerminalKey::deleteChar;
+    case KEY_PPAGE:
+    case KEY_A3:
+        return TerminalKey::pageUp;
+    case KEY_NPAGE:
+    case KEY_C3:
+        return TerminalKey::pageDown;
+    case KEY_F(1):
+        return TerminalKey::f1;
+    case KEY_F(5):
+        return TerminalKey::f5;
     case KEY_BACKSPACE:
         return TerminalKey::backspace;
     case KEY_ENTER:

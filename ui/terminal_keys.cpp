@@ -50,6 +50,14 @@ KeyCodes translateKey(TerminalKey key) {
         return extended(keyEnd);
     case TerminalKey::deleteChar:
         return extended(keyDelete);
+    case TerminalKey::pageUp:
+        return extended(keyPageUp);
+    case TerminalKey::pageDown:
+        return extended(keyPageDown);
+    case TerminalKey::f1:
+        return extended(keyF1);
+    case TerminalKey::f5:
+        return extended(keyF5);
     case TerminalKey::backspace:
         return single(keyBackspace);
     case TerminalKey::enter:

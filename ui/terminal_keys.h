@@ -16,6 +16,10 @@ enum class TerminalKey : std::uint8_t {
     home,
     end,
     deleteChar,
+    pageUp,
+    pageDown,
+    f1,
+    f5,
     backspace,
     enter,
     other
@@ -33,8 +37,8 @@ struct KeyCodes {
 // other characters become their code page 437 code or are dropped.
 KeyCodes translateCharacter(char32_t character);
 
-// A named key: the arrows, Home, End and Delete as extended keys; Backspace and Enter as
-// their codes; anything else is dropped.
+// A named key: the arrows, Home, End, Delete, PgUp, PgDn, F1 and F5 as extended keys;
+// Backspace and Enter as their codes; anything else is dropped.
 KeyCodes translateKey(TerminalKey key);
 
 } // namespace warbler

@@ -140,7 +140,7 @@ TEST_F(SelectionListTest, UpAndDownWrapAndSkipSeparators) {
         {"down from the last wraps", 5, {pressDown}, 0},
         {"escape, ctrl-c and others change nothing",
          1,
-         {pressEscape, pressCtrlC, 'x', pressLeft, pressHome},
+         {pressEscape, pressCtrlC, 'x', pressLeft, pressDelete},
          1},
         {"several steps", 0, {pressDown, pressDown, pressDown, pressUp}, 3},
     };
@@ -161,6 +161,61 @@ TEST_F(SelectionListTest, UpAndDownWrapAndSkipSeparators) {
         for (const PresentedPicture &picture : presentedPictures())
             EXPECT_EQ(rowText(picture.screen, 10, 20, 20), "┌");
     }
+}
+
+TEST_F(SelectionListTest, PageAndEndKeysMoveWithoutWrappingAndSkipSeparators) {
+    struct Case {
+        const char *name;
+        std::uint8_t bottom; // two visible rows with 13, six with 17
+        int start;
+        std::vector<ScriptedKey> keys;
+        int chosen;
+    };
+    const std::vector<Case> cases = {
+        {"home", 17, 4, {pressHome}, 0},
+        {"end", 17, 1, {pressEnd}, 5},
+        {"page down stops at the last", 17, 1, {pressPageDown}, 5},
+        {"page up stops at the first", 17, 4, {pressPageUp}, 0},
+        {"page down at the last stays", 17, 5, {pressPageDown}, 5},
+        {"page up at the first stays", 17, 0, {pressPageUp}, 0},
+        {"a page of two rows", 13, 3, {pressPageDown}, 5},
+        {"page down onto the separator goes past it", 13, 0, {pressPageDown}, 3},
+        {"page up onto the separator goes past it", 13, 4, {pressPageUp}, 1},
+        {"home and end mixed with up", 17, 2, {pressEnd, pressUp, pressHome, pressUp}, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetMemoryConsole();
+        ASSERT_TRUE(initScreen());
+        SelectionList list = mainMenu();
+        list.bottom = c.bottom;
+        list.current = static_cast<std::uint8_t>(c.start);
+        for (const ScriptedKey &key : c.keys)
+            scriptKeys({key});
+        scriptKeys({pressEnter});
+        EXPECT_EQ(runList(list), c.chosen);
+    }
+    // Without separators skipped, as the option editors move.
+    SelectionList list = mainMenu();
+    list.bottom = 13;
+    EXPECT_TRUE(moveHighlight(list, keyPageDown, false));
+    EXPECT_EQ(list.current, 2);
+    EXPECT_FALSE(moveHighlight(list, keyLeft, false));
+    EXPECT_FALSE(moveHighlight(list, keyF1, false));
+    EXPECT_EQ(list.current, 2);
+}
+
+TEST_F(SelectionListTest, KeysThatMoveNothingGoToTheHandler) {
+    std::vector<KeyPress> handed;
+    const auto remember = [](void *context, KeyPress key) {
+        static_cast<std::vector<KeyPress> *>(context)->push_back(key);
+    };
+    SelectionList list = mainMenu();
+    scriptKeys({' ', pressF5, pressDown, pressEscape, pressLeft, pressEnd, 'q', pressEnter});
+    EXPECT_EQ(runList(list, {remember, &handed}), 5);
+    const std::vector<KeyPress> expected = {
+        {' ', false}, {keyF5, true}, {keyEscape, false}, {keyLeft, true}, {'q', false}};
+    EXPECT_EQ(handed, expected);
 }
 
 } // namespace

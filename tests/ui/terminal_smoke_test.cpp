@@ -246,6 +246,10 @@ TEST_F(TerminalSmoke, CharactersColoursAndKeysArriveAsIntended) {
     const std::string expectedKeys = "Keys: 0,72 0,80 0,75 0,77 0,71 0,79 0,83 13 8 27 3 130 97";
     EXPECT_TRUE(waitFor([&] { return demo.line(12).find(expectedKeys) != std::string::npos; }))
         << demo.line(12);
+    demo.keys("PPage NPage F1 F5");
+    EXPECT_TRUE(waitFor([&] {
+        return demo.line(12).find("130 97 0,73 0,81 0,59 0,63") != std::string::npos;
+    })) << demo.line(12);
 
     demo.keys("q");
     ASSERT_TRUE(waitFor([&] { return demo.shows("Line:"); }));
