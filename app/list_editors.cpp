@@ -128,7 +128,10 @@ void editSampleVolumes(Session &session) {
                    session.sampleList,
                    sampleCount - 1,
                    volumeEntry,
-                   askSampleVolume});
+                   askSampleVolume,
+                   KeyScreen::sampleVolumes,
+                   PlayFrom::sample,
+                   OptionTable::sampleVolume});
 }
 
 void editNoiseTypes(Session &session) {
@@ -139,7 +142,10 @@ void editNoiseTypes(Session &session) {
                             session.sampleList,
                             sampleCount - 1,
                             noiseTypeEntry,
-                            toggleNoiseType});
+                            toggleNoiseType,
+                            KeyScreen::noiseTypes,
+                            PlayFrom::sample,
+                            OptionTable::noiseType});
 }
 
 void editNoiseChannels(Session &session) {
@@ -151,7 +157,10 @@ void editNoiseChannels(Session &session) {
                             session.patternList,
                             static_cast<std::uint8_t>(session.module.highestPattern),
                             noiseChannelEntry,
-                            setNoiseChannel});
+                            setNoiseChannel,
+                            KeyScreen::noiseChannels,
+                            PlayFrom::pattern,
+                            OptionTable::noiseChannelSource});
 }
 
 void editNoiseFrequencies(Session &session) {
@@ -164,7 +173,10 @@ void editNoiseFrequencies(Session &session) {
                             session.patternList,
                             static_cast<std::uint8_t>(session.module.highestPattern),
                             noiseFrequencyEntry,
-                            setNoiseFrequency});
+                            setNoiseFrequency,
+                            KeyScreen::noiseFrequencies,
+                            PlayFrom::pattern,
+                            OptionTable::noiseFrequencyMethod});
 }
 
 std::optional<std::int16_t> parseNumber(std::string_view text) {

@@ -120,7 +120,10 @@ void editOutputOptions(Session &session) {
                             session.outputList,
                             static_cast<std::uint8_t>(maskIndex),
                             outputEntry,
-                            changeOutputOption});
+                            changeOutputOption,
+                            KeyScreen::outputOptions,
+                            PlayFrom::songStart,
+                            std::nullopt});
 }
 
 void showAbout(Session &) {

@@ -5,9 +5,13 @@
 
 #include "app/commands.h"
 #include "app/file_names.h"
+#include "app/key_help.h"
+#include "app/list_tables.h"
+#include "app/listening.h"
 #include "core/module.h"
 #include "options/options.h"
 #include "ui/console.h"
+#include "ui/keys.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"
 #include "ui/selection_list.h"
@@ -32,6 +36,17 @@ const std::string separator = repeatChar(25, '\xC4');
 
 using Command = void (*)(Session &);
 
+// "Load options", then: the loaded values count as the user's, and the song playing follows
+// them.
+void loadOptionsHeard(Session &session) {
+    const OptionSet before = session.options;
+    loadOptions(session);
+    if (session.options == before)
+        return;
+    markEverythingSet(session.userChoices);
+    optionsChanged(session);
+}
+
 struct MenuItem {
     std::string_view text; // empty for a separator
     Command command;
@@ -47,7 +62,7 @@ const std::array<MenuItem, 14> menuItems = {{
     {"Noise channel channels", editNoiseChannels},
     {"Noise channel frequencies", editNoiseFrequencies},
     {"", nullptr},
-    {"Load options", loadOptions},
+    {"Load options", loadOptionsHeard},
     {"Save options", saveOptions},
     {"", nullptr},
     {"About", showAbout},
@@ -65,6 +80,15 @@ std::string askModuleName(Session &session) {
     return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
 }
 
+// F1 and the listening keys of the main menu.
+void controlCenterKey(void *context, KeyPress key) {
+    Session &session = *static_cast<Session *>(context);
+    if (key == KeyPress{keyF1, true})
+        showKeys(session, KeyScreen::controlCenter);
+    else
+        listeningKey(session, key, PlayFrom::songStart, 0);
+}
+
 // The song's name and length above the main menu; returns the index chosen.
 std::uint8_t runControlCenter(Session &session) {
     Window &window = session.controlWindow;
@@ -76,7 +100,7 @@ std::uint8_t runControlCenter(Session &session) {
     writeText("\"");
     nextWindowLine(window);
     writeText("Song length: " + intToText(session.module.songLength) + " patterns");
-    const std::uint8_t choice = runList(session.mainMenu);
+    const std::uint8_t choice = runList(session.mainMenu, {controlCenterKey, &session});
     closeWindow(window);
     return choice;
 }
@@ -144,6 +168,7 @@ int runWarbler(Session &session, std::string_view moduleArgument) {
         quitProgram(session);
         return 0;
     }
+    session.measuredVolumes = session.options.sampleVolume;
 
     for (;;) {
         const std::uint8_t choice = runControlCenter(session);
@@ -157,6 +182,7 @@ int runWarbler(Session &session, std::string_view moduleArgument) {
 }
 
 void quitProgram(Session &session) {
+    stopListening(session);
     setCursorVisible(true);
     restoreScreen(session.mainScreen);
     placeCursor(startCursorColumn, startCursorRow);

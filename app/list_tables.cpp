@@ -1,0 +1,99 @@
+#include "app/list_tables.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "app/program.h"
+#include "app/session.h"
+#include "ui/message_box.h"
+
+namespace warbler {
+
+namespace {
+
+std::array<bool, patternSlots> &marksOf(UserChoices &choices, OptionTable table) {
+    return choices.set[static_cast<std::size_t>(table)];
+}
+
+// What the suggestion key puts into entries 0..last of the table.
+std::vector<std::uint8_t> suggestedValues(const Session &session, OptionTable table,
+                                          std::size_t last) {
+    std::vector<std::uint8_t> values;
+    if (table == OptionTable::sampleVolume)
+        values.assign(session.measuredVolumes.begin(), session.measuredVolumes.begin() + last + 1);
+    return values;
+}
+
+bool askToReplaceUserValues() {
+    Window window = windowAt(24, 10, 55, 14, "Suggestions");
+    return askYesNo(window, "It changes values you set.", "Fill in the suggestions? (Y/N)");
+}
+
+} // namespace
+
+std::span<const std::uint8_t> tableValues(const OptionSet &options, OptionTable table) {
+    switch (table) {
+    case OptionTable::sampleVolume:
+        return options.sampleVolume;
+    case OptionTable::noiseType:
+        return options.noiseType;
+    case OptionTable::noiseChannelSource:
+        return options.noiseChannelSource;
+    case OptionTable::noiseFrequencyMethod:
+        break;
+    }
+    return options.noiseFrequencyMethod;
+}
+
+std::span<std::uint8_t> tableValues(OptionSet &options, OptionTable table) {
+    const std::span<const std::uint8_t> values = tableValues(std::as_const(options), table);
+    return {const_cast<std::uint8_t *>(values.data()), values.size()};
+}
+
+void markChangedEntries(UserChoices &choices, OptionTable table, const OptionSet &before,
+                        const OptionSet &after) {
+    const std::span<const std::uint8_t> old = tableValues(before, table);
+    const std::span<const std::uint8_t> now = tableValues(after, table);
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (old[i] != now[i])
+            marksOf(choices, table)[i] = true;
+}
+
+void markEverythingSet(UserChoices &choices) {
+    for (auto &marks : choices.set)
+        marks.fill(true);
+}
+
+bool applyToAll(Session &session, OptionTable table, std::size_t current, std::size_t last) {
+    const std::span<std::uint8_t> values = tableValues(session.options, table);
+    const std::uint8_t value = values[current];
+    bool changed = false;
+    for (std::size_t i = 0; i <= last && i < values.size(); ++i) {
+        changed = changed || values[i] != value;
+        values[i] = value;
+        marksOf(session.userChoices, table)[i] = true;
+    }
+    return changed;
+}
+
+bool fillSuggestions(Session &session, OptionTable table, std::size_t last) {
+    const std::vector<std::uint8_t> suggested = suggestedValues(session, table, last);
+    const std::span<std::uint8_t> values = tableValues(session.options, table);
+    auto &marks = marksOf(session.userChoices, table);
+    bool changes = false;
+    bool changesUserValue = false;
+    for (std::size_t i = 0; i < suggested.size(); ++i) {
+        if (values[i] != suggested[i]) {
+            changes = true;
+            changesUserValue = changesUserValue || marks[i];
+        }
+    }
+    if (!changes || (changesUserValue && !askToReplaceUserValues()))
+        return false;
+    std::copy(suggested.begin(), suggested.end(), values.begin());
+    std::fill(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(suggested.size()), false);
+    return true;
+}
+
+} // namespace warbler

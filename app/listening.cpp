@@ -1,0 +1,188 @@
+#include "app/listening.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/file_names.h"
+#include "app/session.h"
+#include "audio/song_block.h"
+#include "core/song_layout.h"
+#include "ui/message_box.h"
+
+namespace warbler {
+
+namespace {
+
+constexpr std::size_t moduleChannels = 4;
+constexpr std::size_t cellBytes = 4;
+constexpr std::uint8_t patternBreakEffect = 0xD;
+// The error box shows its first line as it is; the notice is cut to fit.
+constexpr std::size_t errorLineWidth = 76;
+
+constexpr std::array<std::string_view, psgVoices> channelNames = {"tone 1", "tone 2", "tone 3",
+                                                                  "noise"};
+
+std::uint8_t upperCase(std::uint8_t code) {
+    return code >= 'a' && code <= 'z' ? static_cast<std::uint8_t>(code - 'a' + 'A') : code;
+}
+
+// The PSG channel of a mute key (Q W E R) or a solo key (A S D F).
+std::optional<std::size_t> channelOfKey(std::string_view keys, std::uint8_t code) {
+    const std::size_t at = keys.find(static_cast<char>(code));
+    return at == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(at);
+}
+
+SongSpot spotFor(const Session &session, const PlaybackSong &song, PlayFrom from,
+                 std::size_t current) {
+    switch (from) {
+    case PlayFrom::songStart:
+        break;
+    case PlayFrom::pattern:
+        return patternSpot(session.module, current);
+    case PlayFrom::sample:
+        return sampleSpot(session.module, song.moduleFile, current);
+    }
+    return {};
+}
+
+// Opens the sound output the first time it is needed; false (the notice set) without one.
+bool haveOutput(Listening &listening) {
+    if (listening.playback.engine)
+        return true;
+    if (!openPlayback(listening.playback, listening.output, listening.notice))
+        return false;
+    listening.notice.clear();
+    setPlaybackChannels(listening.playback, listening.mix);
+    setPlaybackSource(listening.playback, listening.source);
+    return true;
+}
+
+// Starts the song as the options make it now, at `spot`.
+void play(Session &session, PlayFrom from, std::size_t current) {
+    Listening &listening = session.listening;
+    PlaybackSong song;
+    // A short read leaves zeros where the patterns are missing, as a conversion would.
+    if (makePlaybackSong(session.module, session.options, ntscTiming, song) ==
+        SongBlockResult::cannotOpen) {
+        showError("Couldn't open input file:", fileNameForScreen(session.module.fileName));
+        return;
+    }
+    const SongSpot spot = spotFor(session, song, from, current);
+    listening.stereo = song.stereo;
+    startPlayback(listening.playback, std::move(song), spot.position, spot.row);
+}
+
+void togglePlayback(Session &session, PlayFrom from, std::size_t current) {
+    Listening &listening = session.listening;
+    if (!haveOutput(listening)) {
+        showError(listening.notice.substr(0, errorLineWidth), "");
+        return;
+    }
+    if (isPlaying(listening.playback))
+        stopPlayback(listening.playback);
+    else
+        play(session, from, current);
+}
+
+} // namespace
+
+SongSpot patternSpot(const Module &module, std::size_t pattern) {
+    for (std::size_t position = 0; position < module.songLength; ++position)
+        if (module.orderTable[position] == pattern)
+            return {static_cast<std::uint8_t>(position), 0};
+    return {};
+}
+
+SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFile,
+                    std::size_t sample) {
+    for (std::size_t position = 0; position < module.songLength; ++position) {
+        const std::size_t start = patternOffset(module.orderTable[position]);
+        for (std::size_t row = 0; row < rowsPerPattern; ++row) {
+            bool patternBreak = false;
+            for (std::size_t channel = 0; channel < moduleChannels; ++channel) {
+                const std::size_t at = start + (row * moduleChannels + channel) * cellBytes;
+                if (at + cellBytes > moduleFile.size())
+                    return {};
+                const std::uint8_t *cell = moduleFile.data() + at;
+                const unsigned number = (cell[0] & 0xF0u) | cell[2] >> 4;
+                const unsigned period = (cell[0] & 0x0Fu) << 8 | cell[1];
+                if (number == sample + 1 && period != 0)
+                    return {static_cast<std::uint8_t>(position), static_cast<std::uint8_t>(row)};
+                patternBreak = patternBreak || (cell[2] & 0x0F) == patternBreakEffect;
+            }
+            if (patternBreak)
+                break;
+        }
+    }
+    return {};
+}
+
+bool listeningKey(Session &session, KeyPress key, PlayFrom from, std::size_t current) {
+    Listening &listening = session.listening;
+    if (key == KeyPress{' ', false} || key == KeyPress{keyF5, true}) {
+        togglePlayback(session, from, current);
+        return true;
+    }
+    if (key.extended)
+        return false;
+    const std::uint8_t code = upperCase(key.code);
+    if (const auto channel = channelOfKey("QWER", code)) {
+        listening.mix.muted[*channel] = !listening.mix.muted[*channel];
+    } else if (const auto solo = channelOfKey("ASDF", code)) {
+        if (listening.mix.solo == *solo)
+            listening.mix.solo.reset();
+        else
+            listening.mix.solo = static_cast<std::uint8_t>(*solo);
+    } else if (code == '\t') {
+        listening.source =
+            listening.source == SoundSource::psg ? SoundSource::original : SoundSource::psg;
+        setPlaybackSource(listening.playback, listening.source);
+        return true;
+    } else {
+        return false;
+    }
+    setPlaybackChannels(listening.playback, listening.mix);
+    return true;
+}
+
+void optionsChanged(Session &session) {
+    Listening &listening = session.listening;
+    if (!isPlaying(listening.playback))
+        return;
+    if (stereoByte(session.options) != listening.stereo) {
+        const SongPlace place = heardPlace(listening.playback).place;
+        PlaybackSong song;
+        if (makePlaybackSong(session.module, session.options, ntscTiming, song) ==
+            SongBlockResult::cannotOpen)
+            return;
+        listening.stereo = song.stereo;
+        startPlayback(listening.playback, std::move(song), place.position, place.row);
+        return;
+    }
+    std::vector<std::uint8_t> block;
+    if (makeSongBlock(session.module, session.options, block) != SongBlockResult::cannotOpen)
+        replacePlaybackSong(listening.playback, std::move(block));
+}
+
+void stopListening(Session &session) {
+    closePlayback(session.listening.playback);
+}
+
+std::array<std::string, 2> listeningStatus(const Session &session) {
+    const Listening &listening = session.listening;
+    if (!listening.notice.empty())
+        return {"Sound: " + listening.notice, ""};
+    const HeardPlace heard = heardPlace(listening.playback);
+    const SoundSource source = heard.playing ? heard.source : listening.source;
+    std::string state = heard.playing ? "Sound: playing " : "Sound: stopped; plays ";
+    state += source == SoundSource::original ? "the original module" : "the PSG version";
+    std::string channels;
+    const std::uint8_t audible = audibleChannels(listening.mix);
+    for (std::size_t k = 0; k < psgVoices; ++k)
+        if (audible & 1u << k)
+            channels += (channels.empty() ? "" : ", ") + std::string(channelNames[k]);
+    return {state, "PSG channels heard: " + (channels.empty() ? std::string("none") : channels)};
+}
+
+} // namespace warbler
