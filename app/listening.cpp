@@ -173,10 +173,9 @@ std::array<std::string, 2> listeningStatus(const Session &session) {
     const Listening &listening = session.listening;
     if (!listening.notice.empty())
         return {"Sound: " + listening.notice, ""};
-    const HeardPlace heard = heardPlace(listening.playback);
-    const SoundSource source = heard.playing ? heard.source : listening.source;
-    std::string state = heard.playing ? "Sound: playing " : "Sound: stopped; plays ";
-    state += source == SoundSource::original ? "the original module" : "the PSG version";
+    std::string state =
+        isPlaying(listening.playback) ? "Sound: playing " : "Sound: stopped; the play key plays ";
+    state += listening.source == SoundSource::original ? "the original module" : "the PSG version";
     std::string channels;
     const std::uint8_t audible = audibleChannels(listening.mix);
     for (std::size_t k = 0; k < psgVoices; ++k)

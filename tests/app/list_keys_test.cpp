@@ -1,0 +1,272 @@
+// The keys that the interactive program adds to its list screens, in whole runs on the
+// in-memory console: the F1 key windows, PgUp, PgDn, Home and End, the highlighted value
+// for a whole list, the suggestions with their question, and the listening keys.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "audio/memory_output.h"
+#include "scripted_run.h"
+#include "ui/memory_console.h"
+
+namespace warbler {
+namespace {
+
+// Main menu indexes.
+constexpr std::size_t outputOptions = 1, sampleVolumes = 3, noiseTypes = 4, noiseChannels = 6,
+                      noiseFrequencies = 7;
+
+// From anywhere in the main menu: to its entry `index` and Enter.
+void openMenuEntry(std::size_t index) {
+    scriptKeys({pressHome});
+    // Down skips the separators at 2, 5, 8 and 11.
+    for (std::size_t at = 0; at < index; at += (at + 2) % 3 == 0 ? 2 : 1)
+        scriptKeys({pressDown});
+    scriptKeys({pressEnter});
+}
+
+void quitFromMenu() {
+    scriptKeys({pressEnd, pressEnter});
+}
+
+// A row of a picture from column 1, without the blocks of the window body after the text.
+std::string windowLine(const ScreenBuffer &shown, int row) {
+    std::string text = rowText(shown, row, 1, 78);
+    const std::string block = "\u2588";
+    while (text.size() >= block.size() && text.ends_with(block))
+        text.resize(text.size() - block.size());
+    return text;
+}
+
+std::string lineOf(int cells) {
+    std::string line;
+    for (int i = 0; i < cells; ++i)
+        line += "\u2500";
+    return line;
+}
+
+// The number at the start of the highlighted entry of the sample list.
+std::string highlightedSample(const ScreenBuffer &shown) {
+    for (int row = 3; row < 23; ++row)
+        if (rowBackgrounds(shown, row, 2, 2) == "0")
+            return rowText(shown, row, 3, 5);
+    return "none";
+}
+
+struct ListKeys : ScriptedRun {
+    MemoryOutput out;
+    void SetUp() override {
+        ScriptedRun::SetUp();
+        out.speed = 8;
+        session.listening.output = memoryOutput(out);
+    }
+    // Where the pictures with `title` on row 1 are among those shown.
+    std::vector<std::size_t> picturesWith(const std::string &title) const {
+        std::vector<std::size_t> found;
+        const auto &pictures = presentedPictures();
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            if (rowText(pictures[i].screen, 1, 1, static_cast<int>(title.size())) == title)
+                found.push_back(i);
+        return found;
+    }
+    std::size_t pictureWith(const std::string &title) const {
+        const std::vector<std::size_t> found = picturesWith(title);
+        if (found.empty())
+            ADD_FAILURE() << "never shown: " << title;
+        return found.empty() ? 0 : found.front();
+    }
+    const ScreenBuffer &picture(std::size_t index) const {
+        return presentedPictures()[index].screen;
+    }
+};
+
+TEST_F(ListKeys, F1ListsTheKeysOfEveryScreenAndPutsTheScreenBack) {
+    const std::string name = song(testing::smallSong());
+    scriptKeys({pressF1, 'x'});
+    for (const std::size_t entry :
+         {sampleVolumes, noiseTypes, noiseChannels, noiseFrequencies, outputOptions}) {
+        openMenuEntry(entry);
+        scriptKeys({pressF1, ' ', pressEscape}); // Space closes the window, plays nothing
+    }
+    quitFromMenu();
+    EXPECT_EQ(runWarbler(session, name), 0);
+
+    const struct {
+        std::string title;
+        int row;
+        std::string line;
+    } windows[] = {
+        {"Keys: Control center", 3, "Up, Down      one command up or down, over the separators"},
+        {"Keys: Control center", 6, "Enter         run the highlighted command"},
+        {"Keys: Control center", 7, "Space, F5     play the song from the start; again: stop"},
+        {"Keys: Sample volumes", 6,
+         "Enter         type the volume of the sample (0 to 15; \"$\" for hexadecimal)"},
+        {"Keys: Sample volumes", 7,
+         "G             the measured volume for every sample; asks before changing yours"},
+        {"Keys: Sample volumes", 10,
+         "Space, F5     play from the first row that plays the sample; again: stop"},
+        {"Keys: Periodic/white noise", 6,
+         "Enter         toggle the sample between periodic and white noise"},
+        {"Keys: Noise channel channels", 6,
+         "0 to 3        the module channel that the noise channel plays in the pattern"},
+        {"Keys: Noise channel channels", 8,
+         "*             the highlighted channel for every pattern"},
+        {"Keys: Output options", 5, "Home, End     the first or the last option"},
+        {"Keys: Output options", 6,
+         "Enter         change the highlighted option, or type the stereo mask"},
+        {"Keys: Output options", 7, "Esc, Ctrl-C   back to the main menu"},
+    };
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.title);
+        const std::size_t at = pictureWith(w.title);
+        EXPECT_EQ(windowLine(presentedPictures()[at].screen, w.row), w.line);
+        // Closing it puts back the screen it was opened on.
+        EXPECT_EQ(presentedPictures()[at + 1].screen.cells,
+                  presentedPictures()[at - 1].screen.cells);
+    }
+
+    // One window whole: the pattern editor with the most keys.
+    const ScreenBuffer &shown =
+        presentedPictures()[pictureWith("Keys: Noise channel frequencies")].screen;
+    const std::vector<std::string> rows = {
+        "Keys: Noise channel frequencies",
+        "",
+        "Up, Down      one entry up or down, wrapping around at the ends",
+        "PgUp, PgDn    a page up or down",
+        "Home, End     the first or the last pattern",
+        "1, 2, 3       standard, channel 2 or relative frequencies for the pattern",
+        "G             the suggested methods; asks before changing yours",
+        "*             the highlighted method for every pattern",
+        "Esc, Ctrl-C   back to the main menu",
+        "Space, F5     play from the first song position with the pattern; again: stop",
+        "Q W E R       mute or unmute tone 1, tone 2, tone 3, the noise",
+        "A S D F       solo tone 1, tone 2, tone 3, the noise; again: all of them",
+        "Tab           switch between the PSG version and the original module",
+        "F1            this window",
+        "",
+        "Sound: stopped; the play key plays the PSG version",
+        "PSG channels heard: tone 1, tone 2, tone 3, noise",
+        "",
+        "More in docs/guide.md, in README.md and in warbler(1).",
+        "",
+        "Press any key",
+        "",
+        "",
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(windowLine(shown, static_cast<int>(i + 1)), rows[i]) << "row " << i + 1;
+    EXPECT_EQ(rowForegrounds(shown, 1, 0, 79),
+              "9" + std::string(31, 'F') + std::string(48, '9')); // the title bar
+    EXPECT_EQ(rowText(shown, 0), rowText(before, 0)) << "row 0 untouched";
+    expectRestored();
+}
+
+TEST_F(ListKeys, PageHomeAndEndMoveInTheLists) {
+    const std::string name = song(testing::smallSong());
+    openMenuEntry(sampleVolumes);
+    scriptKeys(
+        {pressPageDown, pressEnd, pressPageUp, pressPageUp, pressHome, pressPageUp, pressEscape});
+    openMenuEntry(outputOptions);
+    scriptKeys({pressEnd, pressEscape});
+    quitFromMenu();
+    EXPECT_EQ(runWarbler(session, name), 0);
+    // The pictures before each key, counted back from the last one: after the keys in order.
+    const struct {
+        std::size_t fromEnd;
+        std::string sample;
+    } steps[] = {{12, "21:"}, {11, "31:"}, {10, "11:"}, {9, " 1:"}, {8, " 1:"}, {7, " 1:"}};
+    for (const auto &step : steps)
+        EXPECT_EQ(highlightedSample(shownBeforeKey(step.fromEnd)), step.sample) << step.fromEnd;
+    EXPECT_EQ(rowText(shownBeforeKey(12), 3, 3, 5), "11:") << "the highlight in the middle";
+    EXPECT_EQ(session.sampleList.current, 0);
+    EXPECT_EQ(session.outputList.current, 5);
+    expectRestored();
+}
+
+TEST_F(ListKeys, OneValueForTheWholeListAndTheSuggestionsBack) {
+    const std::string name = song(testing::smallSong());
+    openMenuEntry(sampleVolumes);
+    scriptKeys({pressEnter, '9', pressEnter, '*'});
+    scriptKeys({'g', 'n', 'G', 'Y', 'g', pressEscape});
+    openMenuEntry(noiseChannels);
+    scriptKeys({pressDown, '2', '*', pressEscape});
+    openMenuEntry(outputOptions);
+    scriptKeys({'*', 'g', pressEscape}); // no list of samples or patterns: nothing
+    quitFromMenu();
+    EXPECT_EQ(runWarbler(session, name), 0);
+
+    const ScreenBuffer &all = firstShownWith(22, "[Vol:  9/15]");
+    EXPECT_EQ(rowText(all, 3, 30, 41), "[Vol:  9/15]");
+    const std::vector<std::size_t> asked = [] {
+        std::vector<std::size_t> found;
+        const auto &pictures = presentedPictures();
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            if (rowText(pictures[i].screen, 10, 25, 35) == "Suggestions")
+                found.push_back(i);
+        return found;
+    }();
+    ASSERT_EQ(asked.size(), 2u) << "asked before the volumes set went; not when nothing changes";
+    const ScreenBuffer &question = picture(asked[0]);
+    EXPECT_EQ(rowText(question, 12, 25, 50), "It changes values you set.");
+    EXPECT_EQ(rowText(question, 13, 25, 54), "Fill in the suggestions? (Y/N)");
+    EXPECT_EQ(rowText(question, 9, 23, 56), "\u250C" + lineOf(32) + "\u2510");
+    EXPECT_EQ(rowText(picture(asked[0] + 1), 3, 30, 41), "[Vol:  9/15]") << "No kept them";
+    EXPECT_EQ(rowText(picture(asked[1] + 1), 3, 30, 41), "[Vol: 15/15]") << "measured again";
+
+    EXPECT_EQ(session.options.sampleVolume, session.measuredVolumes);
+    EXPECT_EQ(session.options.noiseChannelSource[0], 2);
+    EXPECT_EQ(session.options.noiseChannelSource[1], 2);
+    EXPECT_EQ(session.options.noiseChannelSource[2], 3) << "past the highest pattern";
+    const UserChoices &choices = session.userChoices;
+    EXPECT_FALSE(choices.set[static_cast<std::size_t>(OptionTable::sampleVolume)][0]);
+    EXPECT_TRUE(choices.set[static_cast<std::size_t>(OptionTable::noiseChannelSource)][0]);
+    EXPECT_FALSE(choices.set[static_cast<std::size_t>(OptionTable::noiseChannelSource)][2]);
+    OptionSet defaults;
+    resetOptions(defaults);
+    EXPECT_EQ(session.options.vdpCode, defaults.vdpCode);
+    EXPECT_EQ(session.options.stereoMask, defaults.stereoMask);
+    expectRestored();
+}
+
+TEST_F(ListKeys, TheKeyWindowTellsWhatIsHeard) {
+    const std::string name = song(testing::smallSong());
+    scriptKeys({' ', pressF1, 'x', '\t', 'q', pressF1, 'x', pressF5, pressF1, 'x'});
+    quitFromMenu();
+    EXPECT_EQ(runWarbler(session, name), 0);
+    const std::vector<std::size_t> windows = picturesWith("Keys: Control center");
+    ASSERT_EQ(windows.size(), 3u);
+    const std::string status[3][2] = {
+        {"Sound: playing the PSG version", "PSG channels heard: tone 1, tone 2, tone 3, noise"},
+        {"Sound: playing the original module", "PSG channels heard: tone 2, tone 3, noise"},
+        {"Sound: stopped; the play key plays the original module",
+         "PSG channels heard: tone 2, tone 3, noise"},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(windowLine(picture(windows[i]), 13), status[i][0]);
+        EXPECT_EQ(windowLine(picture(windows[i]), 14), status[i][1]);
+    }
+    expectRestored();
+}
+
+TEST_F(ListKeys, WithoutSoundOutputThePlayKeyTellsSoAndTheProgramGoesOn) {
+    out.refuseWith = "Connection refused";
+    const std::string name = song(testing::smallSong());
+    openMenuEntry(noiseTypes);
+    scriptKeys({pressF5, 'x', pressEnter, pressF1, 'x', pressEscape});
+    quitFromMenu();
+    EXPECT_EQ(runWarbler(session, name), 0);
+    const ScreenBuffer &box = firstShownWith(9, "Error message");
+    EXPECT_EQ(rowText(box, 11, 2, 36), "no sound output: Connection refused");
+    EXPECT_EQ(rowText(box, 13, 2, 14), "Press any key");
+    EXPECT_EQ(rowText(box, 8, 0, 0), "\u250C");
+    EXPECT_EQ(rowText(box, 15, 0, 0), "\u2514");
+    const ScreenBuffer &window = picture(pictureWith("Keys: Periodic/white noise"));
+    EXPECT_EQ(windowLine(window, 16), "Sound: no sound output: Connection refused");
+    EXPECT_EQ(windowLine(window, 17), "");
+    EXPECT_EQ(session.options.noiseType[0], 0) << "Enter still toggles";
+    EXPECT_EQ(out.writes, 0u);
+    expectRestored();
+}
+
+} // namespace
+} // namespace warbler

@@ -1,0 +1,229 @@
+// Listening in the interactive program on the in-memory console and the in-memory sound
+// output: where the play keys start, what the channel and A/B keys hand to the engine, the
+// song following a changed option, and the state the key window tells.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/listening.h"
+#include "audio/memory_output.h"
+#include "audio/song_block.h"
+#include "scripted_run.h"
+#include "tests/audio/signals.h"
+#include "ui/memory_console.h"
+
+namespace warbler {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Three positions playing patterns 2, 0 and 1; pattern 3 is in the file but not in the song.
+// Sample 2 sounds first at position 0, row 3; sample 3 at position 1, row 7 (its note after
+// the break in pattern 2 is never played); sample 4 is named without a note in pattern 0
+// and first played at position 2, row 20; sample 1 at position 2, row 0; sample 5 never.
+modbuild::Song placesSong() {
+    modbuild::Song song = testing::smallSong();
+    song.songLength = 3;
+    song.order = {2, 0, 1, 3};
+    song.patterns.clear();
+    song.at(3, 0, 0) = {428, 5, 0, 0};
+    song.at(2, 3, 1) = {428, 2, 0, 0};
+    song.at(2, 10, 3) = {0, 0, 0xD, 0};
+    song.at(2, 12, 0) = {428, 3, 0, 0};
+    song.at(0, 1, 2) = {0, 4, 0, 0};
+    song.at(0, 7, 2) = {214, 3, 0, 0};
+    song.at(1, 0, 0) = {428, 1, 0, 0};
+    song.at(1, 20, 3) = {856, 4, 0, 0};
+    return song;
+}
+
+TEST(PlayKeys, PatternAndSampleSpots) {
+    testing::ScratchDir dir;
+    const std::vector<std::uint8_t> bytes = modbuild::build(placesSong());
+    testing::writeFile(dir.file("places.mod"), bytes);
+    Module module;
+    OptionSet options;
+    resetOptions(options);
+    ASSERT_EQ(loadModule(dir.file("places.mod"), module, options), LoadResult::ok);
+
+    const struct {
+        std::size_t pattern;
+        SongSpot spot;
+    } patterns[] = {{2, {0, 0}}, {0, {1, 0}}, {1, {2, 0}}, {3, {0, 0}}};
+    for (const auto &c : patterns)
+        EXPECT_EQ(patternSpot(module, c.pattern), c.spot) << "pattern " << c.pattern;
+
+    const struct {
+        std::size_t sample;
+        SongSpot spot;
+    } samples[] = {{1, {0, 3}}, {2, {1, 7}}, {3, {2, 20}}, {0, {2, 0}}, {4, {0, 0}}, {30, {0, 0}}};
+    for (const auto &c : samples)
+        EXPECT_EQ(sampleSpot(module, bytes, c.sample), c.spot) << "sample " << c.sample;
+    // A file cut short inside the song's patterns: the start.
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + patternOffset(2) + 40);
+    EXPECT_EQ(sampleSpot(module, cut, 2), (SongSpot{0, 0}));
+}
+
+// Polls `done` for up to five seconds.
+template <typename Condition> bool waitFor(Condition done) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// A session on a loaded module whose sound goes to the in-memory output, without a screen.
+struct Listener : ::testing::Test {
+    testing::ScratchDir dir;
+    MemoryOutput out;
+    Session session;
+
+    void SetUp() override {
+        resetMemoryConsole();
+        out.speed = 8;
+        session.listening.output = memoryOutput(out);
+        resetOptions(session.options);
+    }
+    void load(const modbuild::Song &song) {
+        testing::writeFile(dir.file("song.mod"), modbuild::build(song));
+        ASSERT_EQ(loadModule(dir.file("song.mod"), session.module, session.options),
+                  LoadResult::ok);
+    }
+    std::vector<std::int16_t> handed() {
+        std::lock_guard guard(out.lock);
+        return out.values;
+    }
+    // Waits for `seconds` more of sound; the loudness of its last tenth of a second.
+    double loudnessAfter(double seconds) {
+        std::size_t until = 0;
+        {
+            std::lock_guard guard(out.lock);
+            until = out.values.size() / 2 + static_cast<std::size_t>(seconds * 44100);
+        }
+        EXPECT_TRUE(waitFor([&] {
+            std::lock_guard guard(out.lock);
+            return out.values.size() / 2 >= until;
+        }));
+        const std::vector<std::int16_t> values = handed();
+        return testing::rms(values, values.size() / 2 - 4410, 4410);
+    }
+    void press(std::uint8_t code, PlayFrom from = PlayFrom::songStart, std::size_t current = 0) {
+        EXPECT_TRUE(listeningKey(session, {code, false}, from, current));
+    }
+};
+
+TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
+    load(placesSong());
+    press(' ', PlayFrom::pattern, 0);
+    EXPECT_TRUE(isPlaying(session.listening.playback));
+    ASSERT_TRUE(waitFor([&] { return handed().size() >= 2 * 4096; }));
+
+    // What was handed over is the PSG version from position 1, where pattern 0 plays.
+    PlaybackSong song;
+    ASSERT_EQ(makePlaybackSong(session.module, session.options, ntscTiming, song),
+              SongBlockResult::ok);
+    PsgStream reference;
+    std::string error;
+    ASSERT_TRUE(startPsgStream(reference, song.block, song.stereo, song.timing, 1, 0, error));
+    std::vector<std::int16_t> expected(2 * 4096);
+    renderPsgStream(reference, expected.data(), 4096);
+    const std::vector<std::int16_t> first = handed();
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first.begin()));
+
+    EXPECT_TRUE(listeningKey(session, {keyF5, true}, PlayFrom::pattern, 0));
+    EXPECT_FALSE(isPlaying(session.listening.playback));
+    EXPECT_FALSE(listeningKey(session, {'x', false}, PlayFrom::songStart, 0));
+    EXPECT_FALSE(listeningKey(session, {keyF1, true}, PlayFrom::songStart, 0));
+}
+
+// Module channel 0 holds a note of a looping sample every eight rows; the others are silent.
+modbuild::Song oneChannelSong() {
+    modbuild::Song song = testing::smallSong();
+    song.samples[0] = {"square", 64, 8, 8, {}};
+    for (int i = 0; i < 32; ++i)
+        song.samples[0].data.push_back(static_cast<std::int8_t>(i < 16 ? 100 : -100));
+    song.songLength = 2;
+    song.order = {0, 1};
+    song.patterns.clear();
+    for (std::size_t pattern = 0; pattern < 2; ++pattern)
+        for (std::size_t row = 0; row < 64; row += 8)
+            song.at(pattern, row, 0) = {428, 1, 0, 0};
+    return song;
+}
+
+TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
+    load(oneChannelSong());
+    press(' ');
+    EXPECT_GT(loudnessAfter(0.3), 1000) << "tone 1 plays module channel 0";
+    press('q');
+    EXPECT_LT(loudnessAfter(0.3), 50) << "tone 1 muted";
+    press('Q');
+    press('f');
+    EXPECT_LT(loudnessAfter(0.3), 50) << "the noise alone plays module channel 3: silence";
+
+    // The noise channel takes module channel 0: heard from the next row on.
+    session.options.noiseChannelSource.fill(0);
+    optionsChanged(session);
+    EXPECT_GT(loudnessAfter(0.5), 500) << "the noise plays the note now";
+    press('F');
+    press('a');
+    EXPECT_LT(loudnessAfter(0.3), 50) << "tone 1 plays module channel 3 now";
+
+    EXPECT_EQ(listeningStatus(session)[0], "Sound: playing the PSG version");
+    EXPECT_EQ(listeningStatus(session)[1], "PSG channels heard: tone 1");
+    press('\t');
+    EXPECT_GT(loudnessAfter(0.3), 300) << "the original, which has no mix";
+    EXPECT_EQ(listeningStatus(session)[0], "Sound: playing the original module");
+    press(' ');
+    EXPECT_EQ(listeningStatus(session)[0],
+              "Sound: stopped; the play key plays the original module");
+}
+
+TEST_F(Listener, AChangedStereoMaskStartsAgainWhereTheSongIs) {
+    load(oneChannelSong());
+    press(' ', PlayFrom::pattern, 1);
+    loudnessAfter(0.3);
+    std::size_t flushes = 0;
+    {
+        std::lock_guard guard(out.lock);
+        flushes = out.flushes;
+    }
+    session.options.gameGearStereo = 1;
+    session.options.stereoMask = {1, 1, 1, 1, 0, 0, 0, 0}; // right only
+    optionsChanged(session);
+    EXPECT_EQ(session.listening.stereo, std::optional<std::uint8_t>(0x0F));
+    loudnessAfter(0.3);
+    const std::vector<std::int16_t> values = handed();
+    double left = 0, right = 0;
+    for (std::size_t i = values.size() - 8820; i < values.size(); i += 2) {
+        left += std::abs(values[i]);
+        right += std::abs(values[i + 1]);
+    }
+    EXPECT_LT(left, right / 20) << "the right channel only";
+    EXPECT_GT(right, 0);
+    std::lock_guard guard(out.lock);
+    EXPECT_EQ(out.flushes, flushes + 1) << "started again";
+}
+
+TEST_F(Listener, WithoutSoundOutputThePlayKeyShowsTheNotice) {
+    load(oneChannelSong());
+    out.refuseWith = "Connection refused";
+    ASSERT_TRUE(initScreen());
+    scriptKeys({'x'});
+    press(' ');
+    const ScreenBuffer &box = presentedPictures().back().screen;
+    EXPECT_EQ(rowText(box, 9, 2, 14), "Error message");
+    EXPECT_EQ(rowText(box, 11, 2, 36), "no sound output: Connection refused");
+    EXPECT_EQ(listeningStatus(session)[0], "Sound: no sound output: Connection refused");
+    // The other keys still work, on nothing.
+    press('w');
+    press('\t');
+    EXPECT_EQ(out.writes, 0u);
+}
+
+} // namespace
+} // namespace warbler
