@@ -3,9 +3,6 @@
 // song following a changed option, and the state the key window tells.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app/listening.h"
 #include "audio/memory_output.h"
 #include "audio/song_block.h"
@@ -16,7 +13,7 @@
 namespace warbler {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::waitFor;
 
 // Three positions playing patterns 2, 0 and 1; pattern 3 is in the file but not in the song.
 // Sample 2 sounds first at position 0, row 3; sample 3 at position 1, row 7 (its note after
@@ -63,17 +60,6 @@ TEST(PlayKeys, PatternAndSampleSpots) {
     // A file cut short inside the song's patterns: the start.
     const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + patternOffset(2) + 40);
     EXPECT_EQ(sampleSpot(module, cut, 2), (SongSpot{0, 0}));
-}
-
-// Polls `done` for up to five seconds.
-template <typename Condition> bool waitFor(Condition done) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 // A session on a loaded module whose sound goes to the in-memory output, without a screen.

@@ -16,17 +16,6 @@ namespace {
 using namespace warbler::testing;
 using namespace std::chrono_literals;
 
-// Polls `done` until it holds or five seconds pass; returns whether it held.
-template <typename Condition> bool waitFor(Condition done) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 std::vector<std::int16_t> handedOver(MemoryOutput &out) {
     std::lock_guard guard(out.lock);
     return out.values;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/mod_builder.h"
@@ -68,6 +70,17 @@ inline modbuild::Song smallSong() {
     song.at(1, 0, 2) = {113, 1, 0x0E, 0xA1};
     song.at(1, 16, 3) = {0, 0, 0x0D, 0};
     return song;
+}
+
+// Polls `done` every 2 ms until it holds or five seconds pass; returns whether it held.
+template <typename Condition> bool waitFor(Condition done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // Where CTest put the programs.
