@@ -126,23 +126,8 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
     EXPECT_FALSE(listeningKey(session, {keyF1, true}, PlayFrom::songStart, 0));
 }
 
-// Module channel 0 holds a note of a looping sample every eight rows; the others are silent.
-modbuild::Song oneChannelSong() {
-    modbuild::Song song = testing::smallSong();
-    song.samples[0] = {"square", 64, 8, 8, {}};
-    for (int i = 0; i < 32; ++i)
-        song.samples[0].data.push_back(static_cast<std::int8_t>(i < 16 ? 100 : -100));
-    song.songLength = 2;
-    song.order = {0, 1};
-    song.patterns.clear();
-    for (std::size_t pattern = 0; pattern < 2; ++pattern)
-        for (std::size_t row = 0; row < 64; row += 8)
-            song.at(pattern, row, 0) = {428, 1, 0, 0};
-    return song;
-}
-
 TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
-    load(oneChannelSong());
+    load(testing::squareWaveSong());
     press(' ');
     EXPECT_GT(loudnessAfter(0.3), 1000) << "tone 1 plays module channel 0";
     press('q');
@@ -170,7 +155,7 @@ TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
 }
 
 TEST_F(Listener, AChangedStereoMaskStartsAgainWhereTheSongIs) {
-    load(oneChannelSong());
+    load(testing::squareWaveSong());
     press(' ', PlayFrom::pattern, 1);
     loudnessAfter(0.3);
     std::size_t flushes = 0;
@@ -196,7 +181,7 @@ TEST_F(Listener, AChangedStereoMaskStartsAgainWhereTheSongIs) {
 }
 
 TEST_F(Listener, WithoutSoundOutputThePlayKeyShowsTheNotice) {
-    load(oneChannelSong());
+    load(testing::squareWaveSong());
     out.refuseWith = "Connection refused";
     ASSERT_TRUE(initScreen());
     scriptKeys({'x'});

@@ -72,6 +72,23 @@ inline modbuild::Song smallSong() {
     return song;
 }
 
+// Module channel 0 holds a note of a looping square wave every eight rows, period 428: the
+// PSG plays it on tone 1 with divider 239 (468 Hz), the original loops one 32-byte cycle
+// of it (about 260 Hz). The other channels are silent.
+inline modbuild::Song squareWaveSong() {
+    modbuild::Song song = smallSong();
+    song.samples[0] = {"square", 64, 16, 16, {}};
+    for (int i = 0; i < 64; ++i)
+        song.samples[0].data.push_back(static_cast<std::int8_t>(i % 32 < 16 ? 100 : -100));
+    song.songLength = 2;
+    song.order = {0, 1};
+    song.patterns.clear();
+    for (std::size_t pattern = 0; pattern < 2; ++pattern)
+        for (std::size_t row = 0; row < 64; row += 8)
+            song.at(pattern, row, 0) = {428, 1, 0, 0};
+    return song;
+}
+
 // Polls `done` every 2 ms until it holds or five seconds pass; returns whether it held.
 template <typename Condition> bool waitFor(Condition done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

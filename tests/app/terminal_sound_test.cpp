@@ -1,0 +1,138 @@
+// Listening in the real program on a real terminal, heard through a private sound server:
+// play, stop, mute, solo and the original module change what the recording hears, a noise
+// channel changed while the song plays is heard at once, and without a sound server the
+// play key says so and the program works on.
+#include <cstdio>
+#include <functional>
+
+#include "e2e_fixture.h"
+#include "tests/audio/pulse_server.h"
+#include "tests/audio/signals.h"
+
+namespace warbler::testing {
+namespace {
+
+constexpr std::size_t sampleRate = 44100;
+constexpr std::size_t window = sampleRate / 10; // what each look at the recording measures
+
+using SoundTest = std::function<bool(const std::vector<std::int16_t> &, std::size_t)>;
+
+bool loud(const std::vector<std::int16_t> &v, std::size_t from) {
+    return rms(v, from, window) > 1000;
+}
+bool silent(const std::vector<std::int16_t> &v, std::size_t from) {
+    return rms(v, from, window) < 50;
+}
+// Loud and at `hertz` within 5 %.
+SoundTest toneAt(double hertz) {
+    return [hertz](const std::vector<std::int16_t> &v, std::size_t from) {
+        return rms(v, from, window) > 300 &&
+               std::abs(frequency(v, from, window) / hertz - 1) < 0.05;
+    };
+}
+
+struct SoundSession : WarblerSession {
+    PulseServer server;
+
+    void SetUp() override {
+        ASSERT_EQ(server.problem, "");
+        ASSERT_TRUE(server.startRecording()) << server.problem;
+        writeSong("square.mod", squareWaveSong());
+        startHeard("square");
+    }
+    // Starts warbler on `module` with its sound going to the server.
+    void startHeard(const std::string &module) {
+        terminal.enter("PULSE_SERVER=" + shellQuoted(server.address()) +
+                       " PULSE_COOKIE=" + shellQuoted(server.dir.file("cookie")) + " warbler " +
+                       module + "; echo exit=$?");
+        ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
+    }
+    std::vector<std::int16_t> recorded() const {
+        const std::vector<std::uint8_t> bytes = readFile(server.dir.file("recording.raw"));
+        std::vector<std::int16_t> values(bytes.size() / 4 * 2);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        return values;
+    }
+    std::size_t recordedSamples() const { return recorded().size() / 2; }
+
+    // Presses `keys` (tmux key names), then waits until the newest tenth of a second of the
+    // recording passes `test`; how many seconds of recording that took, or a negative number
+    // after ten.
+    double pressAndHear(const std::string &keys, const SoundTest &test) {
+        return actAndHear([&] { terminal.press(keys); }, test);
+    }
+    double actAndHear(const std::function<void()> &act, const SoundTest &test) {
+        const std::size_t mark = recordedSamples();
+        act();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            const std::vector<std::int16_t> values = recorded();
+            const std::size_t samples = values.size() / 2;
+            if (samples >= mark + window && test(values, samples - window))
+                return static_cast<double>(samples - mark) / sampleRate;
+        }
+        return -1;
+    }
+};
+
+TEST_F(SoundSession, PlayStopMuteSoloTheOriginalAndANoiseChannelChangedWhilePlaying) {
+    constexpr double psgTone = 3579545.0 / (32 * 239);
+    constexpr double originalTone = 3546895.0 / 428 / 32; // a 32-byte cycle at Amiga rates
+    EXPECT_GT(pressAndHear("Space", toneAt(psgTone)), 0) << "play: tone 1 plays channel 0";
+    EXPECT_GT(pressAndHear("q", silent), 0) << "tone 1 muted";
+    EXPECT_GT(pressAndHear("Q", toneAt(psgTone)), 0) << "and back";
+    EXPECT_GT(pressAndHear("Tab", toneAt(originalTone)), 0) << "the original, by libopenmpt";
+    EXPECT_GT(pressAndHear("Tab", toneAt(psgTone)), 0) << "the PSG version again";
+    EXPECT_GT(pressAndHear("s", silent), 0) << "tone 2 alone: channel 1 is silent";
+    EXPECT_GT(pressAndHear("f", silent), 0) << "the noise alone: it plays channel 3";
+
+    // In "Noise channel channels" the noise channel takes channel 0 in every pattern.
+    terminal.press("Down Down Down Down Enter");
+    ASSERT_TRUE(terminal.waitForRow(1, "Noise channel channels")) << terminal.dump();
+    const double heardAfter = actAndHear([&] { terminal.type("0*"); }, loud);
+    std::printf("the changed noise channel was heard %.3f s after the key\n", heardAfter);
+    RecordProperty("heard after", std::to_string(heardAfter));
+    EXPECT_GT(heardAfter, 0) << "the noise plays the square wave's notes";
+    // A row lasts 0.12 s; the output and the recorder add about 0.07 s.
+    EXPECT_LT(heardAfter, 1.0);
+    EXPECT_NE(terminal.rows()[4].find("  2: [ Channel 0 ]"), std::string::npos) << terminal.dump();
+    const std::vector<std::int16_t> values = recorded();
+    EXPECT_FALSE(toneAt(psgTone)(values, values.size() / 2 - window)) << "noise, not the tone";
+
+    terminal.press("Escape");
+    expectControlCenter();
+    EXPECT_GT(pressAndHear("F5", silent), 0) << "stop";
+    menuIndex = 6;
+    quit();
+}
+
+TEST_F(WarblerSession, WithoutASoundServerThePlayKeySaysSoAndTheProgramGoesOn) {
+    writeSong("song.mod", smallSong());
+    terminal.enter("PULSE_SERVER=unix:" + shellQuoted(dir.file("no-server")) +
+                   " warbler song; echo exit=$?");
+    ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
+    terminal.press("Space");
+    ASSERT_TRUE(terminal.waitForRow(9, "Error message")) << terminal.dump();
+    std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[11], errorRow("no sound output: Connection refused"));
+    EXPECT_EQ(rows[12], errorRow(""));
+    EXPECT_EQ(rows[13], errorRow("Press any key"));
+    terminal.press("x");
+    expectControlCenter();
+    EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 3)) << terminal.dump();
+
+    terminal.press("F1");
+    ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
+    EXPECT_EQ(terminal.rows()[13], " Sound: no sound output: Connection refused");
+    terminal.press("x");
+    expectControlCenter();
+    choose(12);
+    ASSERT_TRUE(terminal.waitForRow(7, "About")) << terminal.dump();
+    terminal.press("x");
+    quit();
+}
+
+} // namespace
+} // namespace warbler::testing
