@@ -32,48 +32,6 @@ std::int16_t limitVolume(int volume) {
     return static_cast<std::int16_t>(std::clamp(volume, 0, 255));
 }
 
-// The fractional steps below are evaluated once, at compile time, in the same 64-bit-significand
-// arithmetic with each step rounded; the conversion then only looks them up.
-
-// trunc(((m * 255) / 13 / 5) * ticks), in this order of operations.
-constexpr int slideDeltaOf(int nibble, int ticks) {
-    const long double step = static_cast<long double>(nibble * 255) / 13.0L / 5.0L;
-    return static_cast<int>(step * static_cast<long double>(ticks));
-}
-
-// trunc(sampleVolume / 15 * volume / 255 * 15), in this order of operations.
-constexpr std::uint8_t noteLevelOf(int sampleVolume, int volume) {
-    const long double level = static_cast<long double>(sampleVolume) / 15.0L *
-                              static_cast<long double>(volume) / 255.0L * 15.0L;
-    return static_cast<std::uint8_t>(level);
-}
-
-// trunc(defaultVolume / 15 * 255): the volume a new note starts with.
-constexpr std::int16_t noteVolumeOf(int defaultVolume) {
-    return static_cast<std::int16_t>(static_cast<long double>(defaultVolume) / 15.0L * 255.0L);
-}
-
-// trunc(125000 / (7159090.5 / (32 * period))), limited to 1..1023.
-constexpr std::uint16_t dividerOf(int period) {
-    const long double x = 32.0L * static_cast<long double>(period);
-    const long double d = period == 0 ? 0.0L : 125000.0L / (7159090.5L / x);
-    return static_cast<std::uint16_t>(d < 1.0L ? 1.0L : d > 1023.0L ? 1023.0L : d);
-}
-
-template <std::size_t Rows, std::size_t Columns, typename T, typename F> constexpr auto table(F f) {
-    std::array<std::array<T, Columns>, Rows> out{};
-    for (std::size_t i = 0; i < Rows; ++i)
-        for (std::size_t j = 0; j < Columns; ++j)
-            out[i][j] = static_cast<T>(f(static_cast<int>(i), static_cast<int>(j)));
-    return out;
-}
-
-constexpr auto slideDeltas = table<16, 31, std::int16_t>(slideDeltaOf); // nibble, ticks 0..30
-constexpr auto noteLevels = table<16, 256, std::uint8_t>(noteLevelOf);  // sample volume, volume
-constexpr auto noteVolumes =
-    table<1, 16, std::int16_t>([](int, int v) { return noteVolumeOf(v); })[0];
-constexpr auto dividers = table<1, 4096, std::uint16_t>([](int, int p) { return dividerOf(p); })[0];
-
 void fillRowSpeeds(const std::uint8_t *bytes, ConversionState &state, ConvertedPattern &out) {
     for (std::size_t row = 0; row < rowsPerPattern; ++row) {
         bool patternBreak = false;
@@ -196,19 +154,34 @@ void runChannelPass(const ChannelPass &pass, std::size_t k, std::size_t source) 
 } // namespace
 
 std::uint16_t periodToDivider(std::uint16_t period) {
-    return dividers[period & 0x0FFF];
+    // 125000 / (7159090.5 / (32 * period)) is period * 8000000 / 14318181, and the two
+    // roundings never carry the quotient across a whole number.
+    const std::uint64_t divider = (period & 0x0FFFu) * std::uint64_t{8000000} / 14318181;
+    return static_cast<std::uint16_t>(std::clamp<std::uint64_t>(divider, 1, 1023));
 }
 
 int slideDelta(int nibble, int ticks) {
-    return slideDeltas[nibble & 0x0F][std::clamp(ticks, 0, 30)];
+    // m * 255 / 13 / 5 is 51 * m / 13; for these nibbles the two roundings leave it just
+    // below that, so where the exact product is a whole number (13 and 26 ticks) the
+    // truncation gives one less.
+    constexpr std::uint16_t roundedBelow =
+        1 << 1 | 1 << 2 | 1 << 3 | 1 << 4 | 1 << 6 | 1 << 8 | 1 << 12;
+    const int m = nibble & 0x0F;
+    const int t = std::clamp(ticks, 0, 30);
+    const bool oneLess = t != 0 && t % 13 == 0 && (roundedBelow >> m & 1) != 0;
+    return 51 * m * t / 13 - (oneLess ? 1 : 0);
 }
 
 std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume) {
-    return noteLevels[std::min<std::uint8_t>(sampleVolume, 15)][std::clamp(volume, 0, 255)];
+    // sampleVolume / 15 * volume / 255 * 15, rounded at each step, stays so close to
+    // sampleVolume * volume / 255 that it never falls below a whole number that one reaches.
+    const int level = std::min<int>(sampleVolume, 15) * std::clamp(volume, 0, 255) / 255;
+    return static_cast<std::uint8_t>(level);
 }
 
 std::int16_t noteVolume(std::uint8_t defaultVolume) {
-    return noteVolumes[defaultVolume & 0x0F];
+    // defaultVolume / 15 * 255 is 17 * defaultVolume, which the roundings keep whole.
+    return static_cast<std::int16_t>(17 * (defaultVolume & 0x0F));
 }
 
 void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
