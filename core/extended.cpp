@@ -1,5 +1,6 @@
 #include "core/extended.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <utility>
@@ -45,6 +46,33 @@ Extended roundWide(Wide wide, int exponent) {
         }
     }
     return {significand, exponent};
+}
+
+// A significand split at `apart` (0..63) places: the part that lands on the places of a
+// number with an exponent that much greater, and the bits below its last place, aligned to the
+// top.
+struct Aligned {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+};
+
+Aligned alignedTo(std::uint64_t significand, int apart) {
+    return {significand >> apart, significand << (63 - apart) << 1};
+}
+
+// significand + term.high + term.low / 2^64 rounded to a whole number, ties to even, into
+// `result`; false when that does not fit in 64 bits and needs the next exponent. The rounding
+// is computed without branches: they would follow the sample data and miss half the time.
+bool addBelowTop(std::uint64_t significand, Aligned term, std::uint64_t &result) {
+    const std::uint64_t sum = significand + term.high;
+    const std::uint64_t up = static_cast<std::uint64_t>(term.low > topBit) |
+                             (static_cast<std::uint64_t>(term.low == topBit) & sum & 1);
+    result = sum + up;
+    return sum >= term.high && result != 0;
+}
+
+std::size_t magnitude(std::int8_t value) {
+    return static_cast<std::size_t>(value < 0 ? -value : value);
 }
 
 } // namespace
@@ -102,6 +130,12 @@ Extended extendedAdd(Extended a, Extended b) {
     // the last place of a and cannot change it.
     if (apart > 64)
         return a;
+    // The common case of a long sum, taken without the wide intermediate.
+    if (apart < 64) {
+        std::uint64_t significand = 0;
+        if (addBelowTop(a.significand, alignedTo(b.significand, apart), significand))
+            return {significand, a.exponent};
+    }
     Wide sum{0, a.significand};
     if (apart == 64)
         sum = {a.significand, 0};
@@ -119,6 +153,42 @@ std::uint64_t extendedTrunc(Extended value) {
     if (value.exponent > 0)
         return std::numeric_limits<std::uint64_t>::max();
     return value.significand >> -value.exponent;
+}
+
+Extended extendedSumOfMagnitudes(const std::array<Extended, 129> &terms, const std::int8_t *values,
+                                 std::size_t count) {
+    int coarsest = std::numeric_limits<int>::min();
+    int finest = std::numeric_limits<int>::max();
+    for (const Extended &term : terms) {
+        if (term.significand != 0) {
+            coarsest = std::max(coarsest, term.exponent);
+            finest = std::min(finest, term.exponent);
+        }
+    }
+    // Once the sum's exponent is at least every term's, each addition keeps it until a carry
+    // out of the top bit: with the terms aligned to it once, an addition is one add and a
+    // rounding. A carry is added the general way, and the terms are aligned again.
+    std::array<Aligned, 129> aligned{};
+    Extended sum;
+    std::size_t i = 0;
+    while (i < count) {
+        if (sum.significand == 0 || sum.exponent < coarsest || sum.exponent - finest > 63) {
+            sum = extendedAdd(sum, terms[magnitude(values[i++])]);
+            continue;
+        }
+        for (std::size_t m = 0; m < terms.size(); ++m)
+            aligned[m] = terms[m].significand == 0
+                             ? Aligned{}
+                             : alignedTo(terms[m].significand, sum.exponent - terms[m].exponent);
+        for (std::uint64_t next = 0; i < count; ++i) {
+            if (!addBelowTop(sum.significand, aligned[magnitude(values[i])], next))
+                break;
+            sum.significand = next;
+        }
+        if (i < count)
+            sum = extendedAdd(sum, terms[magnitude(values[i++])]);
+    }
+    return sum;
 }
 
 } // namespace warbler

@@ -4,6 +4,8 @@
 // has this format on x86 only, so the engine carries it in plain integers instead.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace warbler {
@@ -26,6 +28,11 @@ Extended extendedDiv(Extended a, Extended b);
 
 // a + b, rounded.
 Extended extendedAdd(Extended a, Extended b);
+
+// The sum of terms[|x|] over the `count` signed bytes x in order, from 0, each addition rounded
+// as extendedAdd rounds it: what a loop of extendedAdd gives, several times faster.
+Extended extendedSumOfMagnitudes(const std::array<Extended, 129> &terms, const std::int8_t *values,
+                                 std::size_t count);
 
 // `value` truncated toward zero; values of 2^64 and above give 2^64 - 1.
 std::uint64_t extendedTrunc(Extended value);

@@ -94,9 +94,7 @@ std::uint8_t measureLoudness(const std::int8_t *values, std::size_t count) {
     std::array<Extended, 129> term{};
     for (std::size_t m = 0; m < term.size(); ++m)
         term[m] = extendedMul(extendedOf(m), perByte);
-    Extended sum;
-    for (std::size_t i = 0; i < count; ++i)
-        sum = extendedAdd(sum, term[values[i] < 0 ? -values[i] : values[i]]);
+    const Extended sum = extendedSumOfMagnitudes(term, values, count);
     return static_cast<std::uint8_t>(std::min<std::uint64_t>(extendedTrunc(sum), 15));
 }
 

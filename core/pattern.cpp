@@ -32,6 +32,42 @@ std::int16_t limitVolume(int volume) {
     return static_cast<std::int16_t>(std::clamp(volume, 0, 255));
 }
 
+// The fractional steps, each rounded to a 64-bit significand and truncated, in whole numbers
+// that give the same results over every input (a test compares them with that arithmetic),
+// made into tables at compile time.
+
+// 125000 / (7159090.5 / (32 * period)) is period * 8000000 / 14318181, and the roundings
+// never carry the quotient across a whole number.
+constexpr std::uint16_t dividerOf(int period) {
+    return static_cast<std::uint16_t>(std::clamp(period * 8000000ll / 14318181, 1ll, 1023ll));
+}
+
+// m * 255 / 13 / 5 is 51 * m / 13; for these nibbles the roundings leave it just below, so
+// where the exact product is a whole number (13 and 26 ticks) the truncation gives one less.
+constexpr int slideDeltaOf(int nibble, int ticks) {
+    constexpr unsigned roundedBelow = 1 << 1 | 1 << 2 | 1 << 3 | 1 << 4 | 1 << 6 | 1 << 8 | 1 << 12;
+    const bool oneLess = ticks % 13 == 0 && ticks != 0 && (roundedBelow >> nibble & 1) != 0;
+    return 51 * nibble * ticks / 13 - (oneLess ? 1 : 0);
+}
+
+// sampleVolume / 15 * volume / 255 * 15 stays so close to sampleVolume * volume / 255 that
+// it never falls below a whole number that one reaches.
+constexpr std::uint8_t noteLevelOf(int sampleVolume, int volume) {
+    return static_cast<std::uint8_t>(sampleVolume * volume / 255);
+}
+
+template <std::size_t Rows, std::size_t Columns, typename T, typename F> constexpr auto table(F f) {
+    std::array<std::array<T, Columns>, Rows> out{};
+    for (std::size_t i = 0; i < Rows; ++i)
+        for (std::size_t j = 0; j < Columns; ++j)
+            out[i][j] = static_cast<T>(f(static_cast<int>(i), static_cast<int>(j)));
+    return out;
+}
+
+constexpr auto slideDeltas = table<16, 31, std::int16_t>(slideDeltaOf); // nibble, ticks 0..30
+constexpr auto noteLevels = table<16, 256, std::uint8_t>(noteLevelOf);  // sample volume, volume
+constexpr auto dividers = table<1, 4096, std::uint16_t>([](int, int p) { return dividerOf(p); })[0];
+
 void fillRowSpeeds(const std::uint8_t *bytes, ConversionState &state, ConvertedPattern &out) {
     for (std::size_t row = 0; row < rowsPerPattern; ++row) {
         bool patternBreak = false;
@@ -154,33 +190,19 @@ void runChannelPass(const ChannelPass &pass, std::size_t k, std::size_t source) 
 } // namespace
 
 std::uint16_t periodToDivider(std::uint16_t period) {
-    // 125000 / (7159090.5 / (32 * period)) is period * 8000000 / 14318181, and the two
-    // roundings never carry the quotient across a whole number.
-    const std::uint64_t divider = (period & 0x0FFFu) * std::uint64_t{8000000} / 14318181;
-    return static_cast<std::uint16_t>(std::clamp<std::uint64_t>(divider, 1, 1023));
+    return dividers[period & 0x0FFF];
 }
 
 int slideDelta(int nibble, int ticks) {
-    // m * 255 / 13 / 5 is 51 * m / 13; for these nibbles the two roundings leave it just
-    // below that, so where the exact product is a whole number (13 and 26 ticks) the
-    // truncation gives one less.
-    constexpr std::uint16_t roundedBelow =
-        1 << 1 | 1 << 2 | 1 << 3 | 1 << 4 | 1 << 6 | 1 << 8 | 1 << 12;
-    const int m = nibble & 0x0F;
-    const int t = std::clamp(ticks, 0, 30);
-    const bool oneLess = t != 0 && t % 13 == 0 && (roundedBelow >> m & 1) != 0;
-    return 51 * m * t / 13 - (oneLess ? 1 : 0);
+    return slideDeltas[nibble & 0x0F][std::clamp(ticks, 0, 30)];
 }
 
 std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume) {
-    // sampleVolume / 15 * volume / 255 * 15, rounded at each step, stays so close to
-    // sampleVolume * volume / 255 that it never falls below a whole number that one reaches.
-    const int level = std::min<int>(sampleVolume, 15) * std::clamp(volume, 0, 255) / 255;
-    return static_cast<std::uint8_t>(level);
+    return noteLevels[std::min<std::uint8_t>(sampleVolume, 15)][std::clamp(volume, 0, 255)];
 }
 
 std::int16_t noteVolume(std::uint8_t defaultVolume) {
-    // defaultVolume / 15 * 255 is 17 * defaultVolume, which the roundings keep whole.
+    // defaultVolume / 15 * 255, rounded twice, is still exactly 17 * defaultVolume.
     return static_cast<std::int16_t>(17 * (defaultVolume & 0x0F));
 }
 

@@ -237,6 +237,35 @@ TEST(ExtendedArithmetic, RandomOperandsMatchTheRecordedResults) {
     EXPECT_EQ(sums.value, 0x8A77428C154105DCu);
 }
 
+// The fast sum against one extendedAdd per byte: tables of terms whose exponents lie close
+// together (the sum soon outgrows them all, the fast way), around 64 places apart (where the
+// fast way ends) or far apart, with zero terms, and significands near 2^64 that carry often.
+TEST(ExtendedArithmetic, SumOfMagnitudesEqualsOneAdditionAtATime) {
+    Random random{77};
+    for (int table = 0; table < 300; ++table) {
+        const int spread = table % 3 == 0   ? 120
+                           : table % 3 == 1 ? 50 + static_cast<int>(random.below(30))
+                                            : 1 + static_cast<int>(random.below(8));
+        std::array<Extended, 129> terms{};
+        for (Extended &term : terms) {
+            if (random.below(10) == 0)
+                continue;
+            const std::uint64_t significand =
+                table % 5 == 0 ? ~std::uint64_t{0} - random.below(4) : randomSignificand(random);
+            term = {significand, static_cast<int>(random.below(spread)) - 70};
+        }
+        std::vector<std::int8_t> values(1 + random.below(3000));
+        for (std::int8_t &v : values)
+            v = static_cast<std::int8_t>(random.below(256));
+        Extended want;
+        for (std::int8_t v : values)
+            want = extendedAdd(want, terms[static_cast<std::size_t>(v < 0 ? -v : v)]);
+        const Extended got = extendedSumOfMagnitudes(terms, values.data(), values.size());
+        ASSERT_EQ(got.significand, want.significand) << "table " << table;
+        ASSERT_EQ(got.exponent, want.exponent) << "table " << table;
+    }
+}
+
 // ---- The whole-number forms over their whole input ranges ----
 
 // One of the conversion's steps as a function of up to two inputs, each from 0 to its bound.
