@@ -30,7 +30,7 @@ Extended extendedDiv(Extended a, Extended b);
 Extended extendedAdd(Extended a, Extended b);
 
 // The sum of terms[|x|] over the `count` signed bytes x in order, from 0, each addition rounded
-// as extendedAdd rounds it: what a loop of extendedAdd gives, several times faster.
+// as extendedAdd rounds it: what a loop of extendedAdd gives, in about half the time.
 Extended extendedSumOfMagnitudes(const std::array<Extended, 129> &terms, const std::int8_t *values,
                                  std::size_t count);
 
