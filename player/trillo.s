@@ -10,9 +10,9 @@
 ;                                       and returns with them disabled
 ;   void trillo_play(void)              once a frame
 ;   void trillo_toggle(void)            sound off or on again
-; The routine's own names are global too, for games in assembly. The seven
-; variables (9 bytes) are in the area _TRILLO_RAM, which the game's linker
-; places in RAM; the code is in _CODE.
+; The entry points' own names are global too, for games in assembly. The
+; seven variables (9 bytes) are in the area _TRILLO_RAM, which the game's
+; linker places in RAM; the code is in _CODE.
 
   .module trillo
 

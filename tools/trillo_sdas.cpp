@@ -53,9 +53,9 @@ constexpr std::string_view header =
     ";                                       and returns with them disabled\n"
     ";   void trillo_play(void)              once a frame\n"
     ";   void trillo_toggle(void)            sound off or on again\n"
-    "; The routine's own names are global too, for games in assembly. The seven\n"
-    "; variables (9 bytes) are in the area _TRILLO_RAM, which the game's linker\n"
-    "; places in RAM; the code is in _CODE.\n"
+    "; The entry points' own names are global too, for games in assembly. The\n"
+    "; seven variables (9 bytes) are in the area _TRILLO_RAM, which the game's\n"
+    "; linker places in RAM; the code is in _CODE.\n"
     "\n"
     "  .module trillo\n"
     "\n";
