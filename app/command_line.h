@@ -10,7 +10,7 @@
 namespace warbler {
 
 struct ValueOption {
-    std::string_view shortName; // "-o"
+    std::string_view shortName; // "-o", or empty for none
     std::string_view longName;  // "--output"
     std::string_view valueName; // as "-o needs an IMAGE" says it: "an IMAGE"
     std::string *value;

@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/header_date.h"
+#include "app/song_only_options.h"
 #include "core/asm_writer.h"
 #include "core/conversion.h"
 #include "core/module.h"
@@ -24,6 +25,8 @@ enum ExitStatus { exitOk = 0, exitIoFailed = 1, exitUsage = 2, exitModule = 3, e
 
 constexpr std::string_view usageText =
     "Usage: warbler-convert [-o FILE] [-c FILE] [-q] MODULE\n"
+    "       warbler-convert --song-only [--label NAME] [--dialect tasm|sdas] [--area NAME]\n"
+    "                       [-o FILE] [-c FILE] [-q] MODULE\n"
     "Converts a four-channel MOD module into Z80 assembly source for the TRILLO replay routine.\n"
     "\n"
     "  MODULE              completed with \".MOD\" like every module name\n"
@@ -32,6 +35,10 @@ constexpr std::string_view usageText =
     "  -c, --options FILE  an options file (\".CFG\" added when it has no extension), applied\n"
     "                      after the module's sample volumes have been measured\n"
     "  -q, --quiet         print nothing on success\n"
+    "      --song-only     only the song data under a label, at no fixed address, for a game\n"
+    "      --label NAME    the song's label; default TRILLO_SONG\n"
+    "      --dialect NAME  tasm (the default) or sdas, for sdasz80 of the SDCC toolchain\n"
+    "      --area NAME     with sdas: the area the song goes into; default _CODE\n"
     "  -h, --help          show this text\n"
     "      --version       show the version\n"
     "\n"
@@ -44,6 +51,7 @@ struct Arguments {
     std::string output;
     std::string options;
     bool quiet = false;
+    SongOnlyOptions game;
 };
 
 constexpr std::string_view programName = "warbler-convert";
@@ -64,8 +72,12 @@ int parseArguments(int argc, char **argv, Arguments &args) {
     const std::string version =
         "Warbler " + std::string(versionText) + std::string(creditText) + "\n";
     const ValueOption values[] = {{"-o", "--output", "a FILE", &args.output},
-                                  {"-c", "--options", "a FILE", &args.options}};
-    const FlagOption flags[] = {{"-q", "--quiet", &args.quiet}};
+                                  {"-c", "--options", "a FILE", &args.options},
+                                  {"", "--label", "a NAME", &args.game.label},
+                                  {"", "--dialect", "a NAME", &args.game.dialect},
+                                  {"", "--area", "a NAME", &args.game.area}};
+    const FlagOption flags[] = {{"-q", "--quiet", &args.quiet},
+                                {"", "--song-only", &args.game.songOnly}};
     return parseCommandLine({programName, usageText, version, "MODULE", values, flags}, argc, argv,
                             args.module);
 }
@@ -83,6 +95,9 @@ std::string defaultOutputName(const std::string &moduleName) {
 int main(int argc, char **argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
+        return status;
+    SongOnlyFormat songOnly;
+    if (const int status = songOnlyFormat(programName, args.game, songOnly); status >= 0)
         return status;
     CalendarDate date;
     if (!headerDate(date))
@@ -123,7 +138,9 @@ int main(int argc, char **argv) {
     }
 
     TextSink out = fileSink(asmFile);
-    const ConversionState state = runConversion(out, moduleFile, module, options, date, {});
+    const ConversionState state =
+        args.game.songOnly ? runSongOnlyConversion(out, moduleFile, module, options, songOnly)
+                           : runConversion(out, moduleFile, module, options, date, {});
     if (!closeConversionFiles(asmFile, moduleFile))
         return fail(exitIoFailed, "There was an error while creating the output file.");
 

@@ -1,15 +1,12 @@
 #include "core/module.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "core/extended.h"
 #include "util/bytes.h"
 #include "util/files.h"
 
 namespace warbler {
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the loudness, divider and volume arithmetic needs a 64-bit-significand long double");
 
 namespace {
 
@@ -78,20 +75,21 @@ void measureSamples(ByteFile &file, const Module &module, OptionSet &options) {
 } // namespace
 
 std::uint8_t scaleVolume(std::uint8_t volume) {
-    const long double scaled = static_cast<long double>(volume) / 64.0L * 255.0L;
-    return scaled > 255.0L ? 255 : static_cast<std::uint8_t>(scaled);
+    // Dividing by 64 and multiplying a whole number below 2^16 by 255 are both exact.
+    return static_cast<std::uint8_t>(std::min(255, 255 * volume / 64));
 }
 
 std::uint8_t measureLoudness(const std::int8_t *values, std::size_t count) {
-    const long double perByte = 5.0L / 12.0L / static_cast<long double>(count);
+    // Rounded in the extended format at every step, as the loudness has always been measured:
+    // the truncated sum of a sample whose exact loudness is a whole number depends on it.
+    const Extended perByte =
+        extendedDiv(extendedDiv(extendedOf(5), extendedOf(12)), extendedOf(count));
     // Each product |x| * q is rounded on its own, so the 129 possible ones can be made first.
-    std::array<long double, 129> term{};
+    std::array<Extended, 129> term{};
     for (std::size_t m = 0; m < term.size(); ++m)
-        term[m] = static_cast<long double>(m) * perByte;
-    long double sum = 0.0L;
-    for (std::size_t i = 0; i < count; ++i)
-        sum += term[values[i] < 0 ? -values[i] : values[i]];
-    return sum >= 15.0L ? 15 : static_cast<std::uint8_t>(sum);
+        term[m] = extendedMul(extendedOf(m), perByte);
+    const Extended sum = extendedSumOfMagnitudes(term, values, count);
+    return static_cast<std::uint8_t>(std::min<std::uint64_t>(extendedTrunc(sum), 15));
 }
 
 LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &options) {

@@ -60,32 +60,28 @@ std::int16_t limitVolume(int volume) {
     return static_cast<std::int16_t>(std::clamp(volume, 0, 255));
 }
 
-// The fractional steps below are evaluated once, at compile time, in the same 64-bit-significand
-// arithmetic with each step rounded; the conversion then only looks them up.
+// The fractional steps, each rounded to a 64-bit significand and truncated, in whole numbers
+// that give the same results over every input (a test compares them with that arithmetic),
+// made into tables at compile time.
 
-// trunc(((m * 255) / 13 / 5) * ticks), in this order of operations.
-constexpr int slideDeltaOf(int nibble, int ticks) {
-    const long double step = static_cast<long double>(nibble * 255) / 13.0L / 5.0L;
-    return static_cast<int>(step * static_cast<long double>(ticks));
-}
-
-// trunc(sampleVolume / 15 * volume / 255 * 15), in this order of operations.
-constexpr std::uint8_t noteLevelOf(int sampleVolume, int volume) {
-    const long double level = static_cast<long double>(sampleVolume) / 15.0L *
-                              static_cast<long double>(volume) / 255.0L * 15.0L;
-    return static_cast<std::uint8_t>(level);
-}
-
-// trunc(defaultVolume / 15 * 255): the volume a new note starts with.
-constexpr std::int16_t noteVolumeOf(int defaultVolume) {
-    return static_cast<std::int16_t>(static_cast<long double>(defaultVolume) / 15.0L * 255.0L);
-}
-
-// trunc(125000 / (7159090.5 / (32 * period))), limited to 1..1023.
+// 125000 / (7159090.5 / (32 * period)) is period * 8000000 / 14318181, and the roundings
+// never carry the quotient across a whole number.
 constexpr std::uint16_t dividerOf(int period) {
-    const long double x = 32.0L * static_cast<long double>(period);
-    const long double d = period == 0 ? 0.0L : 125000.0L / (7159090.5L / x);
-    return static_cast<std::uint16_t>(d < 1.0L ? 1.0L : d > 1023.0L ? 1023.0L : d);
+    return static_cast<std::uint16_t>(std::clamp(period * 8000000ll / 14318181, 1ll, 1023ll));
+}
+
+// m * 255 / 13 / 5 is 51 * m / 13; for these nibbles the roundings leave it just below, so
+// where the exact product is a whole number (13 and 26 ticks) the truncation gives one less.
+constexpr int slideDeltaOf(int nibble, int ticks) {
+    constexpr unsigned roundedBelow = 1 << 1 | 1 << 2 | 1 << 3 | 1 << 4 | 1 << 6 | 1 << 8 | 1 << 12;
+    const bool oneLess = ticks % 13 == 0 && ticks != 0 && (roundedBelow >> nibble & 1) != 0;
+    return 51 * nibble * ticks / 13 - (oneLess ? 1 : 0);
+}
+
+// sampleVolume / 15 * volume / 255 * 15 stays so close to sampleVolume * volume / 255 that
+// it never falls below a whole number that one reaches.
+constexpr std::uint8_t noteLevelOf(int sampleVolume, int volume) {
+    return static_cast<std::uint8_t>(sampleVolume * volume / 255);
 }
 
 template <std::size_t Rows, std::size_t Columns, typename T, typename F> constexpr auto table(F f) {
@@ -98,8 +94,6 @@ template <std::size_t Rows, std::size_t Columns, typename T, typename F> constex
 
 constexpr auto slideDeltas = table<16, 31, std::int16_t>(slideDeltaOf); // nibble, ticks 0..30
 constexpr auto noteLevels = table<16, 256, std::uint8_t>(noteLevelOf);  // sample volume, volume
-constexpr auto noteVolumes =
-    table<1, 16, std::int16_t>([](int, int v) { return noteVolumeOf(v); })[0];
 constexpr auto dividers = table<1, 4096, std::uint16_t>([](int, int p) { return dividerOf(p); })[0];
 
 // Row speeds, the first pass: a break in any cell marks its row, and a speed of 1..31 sets
@@ -293,7 +287,8 @@ std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume) {
 }
 
 std::int16_t noteVolume(std::uint8_t defaultVolume) {
-    return noteVolumes[defaultVolume & 0x0F];
+    // defaultVolume / 15 * 255, rounded twice, is still exactly 17 * defaultVolume.
+    return static_cast<std::int16_t>(17 * (defaultVolume & 0x0F));
 }
 
 void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const Module &module,

@@ -171,6 +171,42 @@ TEST(ConvertCli, UsageErrorsAndInformation) {
     EXPECT_EQ(help.out.rfind("Usage: warbler-convert [-o FILE] [-c FILE] [-q] MODULE\n", 0), 0u);
 }
 
+TEST(ConvertCli, SongOnlyForAGameAndItsUsageErrors) {
+    ScratchDir dir;
+    writeSong(dir, "song.mod", testing::smallSong());
+    const CliRun run =
+        convert(dir, "--song-only --dialect sdas --label _song --area=_BANK2 -o song.s song");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, convert(dir, "song").out) << "the same statistics";
+    const std::string text = testing::readText(dir.file("song.s"));
+    EXPECT_NE(text.find("\r\n  .area _BANK2\r\n\r\n_song::\r\n.db 0,1,0,129,"), std::string::npos);
+    EXPECT_EQ(text.find(".org"), std::string::npos);
+
+    const std::string rule = "letters, digits and \"_\", not beginning with a digit, at most 32, "
+                             "and no register's name\n";
+    struct Case {
+        const char *args;
+        std::string err;
+    } cases[] = {
+        {"--label MUSIC song", "--label, --dialect and --area go with --song-only\n"},
+        {"--dialect sdas song", "--label, --dialect and --area go with --song-only\n"},
+        {"--song-only --dialect gas song", "--dialect is tasm or sdas\n"},
+        {"--song-only --label 1st song", "--label needs a NAME of " + rule},
+        {"--song-only --label hl song", "--label needs a NAME of " + rule},
+        {"--song-only --label 'A: .db 1' song", "--label needs a NAME of " + rule},
+        {"--song-only --area _BANK2 song", "--area goes with --dialect sdas\n"},
+        {"--song-only --dialect sdas --area 'two words' song", "--area needs a NAME of " + rule},
+        {"--song-only --label", "--label needs a NAME\n"},
+    };
+    for (const Case &c : cases) {
+        const CliRun failed = convert(dir, "-o out.s " + std::string(c.args));
+        EXPECT_EQ(failed.status, 2) << c.args;
+        EXPECT_EQ(failed.err, "warbler-convert: " + c.err + "Try 'warbler-convert --help'.\n")
+            << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.s")));
+}
+
 TEST(DemoModule, TheBundledFileIsWhatTheGeneratorWrites) {
     ScratchDir dir;
     const std::string command =

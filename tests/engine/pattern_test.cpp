@@ -56,35 +56,6 @@ TEST(PeriodToDivider, ExamplesAndTheWholeRange) {
     }
 }
 
-// The tables behind the conversion against the same arithmetic done here at run time, and
-// against the integer forms that are known to be exact.
-TEST(ConversionArithmetic, TablesEqualTheRoundedArithmetic) {
-    for (int sv = 0; sv <= 15; ++sv)
-        for (int volume = 0; volume <= 255; ++volume) {
-            volatile long double v = volume;
-            const long double level = static_cast<long double>(sv) / 15.0L * v / 255.0L * 15.0L;
-            ASSERT_EQ(noteLevel(static_cast<std::uint8_t>(sv), volume), static_cast<int>(level))
-                << sv << " " << volume;
-            ASSERT_EQ(noteLevel(static_cast<std::uint8_t>(sv), volume), sv * volume / 255);
-        }
-    for (int m = 0; m <= 15; ++m)
-        for (int t = 0; t <= 30; ++t) {
-            volatile long double ticks = t;
-            const long double delta = static_cast<long double>(m * 255) / 13.0L / 5.0L * ticks;
-            ASSERT_EQ(slideDelta(m, t), static_cast<int>(delta)) << m << " " << t;
-            const bool oneLess = (t == 13 || t == 26) && (m == 1 || m == 2 || m == 3 || m == 4 ||
-                                                          m == 6 || m == 8 || m == 12);
-            ASSERT_EQ(slideDelta(m, t), 51 * m * t / 13 - (oneLess ? 1 : 0)) << m << " " << t;
-        }
-    for (int dv = 0; dv <= 15; ++dv)
-        EXPECT_EQ(noteVolume(static_cast<std::uint8_t>(dv)), 17 * dv);
-    for (int p = 1; p < 4096; ++p) {
-        volatile long double x = 32.0L * p;
-        const long double d = std::clamp(125000.0L / (7159090.5L / x), 1.0L, 1023.0L);
-        ASSERT_EQ(periodToDivider(static_cast<std::uint16_t>(p)), static_cast<int>(d)) << p;
-    }
-}
-
 TEST(ConvertPattern, WorkedRowAndSetVolume) {
     Bench b;
     b.cell(0, 0) = {428, 1};

@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "core/replay_model.h"
+#include "played_frames.h"
 #include "rom_build.h"
 #include "test_modules.h"
 #include "tests/engine/fixtures.h"
@@ -24,85 +25,20 @@ namespace {
 constexpr std::size_t framesChecked = 3200;
 constexpr std::uint64_t playBudgetTStates = 1000;
 
-std::string hex(const PsgWrites &writes) {
-    std::string text;
-    for (std::uint8_t b : writes) {
-        char cell[4];
-        std::snprintf(cell, sizeof cell, " %02X", b);
-        text += cell;
-    }
-    return text.empty() ? " (none)" : text;
-}
-
 // Boots the image and runs it, the joypad as `pad` gives it per frame.
 void play(emu::Console &console, const BuiltRom &built, const PlayerOptions &player,
           std::size_t frames, std::uint8_t (*pad)(std::size_t frame) = nullptr,
           emu::VideoSystem video = emu::VideoSystem::ntsc) {
     // Without the VDP code nothing would enable the frame interrupt: start the VDP as the
     // console's boot code leaves it, display and frame interrupt on.
-    console.video = video;
-    emu::powerOn(console, built.image, player.vdpCode != 2);
-    emu::measureCall(console, emu::findPlayCall(built.image));
-    for (std::size_t f = 0; f < frames; ++f) {
-        console.joypad = pad != nullptr ? pad(f) : emu::joypadIdle;
-        emu::runFrame(console);
-    }
+    playImage(console, built.image, player.vdpCode != 2, emu::findPlayCall(built.image), frames,
+              pad, video);
 }
-
-// The console's frames as the model counts them: frame 0 holds the start's writes, frame n
-// the n-th call of the tick. While the start times a frame to find the frame rate, frames
-// pass with no writes and no call; they are left out and counted in `startFrames`.
-struct PlayedFrames {
-    std::vector<PsgWrites> frames;
-    std::size_t startFrames = 0;
-};
-
-PlayedFrames playedFrames(const emu::Console &console) {
-    PlayedFrames played;
-    const std::vector<PsgWrites> &all = console.psgFrames;
-    std::size_t next = 1;
-    while (next < all.size() && all[next].empty()) {
-        ++next;
-        ++played.startFrames;
-    }
-    if (!all.empty())
-        played.frames.push_back(all[0]);
-    played.frames.insert(played.frames.end(), all.begin() + static_cast<std::ptrdiff_t>(next),
-                         all.end());
-    return played;
-}
-
-// The first frame in which the console's PSG writes differ from the model's, or "".
-std::string firstDifference(const PlayedFrames &played, const std::vector<PsgWrites> &expected) {
-    if (played.frames.size() < expected.size())
-        return "the console played " + std::to_string(played.frames.size()) + " frames";
-    for (std::size_t f = 0; f < expected.size(); ++f) {
-        if (played.frames[f] != expected[f])
-            return "frame " + std::to_string(f) + ": console" + hex(played.frames[f]) + ", model" +
-                   hex(expected[f]);
-    }
-    return "";
-}
-
-// The routine keeps to its nine bytes and the stack; the program owns $C009 and $C00A, and
-// the mapper registers at $FFFC-$FFFF land in RAM too.
-std::string strayRamWrites(const emu::Console &console) {
-    std::string stray;
-    for (std::size_t a = 0; a < console.ramWritten.size(); ++a) {
-        const bool allowed = a <= 0x0A || (a >= 0x1F00 && a < 0x1FF0) || a >= 0x1FFC;
-        if (console.ramWritten[a] && !allowed)
-            stray += " $" + std::to_string(0xC000 + a);
-    }
-    return stray;
-}
-
-// Finding the frame rate times one frame from a line of it: at most two frames.
-constexpr std::size_t detectionFrames = 2;
 
 // The pacing a console gets from a TRILLO_FRAME_RATE (-1: ours, which finds the rate).
 TickPacing pacingFor(int trilloFrameRate, emu::VideoSystem video) {
     if (trilloFrameRate <= 0)
-        return video == emu::VideoSystem::ntsc ? TickPacing::fiveOfSix : TickPacing::everyCall;
+        return pacingOn(video);
     return trilloFrameRate == 60 ? TickPacing::fiveOfSix : TickPacing::everyCall;
 }
 
@@ -132,7 +68,8 @@ void expectPlaysAsTheModelSays(const Song &song, const PlayerOptions &player,
                                     static_cast<int>(console.timing.worstTStates));
     std::printf("TRILLO_PLAY_NEXT_NOTE, call included: worst %llu T-states\n",
                 static_cast<unsigned long long>(console.timing.worstTStates));
-    EXPECT_EQ(strayRamWrites(console), "");
+    // The routine keeps to its nine bytes and the stack; the program owns $C009 and $C00A.
+    EXPECT_EQ(strayRamWrites(console, 11), "");
 }
 
 using RomCase = std::tuple<std::size_t, int, int>; // module, call mode, vdp code
@@ -220,12 +157,6 @@ TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
     EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
 }
 
-// Button 1 pressed for one frame at 500, held from 900 to 1099, pressed again at 1500.
-std::uint8_t buttonScript(std::size_t frame) {
-    const bool down = frame == 500 || (frame >= 900 && frame < 1100) || frame == 1500;
-    return down ? emu::joypadIdle & ~emu::joypadButton1 : emu::joypadIdle;
-}
-
 std::string callModeName(const ::testing::TestParamInfo<int> &mode) {
     return mode.param == 0 ? "MainLoop" : "Interrupt";
 }
@@ -242,10 +173,9 @@ TEST_P(PlayerRomButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
 
     // The button counts in console frames, the model in frames from the start.
     const PlayedFrames played = playedFrames(console);
-    const std::size_t start = played.startFrames;
-    const std::size_t toggles[] = {500 - start, 900 - start, 1500 - start};
     const std::vector<PsgWrites> expected =
-        replayFrames(built.songData, 2000 - start, toggles, TickPacing::fiveOfSix);
+        replayFrames(built.songData, 2000 - played.startFrames, buttonToggles(played.startFrames),
+                     TickPacing::fiveOfSix);
     EXPECT_EQ(firstDifference(played, expected), "");
 
     const PsgWrites silence{0x9F, 0xBF, 0xDF, 0xFF};

@@ -30,7 +30,7 @@ void appendNumbers(std::string_view list, bool words, std::vector<std::uint8_t> 
 
 } // namespace
 
-std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText) {
+std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText, std::string_view labelLine) {
     std::vector<std::uint8_t> bytes;
     std::istringstream in(asmText);
     std::string line;
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!inSong) {
-            inSong = line == "TRILLO_SONG:";
+            inSong = line == labelLine;
             continue;
         }
         const std::string_view text = line;
@@ -69,8 +69,8 @@ std::string converterProgram() {
     return std::filesystem::absolute(binaryDir() + "/app/warbler-convert").string();
 }
 
-BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player) {
-    BuiltRom built;
+std::string writeSongAndOptions(const std::string &dir, const modbuild::Song &song,
+                                const PlayerOptions &player) {
     writeFile(dir + "/song.mod", modbuild::build(song));
     OptionSet options;
     resetOptions(options);
@@ -80,11 +80,17 @@ BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const Play
     options.playerCallMode = player.playerCallMode;
     options.gameGearStereo = player.gameGearStereo;
     options.stereoMask = player.stereoMask;
-    if (saveOptionsFile(dir + "/player.cfg", options) != OptionsSaveResult::ok) {
-        built.failure = "cannot write the options file";
-        return built;
-    }
+    if (saveOptionsFile(dir + "/player.cfg", options) != OptionsSaveResult::ok)
+        return "cannot write the options file";
     ::setenv("SOURCE_DATE_EPOCH", headerEpoch, 1);
+    return "";
+}
+
+BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player) {
+    BuiltRom built;
+    built.failure = writeSongAndOptions(dir, song, player);
+    if (!built.failure.empty())
+        return built;
     const ProgramRun converted = runProgram(
         {converterProgram(), "-q", "-c", "player.cfg", "-o", "song.ASM", "song.mod"}, dir);
     if (converted.exitStatus != 0) {

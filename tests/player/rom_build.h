@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/mod_builder.h"
@@ -24,9 +25,16 @@ struct PlayerOptions {
 // Our TRILLO.INC with `TRILLO_FRAME_RATE = frameRate`.
 std::string trilloWithFrameRate(int frameRate);
 
-// The song data block as the assembly file spells it: the ".db" and ".dw" lines after
-// "TRILLO_SONG:" up to the ROM header's first ".org", words low byte first.
-std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText);
+// The song data block as the assembly file spells it: the ".db" and ".dw" lines after the
+// label line `labelLine` up to the ROM header's first ".org" or the end, words low byte first.
+std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText,
+                                          std::string_view labelLine = "TRILLO_SONG:");
+
+// Writes `song` as song.mod and the options as player.cfg into `dir` (every sample at volume
+// 15, sample 3 as periodic noise) and sets the header date (SOURCE_DATE_EPOCH) for the
+// programs run after it; returns what failed, or "".
+std::string writeSongAndOptions(const std::string &dir, const modbuild::Song &song,
+                                const PlayerOptions &player);
 
 struct BuiltRom {
     std::string failure;     // empty when the image was built

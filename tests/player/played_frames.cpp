@@ -1,0 +1,82 @@
+#include "played_frames.h"
+
+#include <cstdio>
+
+namespace warbler::testing {
+
+namespace {
+
+std::string hex(const PsgWrites &writes) {
+    std::string text;
+    for (std::uint8_t b : writes) {
+        char cell[4];
+        std::snprintf(cell, sizeof cell, " %02X", b);
+        text += cell;
+    }
+    return text.empty() ? " (none)" : text;
+}
+
+} // namespace
+
+void playImage(emu::Console &console, const std::vector<std::uint8_t> &image,
+               bool frameInterruptsOn, std::uint16_t callAddress, std::size_t frames,
+               std::uint8_t (*pad)(std::size_t frame), emu::VideoSystem video) {
+    console.video = video;
+    emu::powerOn(console, image, frameInterruptsOn);
+    emu::measureCall(console, callAddress);
+    for (std::size_t f = 0; f < frames; ++f) {
+        console.joypad = pad != nullptr ? pad(f) : emu::joypadIdle;
+        emu::runFrame(console);
+    }
+}
+
+PlayedFrames playedFrames(const emu::Console &console) {
+    PlayedFrames played;
+    const std::vector<PsgWrites> &all = console.psgFrames;
+    std::size_t next = 1;
+    while (next < all.size() && all[next].empty()) {
+        ++next;
+        ++played.startFrames;
+    }
+    if (!all.empty())
+        played.frames.push_back(all[0]);
+    played.frames.insert(played.frames.end(), all.begin() + static_cast<std::ptrdiff_t>(next),
+                         all.end());
+    return played;
+}
+
+std::string firstDifference(const PlayedFrames &played, const std::vector<PsgWrites> &expected) {
+    if (played.frames.size() < expected.size())
+        return "the console played " + std::to_string(played.frames.size()) + " frames";
+    for (std::size_t f = 0; f < expected.size(); ++f) {
+        if (played.frames[f] != expected[f])
+            return "frame " + std::to_string(f) + ": console" + hex(played.frames[f]) + ", model" +
+                   hex(expected[f]);
+    }
+    return "";
+}
+
+std::string strayRamWrites(const emu::Console &console, std::size_t variableBytes) {
+    std::string stray;
+    for (std::size_t a = 0; a < console.ramWritten.size(); ++a) {
+        const bool allowed = a < variableBytes || (a >= 0x1F00 && a < 0x1FF0) || a >= 0x1FFC;
+        if (console.ramWritten[a] && !allowed)
+            stray += " $" + std::to_string(0xC000 + a);
+    }
+    return stray;
+}
+
+TickPacing pacingOn(emu::VideoSystem video) {
+    return video == emu::VideoSystem::ntsc ? TickPacing::fiveOfSix : TickPacing::everyCall;
+}
+
+std::uint8_t buttonScript(std::size_t frame) {
+    const bool down = frame == 500 || (frame >= 900 && frame < 1100) || frame == 1500;
+    return down ? emu::joypadIdle & ~emu::joypadButton1 : emu::joypadIdle;
+}
+
+std::vector<std::size_t> buttonToggles(std::size_t startFrames) {
+    return {500 - startFrames, 900 - startFrames, 1500 - startFrames};
+}
+
+} // namespace warbler::testing

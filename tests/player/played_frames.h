@@ -1,0 +1,53 @@
+// A console's PSG writes held to the replay model, frame by frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "core/replay_model.h"
+
+namespace warbler::testing {
+
+// Powers the console on with `image` on `video` and runs `frames` frames, the joypad as
+// `pad` gives it per frame (idle without one), measuring the call at `callAddress` (none
+// when 0). `frameInterruptsOn` starts the VDP as boot code leaves it (see emu::powerOn).
+void playImage(emu::Console &console, const std::vector<std::uint8_t> &image,
+               bool frameInterruptsOn, std::uint16_t callAddress, std::size_t frames,
+               std::uint8_t (*pad)(std::size_t frame) = nullptr,
+               emu::VideoSystem video = emu::VideoSystem::ntsc);
+
+// The console's frames as the model counts them: frame 0 holds the start's writes, frame n
+// the n-th call of the tick. While the start times a frame to find the frame rate, frames
+// pass with no writes and no call; they are left out and counted in `startFrames`.
+struct PlayedFrames {
+    std::vector<PsgWrites> frames;
+    std::size_t startFrames = 0;
+};
+
+PlayedFrames playedFrames(const emu::Console &console);
+
+// The first frame in which the console's PSG writes differ from the model's, or "".
+std::string firstDifference(const PlayedFrames &played, const std::vector<PsgWrites> &expected);
+
+// The RAM addresses written outside the first `variableBytes` bytes at $C000, the stack's
+// 240 bytes below $DFF0 and the mapper registers at $FFFC-$FFFF (which land in RAM too),
+// as text; "" when there are none.
+std::string strayRamWrites(const emu::Console &console, std::size_t variableBytes);
+
+// Finding the frame rate times one frame from a line of it: at most two frames.
+inline constexpr std::size_t detectionFrames = 2;
+
+// The pacing the routine finds on `video`.
+TickPacing pacingOn(emu::VideoSystem video);
+
+// Button 1 pressed for one frame at 500, held from 900 to 1099, pressed again at 1500.
+std::uint8_t buttonScript(std::size_t frame);
+
+// The console frames at which buttonScript presses the button, as the model counts them
+// when the start took `startFrames`.
+std::vector<std::size_t> buttonToggles(std::size_t startFrames);
+
+} // namespace warbler::testing

@@ -1,0 +1,159 @@
+// The song as a game's music: a small C game (examples/sdcc_game) built with SDCC around a
+// song written by warbler-convert --song-only --dialect sdas and player/trillo.s, played on
+// the emulated console against the replay model, frame by frame, on 60 Hz and 50 Hz
+// consoles and with the button.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "console.h"
+#include "core/replay_model.h"
+#include "played_frames.h"
+#include "rom_build.h"
+#include "test_modules.h"
+#include "tests/engine/fixtures.h"
+
+using namespace warbler;
+using namespace warbler::testing;
+
+namespace {
+
+constexpr std::size_t framesChecked = 1500;
+constexpr std::uint16_t songAddress = 0x8000; // the area _BANK2, in slot 2
+constexpr std::uint64_t playBudgetTStates = 1000;
+
+struct BuiltGame {
+    std::string failure; // empty when the image was built
+    std::vector<std::uint8_t> songData;
+    std::vector<std::uint8_t> image;
+    std::string map; // the linker's map
+};
+
+BuiltGame buildGame(const std::string &dir, const modbuild::Song &song) {
+    BuiltGame built;
+    built.failure = writeSongAndOptions(dir, song, {});
+    if (!built.failure.empty())
+        return built;
+    const ProgramRun converted =
+        runProgram({converterProgram(), "-q", "-c", "player.cfg", "--song-only", "--dialect",
+                    "sdas", "--label", "_song", "--area", "_BANK2", "-o", "song.s", "song.mod"},
+                   dir);
+    if (converted.exitStatus != 0) {
+        built.failure = "warbler-convert failed: " + converted.output;
+        return built;
+    }
+    built.songData = songDataFromAsm(readText(dir + "/song.s"), "_song::");
+    const ProgramRun game =
+        runProgram({sourceDir() + "/examples/sdcc_game/build-game", "song.s", "game.sms"}, dir);
+    if (game.exitStatus != 0) {
+        built.failure = "build-game failed: " + game.output;
+        return built;
+    }
+    built.image = readFile(dir + "/game.sms");
+    built.map = readText(dir + "/game.map");
+    return built;
+}
+
+// The address the linker's map gives `name`, or 0.
+std::uint16_t mapAddress(const std::string &map, const std::string &name) {
+    std::istringstream in(map);
+    std::string address;
+    std::string symbol;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        if (words >> address >> symbol && symbol == name) {
+            unsigned value = 0;
+            std::from_chars(address.data(), address.data() + address.size(), value, 16);
+            return static_cast<std::uint16_t>(value);
+        }
+    }
+    return 0;
+}
+
+// The one `call target` in the image's first 16 KB, or 0.
+std::uint16_t callOf(const std::vector<std::uint8_t> &image, std::uint16_t target) {
+    std::uint16_t found = 0;
+    for (std::size_t i = 0; i + 2 < image.size() && i < 0x4000; ++i) {
+        if (image[i] == 0xCD && image[i + 1] == (target & 0xFF) && image[i + 2] == target >> 8) {
+            if (found != 0)
+                return 0;
+            found = static_cast<std::uint16_t>(i);
+        }
+    }
+    return found;
+}
+
+using GameCase = std::tuple<emu::VideoSystem, std::size_t>; // console, module
+
+class SdccGame : public ::testing::TestWithParam<GameCase> {};
+
+TEST_P(SdccGame, PlaysEveryFrameAsTheModelSays) {
+    const auto [video, moduleIndex] = GetParam();
+    ScratchDir dir;
+    const BuiltGame built = buildGame(dir.path.string(), testModules[moduleIndex].make());
+    ASSERT_EQ(built.failure, "");
+    ASSERT_EQ(built.image.size(), 0x10000u);
+    ASSERT_EQ(mapAddress(built.map, "_song"), songAddress);
+    EXPECT_TRUE(
+        std::equal(built.songData.begin(), built.songData.end(), built.image.begin() + songAddress))
+        << "the song is where its area was placed";
+    const std::uint16_t playCall = callOf(built.image, mapAddress(built.map, "_trillo_play"));
+    ASSERT_NE(playCall, 0) << "no call of trillo_play found";
+
+    emu::Console console;
+    playImage(console, built.image, false, playCall, framesChecked + detectionFrames, nullptr,
+              video);
+    const PlayedFrames played = playedFrames(console);
+    EXPECT_EQ(
+        firstDifference(played, replayFrames(built.songData, framesChecked, {}, pacingOn(video))),
+        "");
+    EXPECT_LE(played.startFrames, detectionFrames);
+    EXPECT_EQ(console.timing.calls, played.frames.size() - 2)
+        << "one call per frame after the start (the running frame not counted)";
+    EXPECT_FALSE(console.timing.othersChanged) << "IX, IY or the other register set changed";
+    EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
+    std::printf("trillo_play, call included: worst %llu T-states\n",
+                static_cast<unsigned long long>(console.timing.worstTStates));
+    // C's variable and the routine's nine bytes, in the RAM areas from $C000 on.
+    ASSERT_EQ(mapAddress(built.map, "l__TRILLO_RAM"), 9);
+    const std::size_t ramEnd = mapAddress(built.map, "s__TRILLO_RAM") + 9u;
+    ASSERT_GT(ramEnd, 0xC000u);
+    EXPECT_EQ(strayRamWrites(console, ramEnd - 0xC000), "");
+}
+
+std::string gameCaseName(const ::testing::TestParamInfo<GameCase> &info) {
+    const auto [video, moduleIndex] = info.param;
+    return std::string(video == emu::VideoSystem::ntsc ? "Ntsc_" : "Pal_") +
+           testModules[moduleIndex].name;
+}
+
+// Changing speeds, and the routine's longest path (a break and a new noise control at every
+// tick, the end marker followed at every other).
+INSTANTIATE_TEST_SUITE_P(Consoles, SdccGame,
+                         ::testing::Combine(::testing::Values(emu::VideoSystem::ntsc,
+                                                              emu::VideoSystem::pal),
+                                            ::testing::Values<std::size_t>(0, 2)),
+                         gameCaseName);
+
+TEST(SdccGameButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
+    ScratchDir dir;
+    const BuiltGame built = buildGame(dir.path.string(), speedChanges());
+    ASSERT_EQ(built.failure, "");
+    emu::Console console;
+    playImage(console, built.image, false, 0, 2000, buttonScript);
+    const PlayedFrames played = playedFrames(console);
+    EXPECT_EQ(firstDifference(played, replayFrames(built.songData, 2000 - played.startFrames,
+                                                   buttonToggles(played.startFrames),
+                                                   TickPacing::fiveOfSix)),
+              "");
+    for (std::size_t f = 501; f <= 900; ++f)
+        ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f << ": the sound is off";
+}
+
+} // namespace
