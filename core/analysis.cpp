@@ -1,0 +1,307 @@
+#include "core/analysis.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <tuple>
+
+#include "core/pattern.h"
+
+namespace warbler {
+
+namespace {
+
+// The thresholds of the sample classes; tools/score-corpus measures what they do to the sound.
+constexpr std::size_t shortSampleBytes = 16384; // a hit, not a held note: under 2 s at C-2
+constexpr int fastDecayTailPercent = 20;        // the last quarter 7 dB under the loudest block
+constexpr int noisyPeriodicityPercent = 60;     // a pitched sound matches itself far better
+constexpr int lowCrossingsPerMille = 40;        // under about 170 Hz at C-2
+constexpr std::size_t energyBlockBytes = 256;
+constexpr std::size_t periodicityWindow = 512;
+constexpr std::size_t shortestLag = 8; // below this even noise through a filter matches
+constexpr std::size_t longestLag = 400;
+constexpr std::size_t crossingWindow = 4096;
+
+bool isDrum(SampleKind kind) {
+    return kind == SampleKind::lowDrum || kind == SampleKind::noiseDrum;
+}
+
+// The largest normalised correlation of a window near the start with itself shifted by
+// shortestLag..longestLag bytes, in percent; 100 when the sample is too short to tell.
+int periodicity(std::span<const std::int8_t> data) {
+    const std::size_t start = std::min<std::size_t>(data.size() / 16, 64);
+    const std::size_t available = data.size() - start;
+    const std::size_t window = std::min(periodicityWindow, available / 2);
+    const std::size_t lags = std::min(longestLag, available - window);
+    if (window < 32 || lags < shortestLag)
+        return 100;
+    const std::int8_t *x = data.data() + start;
+    // Energies of every shifted window from running sums of squares.
+    std::vector<std::int64_t> squares(window + lags + 1, 0);
+    for (std::size_t i = 0; i < window + lags; ++i)
+        squares[i + 1] = squares[i] + x[i] * x[i];
+    const std::int64_t own = squares[window];
+    if (own == 0)
+        return 100;
+    double best = 0;
+    for (std::size_t lag = shortestLag; lag <= lags; ++lag) {
+        std::int32_t dot = 0;
+        for (std::size_t i = 0; i < window; ++i)
+            dot += x[i] * x[i + lag];
+        const std::int64_t shifted = squares[lag + window] - squares[lag];
+        if (dot > 0 && shifted > 0)
+            best = std::max(
+                best, dot / std::sqrt(static_cast<double>(own) * static_cast<double>(shifted)));
+    }
+    return static_cast<int>(best * 100.0);
+}
+
+int crossingsPerMille(std::span<const std::int8_t> data) {
+    const std::size_t n = std::min(data.size(), crossingWindow);
+    int crossings = 0;
+    int sign = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int s = data[i] > 0 ? 1 : data[i] < 0 ? -1 : 0;
+        if (s != 0 && sign != 0 && s != sign)
+            ++crossings;
+        if (s != 0)
+            sign = s;
+    }
+    return static_cast<int>(1000 * static_cast<std::int64_t>(crossings) /
+                            static_cast<std::int64_t>(n));
+}
+
+// Energy of the last quarter against the loudest block, both per byte, in percent; -1 when
+// the sample is silent.
+int tailPercent(std::span<const std::int8_t> data) {
+    const std::size_t blocks = (data.size() + energyBlockBytes - 1) / energyBlockBytes;
+    double loudest = 0;
+    double tail = 0;
+    std::size_t tailBytes = 0;
+    const std::size_t tailStart = data.size() - std::max<std::size_t>(data.size() / 4, 1);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t from = b * energyBlockBytes;
+        const std::size_t to = std::min(data.size(), from + energyBlockBytes);
+        std::int64_t energy = 0;
+        std::int64_t tailEnergy = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const int square = data[i] * data[i];
+            energy += square;
+            if (i >= tailStart)
+                tailEnergy += square;
+        }
+        loudest = std::max(loudest, static_cast<double>(energy) / static_cast<double>(to - from));
+        tail += static_cast<double>(tailEnergy);
+        tailBytes += to > tailStart ? to - std::max(from, tailStart) : 0;
+    }
+    if (loudest == 0)
+        return -1;
+    return static_cast<int>(100.0 * tail / static_cast<double>(tailBytes) / loudest);
+}
+
+std::string numberList(std::uint32_t sampleBits) {
+    std::string text;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        if ((sampleBits >> i & 1u) == 0)
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(i + 1);
+    }
+    return text;
+}
+
+// What one module channel plays in one pattern.
+struct ChannelNotes {
+    int noisyDrums = 0;
+    int lowDrums = 0;
+    int tones = 0;
+    std::uint32_t drumSamples = 0; // bit i: sample i + 1
+    std::uint32_t drumBands = 0;   // bit b: a drum note in standard noise band b
+    std::vector<std::uint16_t> drumDividers;
+
+    int drums() const { return noisyDrums + lowDrums; }
+    // Drums, the noisy ones counting double since the noise channel plays them best; every
+    // tone that would turn into noise counts against.
+    int weight() const { return 2 * noisyDrums + lowDrums - 3 * tones; }
+};
+
+int standardBand(std::uint16_t divider) {
+    return divider < 200 ? 0 : divider <= 600 ? 1 : 2;
+}
+
+std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternBytes> cells,
+                                        const Suggestions &s,
+                                        std::array<std::uint8_t, 4> &lastSample) {
+    std::array<ChannelNotes, 4> notes{};
+    for (std::size_t row = 0; row < rowsPerPattern; ++row) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            const Cell cell = cellAt(cells, row, c);
+            if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
+                lastSample[c] = cell.sampleNumber;
+            if (cell.period == 0 || lastSample[c] == 0)
+                continue;
+            const std::size_t sample = lastSample[c] - 1u;
+            ChannelNotes &n = notes[c];
+            switch (s.samples[sample].kind) {
+            case SampleKind::noiseDrum:
+                ++n.noisyDrums;
+                break;
+            case SampleKind::lowDrum:
+                ++n.lowDrums;
+                break;
+            case SampleKind::tone:
+                ++n.tones;
+                break;
+            case SampleKind::empty:
+                break;
+            }
+            if (isDrum(s.samples[sample].kind)) {
+                n.drumSamples |= 1u << sample;
+                const std::uint16_t divider = periodToDivider(cell.period);
+                n.drumBands |= 1u << standardBand(divider);
+                if (std::find(n.drumDividers.begin(), n.drumDividers.end(), divider) ==
+                    n.drumDividers.end())
+                    n.drumDividers.push_back(divider);
+            }
+        }
+    }
+    return notes;
+}
+
+std::string drumWords(const ChannelNotes &n) {
+    if (n.lowDrums == 0)
+        return "short, one-shot, noisy";
+    if (n.noisyDrums == 0)
+        return "short, one-shot, low";
+    return "short, one-shot drums";
+}
+
+void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
+                    const OptionSet &options, Suggestions &s) {
+    const std::uint8_t current = options.noiseChannelSource[p];
+    // The heaviest channel; ties go to the current choice, then to the higher channel number.
+    const auto rank = [&](std::size_t c) { return std::tuple(notes[c].weight(), c == current, c); };
+    int chosen = -1;
+    for (std::size_t c = 0; c < 4; ++c) {
+        const ChannelNotes &n = notes[c];
+        if (n.drums() == 0 || n.drums() < 2 * n.tones)
+            continue;
+        if (chosen < 0 || rank(c) > rank(static_cast<std::size_t>(chosen)))
+            chosen = static_cast<int>(c);
+    }
+    Suggestion &source = s.noiseChannelSource[p];
+    Suggestion &method = s.noiseFrequencyMethod[p];
+    method = {options.noiseFrequencyMethod[p], false, "kept: the standard bands serve"};
+    if (chosen < 0) {
+        source = {current, false,
+                  "no channel plays mainly drums here: channel " +
+                      std::to_string(effectiveNoiseChannelSource(options, p)) + " kept"};
+        method.reason = "kept: no drums to route";
+        return;
+    }
+    const ChannelNotes &n = notes[static_cast<std::size_t>(chosen)];
+    source = {static_cast<std::uint8_t>(chosen), true,
+              "channel " + std::to_string(chosen) + " plays samples " + numberList(n.drumSamples) +
+                  ": " + drumWords(n)};
+    if (std::popcount(n.drumBands) == 1 && n.drumDividers.size() >= 2)
+        method = {2, true,
+                  "channel " + std::to_string(chosen) + "'s drums sit at " +
+                      std::to_string(n.drumDividers.size()) +
+                      " pitches in one standard band: relative frequencies set them apart"};
+}
+
+} // namespace
+
+SampleTraits measureSample(std::span<const std::int8_t> data, std::uint16_t repeatLengthWords) {
+    SampleTraits t;
+    t.oneShot = repeatLengthWords <= 1;
+    if (data.size() < 2)
+        return t;
+    t.tailPercent = tailPercent(data);
+    if (t.tailPercent < 0) {
+        t.tailPercent = 0;
+        return t;
+    }
+    t.periodicityPercent = periodicity(data);
+    t.crossingsPerMille = crossingsPerMille(data);
+    t.shortSample = data.size() <= shortSampleBytes;
+    t.fastDecay = t.tailPercent < fastDecayTailPercent;
+    t.noisy = t.periodicityPercent < noisyPeriodicityPercent;
+    t.low = t.crossingsPerMille < lowCrossingsPerMille;
+    t.kind = SampleKind::tone;
+    if (t.oneShot && t.shortSample && t.fastDecay) {
+        if (t.noisy)
+            t.kind = SampleKind::noiseDrum;
+        else if (t.low)
+            t.kind = SampleKind::lowDrum;
+    }
+    return t;
+}
+
+Suggestions suggestSettings(const Module &module, const ModuleData &data,
+                            const OptionSet &options) {
+    Suggestions s;
+    s.patternCount = module.highestPattern + 1u;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        s.samples[i] = measureSample(data.sampleData[i], data.repeatLengthWords[i]);
+        Suggestion &type = s.noiseType[i];
+        switch (s.samples[i].kind) {
+        case SampleKind::noiseDrum:
+            type = {1, true, "short, one-shot, noisy: white noise"};
+            break;
+        case SampleKind::lowDrum:
+            type = {0, true, "short, one-shot, low: periodic noise"};
+            break;
+        case SampleKind::tone:
+            type = {options.noiseType[i], false, "not a drum: kept"};
+            break;
+        case SampleKind::empty:
+            type = {options.noiseType[i], false, "empty: kept"};
+            break;
+        }
+    }
+    std::array<std::uint8_t, 4> lastSample{};
+    for (std::size_t p = 0; p < s.patternCount; ++p)
+        suggestPattern(p, scanPattern(patternCells(data, p), s, lastSample), options, s);
+    return s;
+}
+
+SuggestionChanges changedEntries(const Suggestions &suggestions, const OptionSet &options) {
+    SuggestionChanges changes;
+    for (std::size_t p = 0; p < suggestions.patternCount; ++p) {
+        if (suggestions.noiseChannelSource[p].value != options.noiseChannelSource[p])
+            changes.noiseChannelSource.push_back(p);
+        if (suggestions.noiseFrequencyMethod[p].value != options.noiseFrequencyMethod[p])
+            changes.noiseFrequencyMethod.push_back(p);
+    }
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        if (suggestions.noiseType[i].value != options.noiseType[i])
+            changes.noiseType.push_back(i);
+    return changes;
+}
+
+void applySuggestions(const Suggestions &suggestions, OptionSet &options) {
+    for (std::size_t p = 0; p < suggestions.patternCount; ++p) {
+        options.noiseChannelSource[p] = suggestions.noiseChannelSource[p].value;
+        options.noiseFrequencyMethod[p] = suggestions.noiseFrequencyMethod[p].value;
+    }
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        options.noiseType[i] = suggestions.noiseType[i].value;
+}
+
+std::string_view sampleKindName(SampleKind kind) {
+    switch (kind) {
+    case SampleKind::tone:
+        return "tone";
+    case SampleKind::lowDrum:
+        return "low drum";
+    case SampleKind::noiseDrum:
+        return "noisy drum";
+    case SampleKind::empty:
+        break;
+    }
+    return "empty";
+}
+
+} // namespace warbler
