@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <tuple>
 
 #include "core/pattern.h"
 
@@ -17,6 +16,10 @@ constexpr int fastDecayTailPercent = 20;        // the last quarter 7 dB under t
 constexpr int noisyPeriodicityPercent = 60;     // a pitched sound matches itself far better
 constexpr int lowCrossingsPerMille = 40;        // under about 170 Hz at C-2
 constexpr std::size_t energyBlockBytes = 256;
+// The routing: what a drum on the noise channel is worth against the rows of tones that
+// channel would turn into hiss, in rows of a tone at full loudness.
+constexpr int noisyDrumGain = 2;
+constexpr int lowDrumGain = 1;
 constexpr std::size_t periodicityWindow = 512;
 constexpr std::size_t shortestLag = 8; // below this even noise through a filter matches
 constexpr std::size_t longestLag = 400;
@@ -111,58 +114,84 @@ std::string numberList(std::uint32_t sampleBits) {
     return text;
 }
 
-// What one module channel plays in one pattern.
+// What one module channel plays in one pattern, and what routing it to the noise channel
+// would cost.
 struct ChannelNotes {
     int noisyDrums = 0;
     int lowDrums = 0;
     int tones = 0;
+    int toneLoad = 0;              // rows of tones, in fifteenths of full loudness
     std::uint32_t drumSamples = 0; // bit i: sample i + 1
     std::uint32_t drumBands = 0;   // bit b: a drum note in standard noise band b
     std::vector<std::uint16_t> drumDividers;
 
     int drums() const { return noisyDrums + lowDrums; }
-    // Drums, the noisy ones counting double since the noise channel plays them best; every
-    // tone that would turn into noise counts against.
-    int weight() const { return 2 * noisyDrums + lowDrums - 3 * tones; }
+    // What the PSG version loses when this channel plays on the noise channel, in fifteenths
+    // of a row at full loudness: every sounding row of a tone turns into hiss, while each drum
+    // that would have been a beep on a tone channel becomes a hit, the noisy ones best.
+    int cost() const {
+        return toneLoad - 15 * (noisyDrumGain * noisyDrums + lowDrumGain * lowDrums);
+    }
 };
 
 int standardBand(std::uint16_t divider) {
     return divider < 200 ? 0 : divider <= 600 ? 1 : 2;
 }
 
+// A tone row counts in full when the PSG plays it as written; a row whose pitch moves in the
+// original (arpeggio, slides, vibrato), which the conversion drops, counts a third.
+int rowWeight(const Cell &cell, int level) {
+    const bool pitchMoves = (cell.effect == 0x0 && cell.parameter != 0) || cell.effect == 0x1 ||
+                            cell.effect == 0x2 || cell.effect == 0x3 || cell.effect == 0x4 ||
+                            cell.effect == 0x5 || cell.effect == 0x6;
+    return pitchMoves ? level / 3 : level;
+}
+
+// Follows each channel through the pattern as the conversion plays it: a note of a sample
+// without a repeat offset sounds in its own row, any other until the next note; effect C
+// sets the loudness. Notes without a sample number keep the channel's last sample, carried
+// from the pattern before in number order as a tracker would from the one played before.
 std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternBytes> cells,
+                                        const Module &module, const OptionSet &options,
                                         const Suggestions &s,
                                         std::array<std::uint8_t, 4> &lastSample) {
     std::array<ChannelNotes, 4> notes{};
-    for (std::size_t row = 0; row < rowsPerPattern; ++row) {
-        for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t c = 0; c < 4; ++c) {
+        ChannelNotes &n = notes[c];
+        int held = 0; // loudness 0..15 of a tone that carries into the next row
+        for (std::size_t row = 0; row < rowsPerPattern; ++row) {
             const Cell cell = cellAt(cells, row, c);
             if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
                 lastSample[c] = cell.sampleNumber;
-            if (cell.period == 0 || lastSample[c] == 0)
+            if (lastSample[c] == 0)
                 continue;
             const std::size_t sample = lastSample[c] - 1u;
-            ChannelNotes &n = notes[c];
-            switch (s.samples[sample].kind) {
-            case SampleKind::noiseDrum:
-                ++n.noisyDrums;
-                break;
-            case SampleKind::lowDrum:
-                ++n.lowDrums;
-                break;
-            case SampleKind::tone:
-                ++n.tones;
-                break;
-            case SampleKind::empty:
-                break;
+            const std::uint8_t volume = effectiveSampleVolume(options, sample);
+            const int level =
+                cell.effect == 0x0C
+                    ? noteLevel(volume, scaleVolume(cell.parameter))
+                    : noteLevel(volume, noteVolume(module.samples[sample].defaultVolume));
+            if (cell.period == 0) {
+                if (held > 0 && cell.effect == 0x0C)
+                    held = level;
+                n.toneLoad += rowWeight(cell, held);
+                continue;
             }
-            if (isDrum(s.samples[sample].kind)) {
+            held = 0;
+            const SampleKind kind = s.samples[sample].kind;
+            if (isDrum(kind)) {
+                ++(kind == SampleKind::noiseDrum ? n.noisyDrums : n.lowDrums);
                 n.drumSamples |= 1u << sample;
                 const std::uint16_t divider = periodToDivider(cell.period);
                 n.drumBands |= 1u << standardBand(divider);
                 if (std::find(n.drumDividers.begin(), n.drumDividers.end(), divider) ==
                     n.drumDividers.end())
                     n.drumDividers.push_back(divider);
+            } else if (kind == SampleKind::tone) {
+                ++n.tones;
+                n.toneLoad += rowWeight(cell, level);
+                if (module.samples[sample].repeatOffset != 0)
+                    held = level;
             }
         }
     }
@@ -179,35 +208,35 @@ std::string drumWords(const ChannelNotes &n) {
 
 void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
                     const OptionSet &options, Suggestions &s) {
-    const std::uint8_t current = options.noiseChannelSource[p];
-    // The heaviest channel; ties go to the current choice, then to the higher channel number.
-    const auto rank = [&](std::size_t c) { return std::tuple(notes[c].weight(), c == current, c); };
-    int chosen = -1;
-    for (std::size_t c = 0; c < 4; ++c) {
-        const ChannelNotes &n = notes[c];
-        if (n.drums() == 0 || n.drums() < 2 * n.tones)
-            continue;
-        if (chosen < 0 || rank(c) > rank(static_cast<std::size_t>(chosen)))
-            chosen = static_cast<int>(c);
-    }
+    const std::uint8_t current = effectiveNoiseChannelSource(options, p);
+    // Only a channel that plays mainly drums goes to the noise channel: some noisy ones, and
+    // no more rows of tones than drum hits. The current channel stays when it is such a one;
+    // otherwise the cheapest of them, the higher number among equals.
+    const auto playsDrums = [&](std::size_t c) {
+        return notes[c].noisyDrums > 0 && notes[c].toneLoad <= 15 * notes[c].drums();
+    };
+    std::size_t chosen = current;
+    if (!playsDrums(current))
+        for (std::size_t c = 4; c-- > 0;)
+            if (playsDrums(c) && (chosen == current || notes[c].cost() < notes[chosen].cost()))
+                chosen = c;
+    const ChannelNotes &n = notes[chosen];
+    const std::string channel = "channel " + std::to_string(chosen);
+    const std::string drums = "samples " + numberList(n.drumSamples) + ": " + drumWords(n);
     Suggestion &source = s.noiseChannelSource[p];
+    if (chosen != current)
+        source = {static_cast<std::uint8_t>(chosen), true, channel + " plays " + drums};
+    else if (playsDrums(current))
+        source = {options.noiseChannelSource[p], true, channel + " kept: it plays " + drums};
+    else
+        source = {options.noiseChannelSource[p], false,
+                  channel + " kept: no channel plays mainly drums here"};
+
     Suggestion &method = s.noiseFrequencyMethod[p];
     method = {options.noiseFrequencyMethod[p], false, "kept: the standard bands serve"};
-    if (chosen < 0) {
-        source = {current, false,
-                  "no channel plays mainly drums here: channel " +
-                      std::to_string(effectiveNoiseChannelSource(options, p)) + " kept"};
-        method.reason = "kept: no drums to route";
-        return;
-    }
-    const ChannelNotes &n = notes[static_cast<std::size_t>(chosen)];
-    source = {static_cast<std::uint8_t>(chosen), true,
-              "channel " + std::to_string(chosen) + " plays samples " + numberList(n.drumSamples) +
-                  ": " + drumWords(n)};
-    if (std::popcount(n.drumBands) == 1 && n.drumDividers.size() >= 2)
+    if (source.decided && std::popcount(n.drumBands) == 1 && n.drumDividers.size() >= 2)
         method = {2, true,
-                  "channel " + std::to_string(chosen) + "'s drums sit at " +
-                      std::to_string(n.drumDividers.size()) +
+                  channel + "'s drums sit at " + std::to_string(n.drumDividers.size()) +
                       " pitches in one standard band: relative frequencies set them apart"};
 }
 
@@ -230,12 +259,11 @@ SampleTraits measureSample(std::span<const std::int8_t> data, std::uint16_t repe
     t.noisy = t.periodicityPercent < noisyPeriodicityPercent;
     t.low = t.crossingsPerMille < lowCrossingsPerMille;
     t.kind = SampleKind::tone;
-    if (t.oneShot && t.shortSample && t.fastDecay) {
-        if (t.noisy)
-            t.kind = SampleKind::noiseDrum;
-        else if (t.low)
-            t.kind = SampleKind::lowDrum;
-    }
+    // A noisy hit may ring (a cymbal, an open hi-hat); a low one has to fade, or it is a bass.
+    if (t.oneShot && t.shortSample && t.noisy)
+        t.kind = SampleKind::noiseDrum;
+    else if (t.oneShot && t.shortSample && t.fastDecay && t.low)
+        t.kind = SampleKind::lowDrum;
     return t;
 }
 
@@ -263,7 +291,8 @@ Suggestions suggestSettings(const Module &module, const ModuleData &data,
     }
     std::array<std::uint8_t, 4> lastSample{};
     for (std::size_t p = 0; p < s.patternCount; ++p)
-        suggestPattern(p, scanPattern(patternCells(data, p), s, lastSample), options, s);
+        suggestPattern(p, scanPattern(patternCells(data, p), module, options, s, lastSample),
+                       options, s);
     return s;
 }
 

@@ -12,8 +12,9 @@ namespace warbler::audio {
 
 namespace {
 
-constexpr int smoothingFrames = 2; // onsets within about 50 ms count as together
-constexpr int largestLag = 6;
+constexpr int smoothingFrames = 2;            // onsets within about 50 ms count as together
+constexpr int largestLag = 8;                 // frames either way
+constexpr int lagSteps = 4;                   // a quarter of a frame apart
 constexpr float soundingBelowLoudest = 1e-4f; // -40 dB: quieter chroma frames are not judged
 
 std::vector<float> smoothed(const std::vector<float> &v) {
@@ -73,7 +74,7 @@ struct Aligned {
     std::vector<double> chromaMatch;   // per original frame: similarity, or -1 when silent
 };
 
-Aligned align(const Features &original, const Features &psg, double stretch, int lag) {
+Aligned align(const Features &original, const Features &psg, double stretch, double lag) {
     Aligned a;
     const float loudest =
         original.chromaEnergy.empty()
@@ -174,7 +175,8 @@ Features features(const std::vector<float> &mono) {
 Likeness compare(const Features &original, const Features &psg, double psgFramesPerOriginalFrame) {
     Likeness best;
     best.onset = -2;
-    for (int lag = -largestLag; lag <= largestLag; ++lag) {
+    for (int step = -largestLag * lagSteps; step <= largestLag * lagSteps; ++step) {
+        const double lag = static_cast<double>(step) / lagSteps;
         const Aligned a = align(original, psg, psgFramesPerOriginalFrame, lag);
         const double onset = pearson(a.original, a.psg);
         if (onset <= best.onset)

@@ -34,10 +34,10 @@ Features features(const std::vector<float> &mono);
 inline constexpr std::size_t scoreSegments = 8;
 
 struct Likeness {
-    double score = 0;  // 0..100: the mean of the segment scores
-    double onset = 0;  // Pearson correlation of the onset envelopes, -1..1
-    double chroma = 0; // mean cosine similarity of chroma over the original's sounding frames
-    int lagFrames = 0;
+    double score = 0;     // 0..100: the mean of the segment scores
+    double onset = 0;     // Pearson correlation of the onset envelopes, -1..1
+    double chroma = 0;    // mean cosine similarity of chroma over the original's sounding frames
+    double lagFrames = 0; // the PSG version's delay that matches best, in feature frames
     std::array<double, scoreSegments> segmentScores{}; // 50 * (onset + chroma) per eighth
 };
 

@@ -38,7 +38,7 @@ struct ModuleScores {
     std::string name;
     std::size_t patterns = 0;
     std::array<audio::Likeness, settingCount> likeness{};
-    double nullChange = 0; // the defaults' score moved by half a feature frame of delay
+    double nullChange = 0; // the defaults' score moved by a change nobody would hear
     bool rendered = false;
 };
 
@@ -147,12 +147,26 @@ bool scoreModule(const std::string &name, double seconds, ModuleScores &out) {
         }
         out.likeness[i] = audio::compare(original, audio::features(psg), stretch);
         if (i == 0) {
-            psg.insert(psg.begin(), audio::hopSize / 2, 0.0f);
+            // The null change: a third of a frame of delay and 3 dB less, which no listener
+            // would call a different conversion.
+            psg.insert(psg.begin(), audio::hopSize / 3, 0.0f);
+            for (float &v : psg)
+                v *= 0.7f;
             out.nullChange = audio::compare(original, audio::features(psg), stretch).score -
                              out.likeness[0].score;
         }
     }
     out.rendered = !originalSound.empty();
+    if (std::getenv("SEGS"))
+        for (std::size_t i : {std::size_t{0}, suggestedSetting}) {
+            std::fprintf(stderr, "seg %zu:", i);
+            for (double v : out.likeness[i].segmentScores)
+                std::fprintf(stderr, " %.1f", v);
+            std::fprintf(stderr, " | onset %.2f chroma %.2f lag %.2f\n", out.likeness[i].onset,
+                         out.likeness[i].chroma, out.likeness[i].lagFrames);
+        }
+    std::fprintf(stderr, "null %s %.2f lag %.2f\n", out.name.c_str(), out.nullChange,
+                 out.likeness[0].lagFrames);
     return true;
 }
 
@@ -238,7 +252,8 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
     say("");
     say("Clearly: a difference beyond twice its standard error over " +
         std::to_string(audio::scoreSegments) + " segments and beyond " + fixed(margin) +
-        " (the largest change half a frame of delay makes, rounded up to 0.5; at least 1).");
+        " (the largest change that a third of a frame of delay and 3 dB less make, rounded up to "
+        "0.5; at least 1).");
     say("Modules where a fixed routing is clearly better than the defaults: " +
         std::to_string(withBetterFixed) + "; the suggestions clearly better there: " +
         std::to_string(suggestBetterThere) + " (goal: at least two thirds).");
