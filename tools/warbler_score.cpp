@@ -157,16 +157,6 @@ bool scoreModule(const std::string &name, double seconds, ModuleScores &out) {
         }
     }
     out.rendered = !originalSound.empty();
-    if (std::getenv("SEGS"))
-        for (std::size_t i : {std::size_t{0}, suggestedSetting}) {
-            std::fprintf(stderr, "seg %zu:", i);
-            for (double v : out.likeness[i].segmentScores)
-                std::fprintf(stderr, " %.1f", v);
-            std::fprintf(stderr, " | onset %.2f chroma %.2f lag %.2f\n", out.likeness[i].onset,
-                         out.likeness[i].chroma, out.likeness[i].lagFrames);
-        }
-    std::fprintf(stderr, "null %s %.2f lag %.2f\n", out.name.c_str(), out.nullChange,
-                 out.likeness[0].lagFrames);
     return true;
 }
 
@@ -203,8 +193,8 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
     std::string rule = "|---|---:|";
     for (const char *n : settingNames)
         header += std::string(" ") + n + " |", rule += "---:|";
-    say(header + " best fixed | suggest - default | verdict |");
-    say(rule + "---|---:|---|");
+    say(header + " best fixed | suggest - default | verdict | null |");
+    say(rule + "---|---:|---|---:|");
     int withBetterFixed = 0, suggestBetterThere = 0, suggestWorse = 0, suggestBetter = 0;
     double sumSuggest = 0, sumBestFixed = 0, sumDefault = 0;
     std::array<double, settingCount> sums{};
@@ -244,7 +234,7 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
     for (double s : sums)
         means += " " + fixed(s / n) + " |";
     say(means + " " + fixed(sumBestFixed / n) + " | " + fixed((sumSuggest - sumDefault) / n) +
-        " | |");
+        " | | |");
     std::size_t bestSingle = 1;
     for (std::size_t i = 1; i < suggestedSetting; ++i)
         if (sums[i] > sums[bestSingle])

@@ -9,18 +9,9 @@
 
 namespace warbler::testing {
 
-// A decaying burst of white noise from a small linear congruential generator.
+// A decaying burst of white noise.
 inline std::vector<std::int8_t> noiseBurst(std::size_t length, double decay = 4.0) {
-    std::vector<std::int8_t> data(length);
-    std::uint32_t state = 99;
-    for (std::size_t i = 0; i < length; ++i) {
-        state = state * 1103515245u + 12345u;
-        const double noise = static_cast<double>(state >> 16 & 0xFF) / 127.5 - 1.0;
-        data[i] = static_cast<std::int8_t>(
-            std::lround(120.0 * noise *
-                        std::exp(-decay * static_cast<double>(i) / static_cast<double>(length))));
-    }
-    return data;
+    return modbuild::noiseBurst(length, 120.0, decay);
 }
 
 // A sine of `period` bytes, fading by `decay` over its length (0: steady).
