@@ -119,7 +119,6 @@ std::string numberList(std::uint32_t sampleBits) {
 struct ChannelNotes {
     int noisyDrums = 0;
     int lowDrums = 0;
-    int tones = 0;
     int toneLoad = 0;              // rows of tones, in fifteenths of full loudness
     std::uint32_t drumSamples = 0; // bit i: sample i + 1
     std::uint32_t drumBands = 0;   // bit b: a drum note in standard noise band b
@@ -188,7 +187,6 @@ std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternByt
                     n.drumDividers.end())
                     n.drumDividers.push_back(divider);
             } else if (kind == SampleKind::tone) {
-                ++n.tones;
                 n.toneLoad += rowWeight(cell, level);
                 if (module.samples[sample].repeatOffset != 0)
                     held = level;
