@@ -226,7 +226,7 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
             (v > 0   ? "better"
              : v < 0 ? "WORSE"
                      : "same") +
-            " |");
+            " | " + fixed(m.nullChange) + " |");
         sane = sane && m.rendered;
     }
     const double n = static_cast<double>(std::max<std::size_t>(all.size(), 1));
