@@ -231,8 +231,12 @@ void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
                   channel + " kept: no channel plays mainly drums here"};
 
     Suggestion &method = s.noiseFrequencyMethod[p];
-    method = {options.noiseFrequencyMethod[p], false, "kept: the standard bands serve"};
-    if (source.decided && std::popcount(n.drumBands) == 1 && n.drumDividers.size() >= 2)
+    method = {options.noiseFrequencyMethod[p], false, "kept: no drums to tell apart"};
+    if (source.decided && n.drumDividers.size() == 1)
+        method.reason = "kept: the drums play at one pitch";
+    else if (source.decided && std::popcount(n.drumBands) > 1)
+        method.reason = "kept: the standard bands set the drums apart";
+    else if (source.decided)
         method = {2, true,
                   channel + "'s drums sit at " + std::to_string(n.drumDividers.size()) +
                       " pitches in one standard band: relative frequencies set them apart"};

@@ -147,6 +147,7 @@ TEST(SuggestSettings, RelativeFrequenciesWhereTheStandardBandsCannotTellTheDrums
               "set them apart");
     EXPECT_EQ(s.noiseFrequencyMethod[1].value, 0);
     EXPECT_FALSE(s.noiseFrequencyMethod[1].decided);
+    EXPECT_EQ(s.noiseFrequencyMethod[1].reason, "kept: the standard bands set the drums apart");
 }
 
 TEST(ApplySuggestions, ChangesOnlyTheThreeTablesAndListsWhatDiffers) {
@@ -193,6 +194,18 @@ TEST(ModuleData, ACutFileGivesZerosAndShortSamples) {
     EXPECT_EQ(data.repeatLengthWords[3], 32);
     const Suggestions s = suggestSettings(module, data, options);
     EXPECT_EQ(s.samples[1].kind, SampleKind::empty);
+
+    std::vector<std::uint8_t> read;
+    EXPECT_TRUE(readWholeFile(dir.file("whole.mod"), read));
+    EXPECT_EQ(read, modbuild::build(song));
+    std::vector<std::uint8_t> big(150000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i * 7);
+    testing::writeFile(dir.file("big.bin"), big);
+    EXPECT_TRUE(readWholeFile(dir.file("big.bin"), read));
+    EXPECT_EQ(read, big); // more than one read's worth
+    EXPECT_FALSE(readWholeFile(dir.file("missing.mod"), read));
+    EXPECT_TRUE(read.empty());
 
     const ModuleData header = moduleData(module, std::span(bytes).first(600));
     EXPECT_EQ(header.patternBytes, std::vector<std::uint8_t>(1024, 0));
