@@ -45,6 +45,10 @@ constexpr std::array<std::string_view, lostEffectCount> lostEffectNames = {
     "notes below the lowest PSG tone (period above 1832)",
 };
 
+constexpr std::size_t effectNameWidth = 52;
+static_assert(std::ranges::all_of(lostEffectNames,
+                                  [](std::string_view n) { return n.size() <= effectNameWidth; }));
+
 void add(LostEffect effect, std::vector<LostEffect> &out) {
     out.push_back(effect);
 }
@@ -212,8 +216,10 @@ std::vector<std::string> lossReportLines(const LossReport &report) {
         const LostEffectUse &use = report[e];
         if (use.count == 0)
             continue;
-        std::string line = "  " + padded(std::string(lostEffectNames[e]), 52) + " " +
-                           rightAligned(std::to_string(use.count), 5) + "  first at";
+        std::string line = "  ";
+        line += lostEffectNames[e];
+        line.append(2 + effectNameWidth - line.size(), ' ');
+        line += " " + rightAligned(std::to_string(use.count), 5) + "  first at";
         for (const CellPlace &place : use.firstPlaces)
             line += " " + placeText(place);
         lines.push_back(line);
