@@ -11,15 +11,18 @@ namespace warbler {
 namespace {
 
 // The thresholds of the sample classes; tools/score-corpus measures what they do to the sound.
-constexpr std::size_t shortSampleBytes = 16384; // a hit, not a held note: under 2 s at C-2
+constexpr std::size_t shortSampleBytes = 32768; // a hit, not a held note: under 4 s at C-2
 constexpr int fastDecayTailPercent = 20;        // the last quarter 7 dB under the loudest block
 constexpr int noisyPeriodicityPercent = 60;     // a pitched sound matches itself far better
 constexpr int lowCrossingsPerMille = 40;        // under about 170 Hz at C-2
 constexpr std::size_t energyBlockBytes = 256;
 // The routing: what a drum on the noise channel is worth against the rows of tones that
-// channel would turn into hiss, in rows of a tone at full loudness.
+// channel would turn into hiss, in rows of a tone at full loudness; and how much less another
+// channel has to lose, where no channel plays mainly drums, before it replaces the current one.
 constexpr int noisyDrumGain = 2;
 constexpr int lowDrumGain = 1;
+constexpr int fullRow = 15;
+constexpr int replaceMargin = fullRow;
 constexpr std::size_t periodicityWindow = 512;
 constexpr std::size_t shortestLag = 8; // below this even noise through a filter matches
 constexpr std::size_t longestLag = 400;
@@ -129,7 +132,7 @@ struct ChannelNotes {
     // of a row at full loudness: every sounding row of a tone turns into hiss, while each drum
     // that would have been a beep on a tone channel becomes a hit, the noisy ones best.
     int cost() const {
-        return toneLoad - 15 * (noisyDrumGain * noisyDrums + lowDrumGain * lowDrums);
+        return toneLoad - fullRow * (noisyDrumGain * noisyDrums + lowDrumGain * lowDrums);
     }
 };
 
@@ -137,13 +140,10 @@ int standardBand(std::uint16_t divider) {
     return divider < 200 ? 0 : divider <= 600 ? 1 : 2;
 }
 
-// A tone row counts in full when the PSG plays it as written; a row whose pitch moves in the
-// original (arpeggio, slides, vibrato), which the conversion drops, counts a third.
+// A tone row counts in full, but for a row of an arpeggio, which the conversion plays as its
+// base note: a chord that is lost anyway costs a third.
 int rowWeight(const Cell &cell, int level) {
-    const bool pitchMoves = (cell.effect == 0x0 && cell.parameter != 0) || cell.effect == 0x1 ||
-                            cell.effect == 0x2 || cell.effect == 0x3 || cell.effect == 0x4 ||
-                            cell.effect == 0x5 || cell.effect == 0x6;
-    return pitchMoves ? level / 3 : level;
+    return cell.effect == 0x0 && cell.parameter != 0 ? level / 3 : level;
 }
 
 // Follows each channel through the pattern as the conversion plays it: a note of a sample
@@ -196,6 +196,11 @@ std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternByt
     return notes;
 }
 
+std::string rowsText(int load) {
+    const int rows = (load + fullRow - 1) / fullRow;
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
 std::string drumWords(const ChannelNotes &n) {
     if (n.lowDrums == 0)
         return "short, one-shot, noisy";
@@ -207,36 +212,55 @@ std::string drumWords(const ChannelNotes &n) {
 void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
                     const OptionSet &options, Suggestions &s) {
     const std::uint8_t current = effectiveNoiseChannelSource(options, p);
-    // Only a channel that plays mainly drums goes to the noise channel: some noisy ones, and
-    // no more rows of tones than drum hits. The current channel stays when it is such a one;
+    // A channel that plays mainly drums goes to the noise channel: some noisy ones, and no
+    // more rows of tones than drum hits. The current channel stays when it is such a one;
     // otherwise the cheapest of them, the higher number among equals.
     const auto playsDrums = [&](std::size_t c) {
-        return notes[c].noisyDrums > 0 && notes[c].toneLoad <= 15 * notes[c].drums();
+        return notes[c].noisyDrums > 0 && notes[c].toneLoad <= fullRow * notes[c].drums();
     };
     std::size_t chosen = current;
-    if (!playsDrums(current))
-        for (std::size_t c = 4; c-- > 0;)
-            if (playsDrums(c) && (chosen == current || notes[c].cost() < notes[chosen].cost()))
-                chosen = c;
+    bool drumChannel = playsDrums(current);
+    for (std::size_t c = 4; !playsDrums(current) && c-- > 0;)
+        if (playsDrums(c) && (!drumChannel || notes[c].cost() < notes[chosen].cost()))
+            chosen = c, drumChannel = true;
+    // Without a drum channel, the channel that loses least, when it is clearly less than what
+    // the current one loses.
+    std::size_t cheapest = 3;
+    for (std::size_t c = 3; c-- > 0;)
+        if (notes[c].cost() < notes[cheapest].cost())
+            cheapest = c;
+    if (!drumChannel && notes[current].cost() - notes[cheapest].cost() >= replaceMargin)
+        chosen = cheapest;
+
     const ChannelNotes &n = notes[chosen];
     const std::string channel = "channel " + std::to_string(chosen);
     const std::string drums = "samples " + numberList(n.drumSamples) + ": " + drumWords(n);
     Suggestion &source = s.noiseChannelSource[p];
-    if (chosen != current)
+    if (drumChannel && chosen != current)
         source = {static_cast<std::uint8_t>(chosen), true, channel + " plays " + drums};
-    else if (playsDrums(current))
+    else if (drumChannel)
         source = {options.noiseChannelSource[p], true, channel + " kept: it plays " + drums};
+    else if (chosen != current)
+        source = {static_cast<std::uint8_t>(chosen), true,
+                  "no channel plays mainly drums here; " + channel +
+                      (n.toneLoad == 0 && n.drums() == 0
+                           ? " is silent"
+                           : " loses least (" + rowsText(n.toneLoad) + " of tones)") +
+                      " and channel " + std::to_string(current) + " plays " +
+                      rowsText(notes[current].toneLoad) + " of tones"};
     else
         source = {options.noiseChannelSource[p], false,
                   channel + " kept: no channel plays mainly drums here"};
 
     Suggestion &method = s.noiseFrequencyMethod[p];
     method = {options.noiseFrequencyMethod[p], false, "kept: no drums to tell apart"};
-    if (source.decided && n.drumDividers.size() == 1)
+    if (!drumChannel)
+        return;
+    if (n.drumDividers.size() == 1)
         method.reason = "kept: the drums play at one pitch";
-    else if (source.decided && std::popcount(n.drumBands) > 1)
+    else if (std::popcount(n.drumBands) > 1)
         method.reason = "kept: the standard bands set the drums apart";
-    else if (source.decided)
+    else
         method = {2, true,
                   channel + "'s drums sit at " + std::to_string(n.drumDividers.size()) +
                       " pitches in one standard band: relative frequencies set them apart"};

@@ -74,7 +74,18 @@ struct Aligned {
     std::vector<double> chromaMatch;   // per original frame: similarity, or -1 when silent
 };
 
-Aligned align(const Features &original, const Features &psg, double stretch, double lag) {
+// The pitch classes moved up by `by` semitones.
+Chroma transposed(const Chroma &c, std::size_t by) {
+    Chroma out{};
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[(i + by) % out.size()] = c[i];
+    return out;
+}
+
+// The two renderings on the original's frames, the PSG version `lag` frames later and the
+// original's chroma transposed by `transpose` semitones.
+Aligned align(const Features &original, const Features &psg, double stretch, double lag,
+              std::size_t transpose) {
     Aligned a;
     const float loudest =
         original.chromaEnergy.empty()
@@ -88,7 +99,8 @@ Aligned align(const Features &original, const Features &psg, double stretch, dou
         if (original.chromaEnergy[f] > loudest * soundingBelowLoudest) {
             const long nearest = std::lround(position);
             match = nearest >= 0 && nearest < static_cast<long>(psg.chroma.size())
-                        ? cosine(original.chroma[f], psg.chroma[static_cast<std::size_t>(nearest)])
+                        ? cosine(transposed(original.chroma[f], transpose),
+                                 psg.chroma[static_cast<std::size_t>(nearest)])
                         : 0;
         }
         a.chromaMatch.push_back(match);
@@ -111,9 +123,9 @@ bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
                     std::vector<float> &mono, int &tempo, std::string &error) {
     int code = 0;
     const char *message = nullptr;
-    openmpt_module *mod =
-        openmpt_module_create_from_memory2(fileBytes.data(), fileBytes.size(), nullptr, nullptr,
-                                           nullptr, nullptr, &code, &message, nullptr);
+    openmpt_module *mod = openmpt_module_create_from_memory2(
+        fileBytes.data(), fileBytes.size(), openmpt_log_func_silent, nullptr, nullptr, nullptr,
+        &code, &message, nullptr);
     if (mod == nullptr) {
         error = message != nullptr ? message : "libopenmpt cannot read the module";
         openmpt_free_string(message);
@@ -177,29 +189,40 @@ Likeness compare(const Features &original, const Features &psg, double psgFrames
     best.onset = -2;
     for (int step = -largestLag * lagSteps; step <= largestLag * lagSteps; ++step) {
         const double lag = static_cast<double>(step) / lagSteps;
-        const Aligned a = align(original, psg, psgFramesPerOriginalFrame, lag);
+        const Aligned a = align(original, psg, psgFramesPerOriginalFrame, lag, 0);
         const double onset = pearson(a.original, a.psg);
-        if (onset <= best.onset)
-            continue;
-        best.onset = onset;
-        best.lagFrames = lag;
-        best.chroma = meanSounding(a.chromaMatch, 0, a.chromaMatch.size());
-        const std::size_t n = a.original.size();
-        double sum = 0;
-        for (std::size_t k = 0; k < scoreSegments; ++k) {
-            const std::size_t from = n * k / scoreSegments, to = n * (k + 1) / scoreSegments;
-            const std::vector<double> so(a.original.begin() + static_cast<long>(from),
-                                         a.original.begin() + static_cast<long>(to));
-            const std::vector<double> sp(a.psg.begin() + static_cast<long>(from),
-                                         a.psg.begin() + static_cast<long>(to));
-            best.segmentScores[k] =
-                50.0 * (pearson(so, sp) + meanSounding(a.chromaMatch, from, to));
-            sum += best.segmentScores[k];
-        }
-        best.score = sum / scoreSegments;
+        if (onset > best.onset)
+            best.onset = onset, best.lagFrames = lag;
     }
     if (best.onset < -1)
         best.onset = 0;
+    // The conversion's pitches follow from the periods alone, so a module whose samples are
+    // tuned otherwise comes out in another key; the harmony is compared in the key that
+    // matches best.
+    Aligned a;
+    best.chroma = -1;
+    for (std::size_t semitones = 0; semitones < 12; ++semitones) {
+        Aligned candidate =
+            align(original, psg, psgFramesPerOriginalFrame, best.lagFrames, semitones);
+        const double chroma = meanSounding(candidate.chromaMatch, 0, candidate.chromaMatch.size());
+        if (chroma > best.chroma) {
+            best.chroma = chroma;
+            best.transposeSemitones = static_cast<int>(semitones);
+            a = std::move(candidate);
+        }
+    }
+    const std::size_t n = a.original.size();
+    double sum = 0;
+    for (std::size_t k = 0; k < scoreSegments; ++k) {
+        const std::size_t from = n * k / scoreSegments, to = n * (k + 1) / scoreSegments;
+        const std::vector<double> so(a.original.begin() + static_cast<long>(from),
+                                     a.original.begin() + static_cast<long>(to));
+        const std::vector<double> sp(a.psg.begin() + static_cast<long>(from),
+                                     a.psg.begin() + static_cast<long>(to));
+        best.segmentScores[k] = 50.0 * (pearson(so, sp) + meanSounding(a.chromaMatch, from, to));
+        sum += best.segmentScores[k];
+    }
+    best.score = sum / scoreSegments;
     return best;
 }
 

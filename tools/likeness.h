@@ -1,6 +1,6 @@
 // How alike two renderings of one song sound: the original module played by libopenmpt and
 // the PSG version played through the replay model and libgme, compared by onset envelope
-// (rhythm) and chroma (harmony) after matching the tempo.
+// (rhythm) and chroma (harmony) after matching the tempo and the key.
 #pragma once
 
 #include <array>
@@ -34,10 +34,12 @@ Features features(const std::vector<float> &mono);
 inline constexpr std::size_t scoreSegments = 8;
 
 struct Likeness {
-    double score = 0;     // 0..100: the mean of the segment scores
-    double onset = 0;     // Pearson correlation of the onset envelopes, -1..1
-    double chroma = 0;    // mean cosine similarity of chroma over the original's sounding frames
-    double lagFrames = 0; // the PSG version's delay that matches best, in feature frames
+    double score = 0;           // 0..100: the mean of the segment scores
+    double onset = 0;           // Pearson correlation of the onset envelopes, -1..1
+    double chroma = 0;          // mean cosine similarity of chroma over the original's sounding
+                                // frames, in the key that matches best
+    double lagFrames = 0;       // the PSG version's delay that matches best, in feature frames
+    int transposeSemitones = 0; // 0..11: the original moved up this far matches best
     std::array<double, scoreSegments> segmentScores{}; // 50 * (onset + chroma) per eighth
 };
 

@@ -61,8 +61,9 @@ modbuild::Song movingDrums() {
         song.at(1, row, 0) = {428, 3, 0, 0};
         song.at(1, row + 2, 0) = {214, 1, 0, 0};
         song.at(1, row, 3) = {214, 5, 0, 0};
-        song.at(2, row, 1) = {320, 4, 0, 0};
-        song.at(2, row, 3) = {640, 5, 0, 0};
+        for (std::size_t c = 0; c < 4; ++c) // tones everywhere
+            song.at(2, row, c) = {static_cast<std::uint16_t>(320 + 40 * c),
+                                  static_cast<std::uint8_t>(4 + c % 2), 0, 0};
     }
     return song;
 }
@@ -115,6 +116,37 @@ TEST(SuggestSettings, KeepsTheCurrentChoiceWhereItPlaysDrumsAndTheValuesWhereNot
     both.options.noiseChannelSource[0] = 3;
     EXPECT_EQ(suggestSettings(both.module, both.data, both.options).noiseChannelSource[0].value,
               1); // more hits than channel 2
+}
+
+TEST(SuggestSettings, WithoutDrumsTheChannelThatLosesLeastAsNoise) {
+    modbuild::Song song = testing::drumKitSong();
+    song.songLength = 3;
+    song.order = {0, 1, 2};
+    for (std::size_t p = 0; p < 3; ++p) {
+        song.at(p, 0, 3) = {428, 4, 0, 0}; // a lead held through the pattern, on channel 3
+        song.at(p, 0, 1) = {320, 5, 0, 0}; // and a held bass
+    }
+    // Pattern 0: channels 0 and 2 silent. Pattern 1: channel 2 holds the bass too, channel 0
+    // a lead for 8 rows. Pattern 2: every channel holds a note.
+    song.at(1, 0, 2) = {320, 5, 0, 0};
+    song.at(1, 0, 0) = {214, 4, 0, 0};
+    song.at(1, 8, 0) = {0, 0, 0xC, 0};
+    song.at(2, 0, 0) = {428, 4, 0, 0};
+    song.at(2, 0, 2) = {428, 4, 0, 0};
+    const testing::LoadedModule m = loadSong(song);
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    EXPECT_EQ(s.noiseChannelSource[0].value, 2);
+    EXPECT_TRUE(s.noiseChannelSource[0].decided);
+    EXPECT_EQ(s.noiseChannelSource[0].reason,
+              "no channel plays mainly drums here; channel 2 is silent and channel 3 plays 64 "
+              "rows of tones");
+    EXPECT_EQ(s.noiseChannelSource[1].value, 0);
+    EXPECT_EQ(s.noiseChannelSource[1].reason,
+              "no channel plays mainly drums here; channel 0 loses least (8 rows of tones) and "
+              "channel 3 plays 64 rows of tones");
+    EXPECT_EQ(s.noiseChannelSource[2].value, 3);
+    EXPECT_FALSE(s.noiseChannelSource[2].decided);
+    EXPECT_EQ(s.noiseFrequencyMethod[0].reason, "kept: no drums to tell apart");
 }
 
 TEST(SuggestSettings, AChannelThatAlsoCarriesTonesStaysATone) {

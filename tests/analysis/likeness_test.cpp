@@ -48,6 +48,9 @@ TEST(Likeness, ThePsgVersionOfTheDemoIsAlikeButNotTheSame) {
     EXPECT_GT(l.score, 30.0);
     EXPECT_LT(l.score, 95.0);
     EXPECT_GT(l.onset, 0.3);
+    // The periods alone set the PSG's pitches: samples with a 32-byte cycle, as the demo's
+    // lead and pad have, come out about ten semitones higher.
+    EXPECT_EQ(l.transposeSemitones, 10);
 }
 
 TEST(Likeness, AModuleLibopenmptCannotReadIsAnError) {
