@@ -48,27 +48,13 @@ double triangle(double t) {
     return t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
 }
 
-// A decaying noise burst from a small linear congruential generator, so the file is the same
-// on every machine.
-std::vector<std::int8_t> burst(std::size_t length, double amplitude, double decay) {
-    std::vector<std::int8_t> data(length);
-    std::uint32_t state = 12345;
-    for (std::size_t i = 0; i < length; ++i) {
-        state = state * 1103515245u + 12345u;
-        const double noise = static_cast<double>(state >> 16 & 0xFF) / 127.5 - 1.0;
-        data[i] = static_cast<std::int8_t>(
-            std::lround(amplitude * noise * std::exp(-decay * i / length)));
-    }
-    return data;
-}
-
 void samples(Song &song) {
     // The looping samples repeat their second half; a repeat offset of 0 would make the
     // converter treat them as one-shot samples.
     song.samples[0] = {"Lead square", 48, 16, 16, twice(wave(32, square, 100))};
     song.samples[1] = {"Bass saw", 64, 32, 32, twice(wave(64, saw, 120))};
-    song.samples[2] = {"Kick drum", 64, 0, 1, burst(1200, 127, 1.5)};
-    song.samples[3] = {"Hi-hat", 40, 0, 1, burst(400, 100, 2)};
+    song.samples[2] = {"Kick drum", 64, 0, 1, noiseBurst(1200, 127, 1.5)};
+    song.samples[3] = {"Hi-hat", 40, 0, 1, noiseBurst(400, 100, 2)};
     song.samples[4] = {"Pad triangle", 56, 16, 16, twice(wave(32, triangle, 110))};
     song.samples[6] = {"made by make-demo-mod", 0, 0, 1, {}};
 }

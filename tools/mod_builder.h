@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,20 @@ struct Song {
         return patterns[pattern][row][channel];
     }
 };
+
+// A decaying noise burst from a small linear congruential generator, so the file is the same
+// on every machine.
+inline std::vector<std::int8_t> noiseBurst(std::size_t length, double amplitude, double decay) {
+    std::vector<std::int8_t> data(length);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < length; ++i) {
+        state = state * 1103515245u + 12345u;
+        const double noise = static_cast<double>(state >> 16 & 0xFF) / 127.5 - 1.0;
+        data[i] = static_cast<std::int8_t>(
+            std::lround(amplitude * noise * std::exp(-decay * i / length)));
+    }
+    return data;
+}
 
 inline void putText(std::vector<std::uint8_t> &out, std::size_t offset, std::string_view text,
                     std::size_t width) {

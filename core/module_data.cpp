@@ -1,0 +1,74 @@
+#include "core/module_data.h"
+
+#include <algorithm>
+
+#include "util/bytes.h"
+#include "util/files.h"
+
+namespace warbler {
+
+namespace {
+
+constexpr std::size_t sampleHeaderStart = 20;
+constexpr std::size_t sampleHeaderBytes = 30;
+constexpr std::size_t repeatLengthField = 28; // within a sample header, in words
+
+} // namespace
+
+ModuleData moduleData(const Module &module, std::span<const std::uint8_t> fileBytes) {
+    ModuleData data;
+    const std::size_t patterns = module.highestPattern + 1u;
+    data.patternBytes.assign(patterns * patternBytes, 0);
+    if (fileBytes.size() > patternDataStart) {
+        const std::size_t held =
+            std::min<std::size_t>(fileBytes.size() - patternDataStart, data.patternBytes.size());
+        std::copy_n(fileBytes.begin() + patternDataStart, held, data.patternBytes.begin());
+    }
+    std::size_t at = patternDataStart + patterns * patternBytes;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        const std::size_t header = sampleHeaderStart + sampleHeaderBytes * i + repeatLengthField;
+        if (header + 2 <= fileBytes.size())
+            data.repeatLengthWords[i] = readBe16(fileBytes.data(), header);
+        const std::size_t length = module.samples[i].lengthBytes;
+        if (at < fileBytes.size()) {
+            const std::size_t held = std::min(length, fileBytes.size() - at);
+            data.sampleData[i] = {reinterpret_cast<const std::int8_t *>(fileBytes.data() + at),
+                                  held};
+        }
+        at += length;
+    }
+    return data;
+}
+
+std::span<const std::uint8_t, patternBytes> patternCells(const ModuleData &data,
+                                                         std::size_t pattern) {
+    return std::span<const std::uint8_t, patternBytes>(
+        data.patternBytes.data() + pattern * patternBytes, patternBytes);
+}
+
+Cell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
+            std::size_t channel) {
+    const std::uint8_t *b = pattern.data() + row * 16 + channel * 4;
+    return {static_cast<std::uint16_t>((b[0] & 0x0F) << 8 | b[1]),
+            static_cast<std::uint8_t>((b[0] & 0xF0) | b[2] >> 4),
+            static_cast<std::uint8_t>(b[2] & 0x0F), b[3]};
+}
+
+bool readWholeFile(std::string_view fileName, std::vector<std::uint8_t> &bytes) {
+    bytes.clear();
+    ByteFile file;
+    if (!openRead(file, fileName))
+        return false;
+    // The end of the file shows as a short read; the bytes delivered up to it are kept.
+    constexpr std::size_t chunk = 65536;
+    for (std::size_t got = chunk; got == chunk;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + chunk);
+        got = readBytes(file, bytes.data() + had, chunk);
+        bytes.resize(had + got);
+    }
+    closeFile(file);
+    return true;
+}
+
+} // namespace warbler

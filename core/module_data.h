@@ -1,0 +1,47 @@
+// The module file's bytes beyond its header tables: the pattern cells and the sample data,
+// located in memory, for the analysis and the reports (the conversion reads the file itself).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/module.h"
+
+namespace warbler {
+
+// Views into one module file's bytes; they live as long as the bytes they were made from.
+struct ModuleData {
+    std::vector<std::uint8_t> patternBytes; // 1024 per pattern, 0..highestPattern; zeros
+                                            // where the file ends early
+    std::array<std::span<const std::int8_t>, sampleCount> sampleData{}; // as far as the file
+                                                                        // holds each sample
+    std::array<std::uint16_t, sampleCount> repeatLengthWords{};         // as stored
+};
+
+// Locates the patterns and the samples of `module` (loaded from `fileBytes`) in `fileBytes`.
+ModuleData moduleData(const Module &module, std::span<const std::uint8_t> fileBytes);
+
+// The 1024 bytes of pattern `pattern` (0..highestPattern).
+std::span<const std::uint8_t, patternBytes> patternCells(const ModuleData &data,
+                                                         std::size_t pattern);
+
+// One decoded pattern cell.
+struct Cell {
+    std::uint16_t period = 0;      // 0 = no note
+    std::uint8_t sampleNumber = 0; // 0 = none; 1..31 name a sample
+    std::uint8_t effect = 0;       // 0..15
+    std::uint8_t parameter = 0;
+};
+
+// The cell at `row` (0..63) and module channel `channel` (0..3) of a pattern's 1024 bytes.
+Cell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
+            std::size_t channel);
+
+// The whole file into `bytes`; false (and `bytes` empty) when it cannot be opened.
+// Reads up to the first short read; leaves errorFlag alone.
+bool readWholeFile(std::string_view fileName, std::vector<std::uint8_t> &bytes);
+
+} // namespace warbler

@@ -1,0 +1,329 @@
+#include "core/report.h"
+
+#include <algorithm>
+
+#include "core/song_data.h"
+
+namespace warbler {
+
+namespace {
+
+constexpr std::uint16_t lowestTonePeriod = 1832; // every longer period gives divider 1023
+
+// With the default output options and our TRILLO.INC the generated program puts TRILLO_SONG
+// here; the switches add or take away whole instructions before the label. A test assembles
+// every player program to keep this in step with the routine.
+constexpr std::uint32_t defaultSongAddress = 0x0212;
+constexpr std::uint32_t vdpCodeBytes = 38;     // the call (3), the routine (19), its table (16)
+constexpr std::uint32_t mainLoopCallBytes = 3; // the call moves into the interrupt handler,
+                                               // which lies before the label's code anyway
+constexpr std::uint32_t stereoCodeBytes = 4;   // ld a, n and out (n), a
+
+constexpr std::array<std::string_view, lostEffectCount> lostEffectNames = {
+    "0xy arpeggio",
+    "1xx portamento up",
+    "2xx portamento down",
+    "3xx/5xy tone portamento",
+    "4xy/6xy vibrato",
+    "7xy tremolo",
+    "8xx/E8x panning",
+    "9xx sample offset",
+    "Axy/5xy/6xy volume slide with both x and y",
+    "Bxx position jump",
+    "Dxx break to a row other than 0",
+    "E1x/E2x fine portamento",
+    "E3x glissando",
+    "E4x/E7x vibrato or tremolo waveform",
+    "E5x finetune",
+    "E6x pattern loop",
+    "E9x retrigger",
+    "ECx note cut",
+    "EDx note delay",
+    "EEx pattern delay",
+    "EFx invert loop",
+    "F00 speed 0",
+    "Fxx tempo above 31",
+    "notes below the lowest PSG tone (period above 1832)",
+};
+
+constexpr std::size_t effectNameWidth = 52;
+static_assert(std::ranges::all_of(lostEffectNames,
+                                  [](std::string_view n) { return n.size() <= effectNameWidth; }));
+
+void add(LostEffect effect, std::vector<LostEffect> &out) {
+    out.push_back(effect);
+}
+
+// The lost effects of one cell (a cell can lose its note's pitch and its effect at once).
+std::vector<LostEffect> lostEffectsOf(const Cell &cell) {
+    std::vector<LostEffect> out;
+    const int x = cell.parameter >> 4;
+    const int y = cell.parameter & 0x0F;
+    switch (cell.effect) {
+    case 0x0:
+        if (cell.parameter != 0)
+            add(LostEffect::arpeggio, out);
+        break;
+    case 0x1:
+        add(LostEffect::portamentoUp, out);
+        break;
+    case 0x2:
+        add(LostEffect::portamentoDown, out);
+        break;
+    case 0x3:
+    case 0x5:
+        add(LostEffect::tonePortamento, out);
+        break;
+    case 0x4:
+    case 0x6:
+        add(LostEffect::vibrato, out);
+        break;
+    case 0x7:
+        add(LostEffect::tremolo, out);
+        break;
+    case 0x8:
+        add(LostEffect::panning, out);
+        break;
+    case 0x9:
+        add(LostEffect::sampleOffset, out);
+        break;
+    case 0xB:
+        add(LostEffect::positionJump, out);
+        break;
+    case 0xD:
+        if (cell.parameter != 0)
+            add(LostEffect::breakTarget, out);
+        break;
+    case 0xE: {
+        constexpr std::array<LostEffect, 16> sub = {
+            LostEffect::count,       LostEffect::finePortamento, LostEffect::finePortamento,
+            LostEffect::glissando,   LostEffect::waveform,       LostEffect::finetune,
+            LostEffect::patternLoop, LostEffect::waveform,       LostEffect::panning,
+            LostEffect::retrigger,   LostEffect::count,          LostEffect::count,
+            LostEffect::noteCut,     LostEffect::noteDelay,      LostEffect::patternDelay,
+            LostEffect::invertLoop};
+        if (sub[static_cast<std::size_t>(x)] != LostEffect::count)
+            add(sub[static_cast<std::size_t>(x)], out);
+        break;
+    }
+    case 0xF:
+        if (cell.parameter == 0)
+            add(LostEffect::speedZero, out);
+        else if (cell.parameter > 31)
+            add(LostEffect::tempo, out);
+        break;
+    default:
+        break;
+    }
+    if ((cell.effect == 0xA || cell.effect == 0x5 || cell.effect == 0x6) && x != 0 && y != 0)
+        add(LostEffect::doubleSlide, out);
+    if (cell.period > lowestTonePeriod)
+        add(LostEffect::lowNotes, out);
+    return out;
+}
+
+std::string hex4(std::uint32_t value) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::string text = "$";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text += digits[value >> shift & 0x0F];
+    return text;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string rightAligned(const std::string &text, std::size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string placeText(const CellPlace &place) {
+    return std::to_string(place.songPosition) + ":" + std::to_string(place.pattern) + ":" +
+           std::to_string(place.row) + ":" + std::to_string(place.channel);
+}
+
+// The pattern numbers the song plays, in the order it first plays them, with their positions.
+std::vector<std::pair<std::uint8_t, std::uint8_t>> patternsInSongOrder(const Module &module) {
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> out; // position, pattern
+    std::array<bool, patternSlots> seen{};
+    const std::size_t positions = std::min<std::size_t>(module.songLength, patternSlots);
+    for (std::size_t pos = 0; pos < positions; ++pos) {
+        const std::uint8_t pattern = module.orderTable[pos];
+        if (pattern > module.highestPattern || seen[pattern])
+            continue;
+        seen[pattern] = true;
+        out.emplace_back(static_cast<std::uint8_t>(pos), pattern);
+    }
+    return out;
+}
+
+// A stored name without the zero bytes that pad it.
+template <std::size_t N> std::string nameText(const std::array<std::uint8_t, N> &name) {
+    std::size_t bytes = N;
+    while (bytes > 0 && name[bytes - 1] == 0)
+        --bytes;
+    return "\"" + escapedText({name.data(), bytes}) + "\"";
+}
+
+std::string sampleLine(std::size_t i, const Module &module, const ModuleData &data,
+                       const Suggestions &suggestions) {
+    const SampleInfo &info = module.samples[i];
+    const std::span<const std::int8_t> bytes = data.sampleData[i];
+    const std::string name = nameText(info.name);
+    std::string loop = "none";
+    if (data.repeatLengthWords[i] > 1)
+        loop = std::to_string(2u * info.repeatOffset) + "+" +
+               std::to_string(2u * data.repeatLengthWords[i]);
+    std::string loudness = "-";
+    if (!bytes.empty())
+        loudness = std::to_string(measureLoudness(
+            bytes.data(), std::min<std::size_t>(std::max<std::size_t>(bytes.size() - 1, 1),
+                                                loudnessWindowBytes)));
+    std::string kind(sampleKindName(suggestions.samples[i].kind));
+    if (suggestions.noiseType[i].decided)
+        kind += suggestions.noiseType[i].value != 0 ? " (white noise)" : " (periodic noise)";
+    return rightAligned(std::to_string(i + 1), 4) + " " + padded(name, 26) + " " +
+           rightAligned(std::to_string(info.lengthBytes), 6) + " " + padded(loop, 13) + " " +
+           rightAligned(std::to_string(info.defaultVolume), 3) + " " + rightAligned(loudness, 4) +
+           "  " + kind;
+}
+
+} // namespace
+
+LossReport findLostEffects(const Module &module, const ModuleData &data) {
+    LossReport report{};
+    for (const auto &[position, pattern] : patternsInSongOrder(module)) {
+        const auto cells = patternCells(data, pattern);
+        for (std::uint8_t row = 0; row < rowsPerPattern; ++row) {
+            for (std::uint8_t channel = 0; channel < 4; ++channel) {
+                for (LostEffect effect : lostEffectsOf(cellAt(cells, row, channel))) {
+                    LostEffectUse &use = report[static_cast<std::size_t>(effect)];
+                    ++use.count;
+                    if (use.firstPlaces.size() < firstPlacesKept)
+                        use.firstPlaces.push_back({position, pattern, row, channel});
+                }
+            }
+        }
+    }
+    return report;
+}
+
+std::vector<std::string> lossReportLines(const LossReport &report) {
+    std::vector<std::string> lines;
+    for (std::size_t e = 0; e < lostEffectCount; ++e) {
+        const LostEffectUse &use = report[e];
+        if (use.count == 0)
+            continue;
+        std::string line = "  ";
+        line += lostEffectNames[e];
+        line.append(2 + effectNameWidth - line.size(), ' ');
+        line += " " + rightAligned(std::to_string(use.count), 5) + "  first at";
+        for (const CellPlace &place : use.firstPlaces)
+            line += " " + placeText(place);
+        lines.push_back(line);
+    }
+    if (lines.empty())
+        return {"The conversion carries every effect the song uses."};
+    lines.insert(lines.begin(), "Not carried by the conversion (count, then the first places as "
+                                "position:pattern:row:channel):");
+    return lines;
+}
+
+SongFit songFit(const Module &module, const OptionSet &options) {
+    SongFit fit;
+    fit.songAddress = defaultSongAddress;
+    if (options.vdpCode != 2)
+        fit.songAddress -= vdpCodeBytes;
+    if (options.playerCallMode != 0)
+        fit.songAddress -= mainLoopCallBytes;
+    if (options.gameGearStereo != 0)
+        fit.songAddress += stereoCodeBytes;
+    fit.dataBytes = songDataBytes(module);
+    fit.endAddress = fit.songAddress + fit.dataBytes;
+    fit.roomBytes =
+        static_cast<std::int32_t>(romHeaderAddress) - static_cast<std::int32_t>(fit.endAddress);
+    return fit;
+}
+
+std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
+    if (fit.roomBytes >= 0)
+        return std::nullopt;
+    return "Warning: the song data (" + std::to_string(fit.dataBytes) + " bytes from " +
+           hex4(fit.songAddress) + ") runs up to " + hex4(fit.endAddress) +
+           ", past the ROM header at " + hex4(romHeaderAddress) + ": it is " +
+           std::to_string(-fit.roomBytes) + " bytes too long for the 32 KB bank.";
+}
+
+std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
+                                   const OptionSet &options, const Suggestions &suggestions) {
+    std::vector<std::string> lines;
+    const std::string tag(module.tag.begin(), module.tag.end());
+    lines.push_back("Song " + nameText(module.songName) + " (" +
+                    escapedText({reinterpret_cast<const std::uint8_t *>(tag.data()), tag.size()}) +
+                    "): " + std::to_string(module.songLength) + " positions, patterns 0 to " +
+                    std::to_string(module.highestPattern));
+    lines.push_back("Samples (volume 0-15 from the header, loudness 0-15 measured, loop as "
+                    "offset+length in bytes):");
+    lines.push_back("   # name                       length loop          vol loud  kind");
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        if (module.samples[i].lengthBytes != 0)
+            lines.push_back(sampleLine(i, module, data, suggestions));
+
+    std::array<std::uint32_t, 4> used{};
+    for (const auto &entry : patternsInSongOrder(module)) {
+        const auto cells = patternCells(data, entry.second);
+        for (std::size_t row = 0; row < rowsPerPattern; ++row)
+            for (std::size_t c = 0; c < 4; ++c) {
+                const Cell cell = cellAt(cells, row, c);
+                if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
+                    used[c] |= 1u << (cell.sampleNumber - 1);
+            }
+    }
+    lines.push_back("Samples each channel plays:");
+    for (std::size_t c = 0; c < 4; ++c) {
+        std::string line = "  channel " + std::to_string(c) + ":";
+        for (std::size_t i = 0; i < sampleCount; ++i)
+            if ((used[c] >> i & 1u) != 0)
+                line += " " + std::to_string(i + 1);
+        lines.push_back(used[c] == 0 ? line + " none" : line);
+    }
+
+    const SongFit fit = songFit(module, options);
+    std::string size = "Song data: " + std::to_string(fit.dataBytes) + " bytes from " +
+                       hex4(fit.songAddress) + " to " + hex4(fit.endAddress) + "; ";
+    if (fit.roomBytes >= 0)
+        size += std::to_string(fit.roomBytes) + " bytes left below the ROM header at " +
+                hex4(romHeaderAddress);
+    else
+        size += std::to_string(-fit.roomBytes) +
+                " bytes too many for the room below the ROM "
+                "header at " +
+                hex4(romHeaderAddress);
+    lines.push_back(size);
+    for (std::string &line : lossReportLines(findLostEffects(module, data)))
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string escapedText(std::span<const std::uint8_t> bytes) {
+    constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        if (b == '\\' || b == '"') {
+            text += '\\';
+            text += static_cast<char>(b);
+        } else if (b >= 32 && b < 127) {
+            text += static_cast<char>(b);
+        } else {
+            text += "\\x";
+            text += digits[b >> 4];
+            text += digits[b & 0x0F];
+        }
+    }
+    return text;
+}
+
+} // namespace warbler

@@ -1,0 +1,95 @@
+// The reports about a module: the effects the conversion does not carry, what the module holds
+// (samples, channels, the song data's size and room in the ROM), and the warning when the song
+// data will not fit. Texts for standard error: lines without line ends, control bytes escaped.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/analysis.h"
+
+namespace warbler {
+
+// Effects (and notes) that the PSG version loses, in the order the report lists them.
+enum class LostEffect : std::uint8_t {
+    arpeggio,       // 0xy, xy not 0
+    portamentoUp,   // 1xx
+    portamentoDown, // 2xx
+    tonePortamento, // 3xx, and the slide of 5xy
+    vibrato,        // 4xy, and the vibrato of 6xy
+    tremolo,        // 7xy
+    panning,        // 8xx, E8x
+    sampleOffset,   // 9xx
+    doubleSlide,    // Axy, 5xy, 6xy with both nibbles set: the volume slide is dropped too
+    positionJump,   // Bxx
+    breakTarget,    // Dxx, xx not 0: the break is kept, its target row is not
+    finePortamento, // E1x, E2x
+    glissando,      // E3x
+    waveform,       // E4x, E7x
+    finetune,       // E5x
+    patternLoop,    // E6x
+    retrigger,      // E9x
+    noteCut,        // ECx
+    noteDelay,      // EDx
+    patternDelay,   // EEx
+    invertLoop,     // EFx
+    speedZero,      // F00
+    tempo,          // Fxx above 31
+    lowNotes,       // a period above 1832: below the PSG's lowest tone, played at it
+    count
+};
+inline constexpr std::size_t lostEffectCount = static_cast<std::size_t>(LostEffect::count);
+
+// Where a cell sits: the song position that plays it first, its pattern, row and channel.
+struct CellPlace {
+    std::uint8_t songPosition = 0;
+    std::uint8_t pattern = 0;
+    std::uint8_t row = 0;
+    std::uint8_t channel = 0;
+};
+
+inline constexpr std::size_t firstPlacesKept = 3;
+
+struct LostEffectUse {
+    std::uint32_t count = 0;
+    std::vector<CellPlace> firstPlaces; // at most firstPlacesKept, in song order
+};
+
+using LossReport = std::array<LostEffectUse, lostEffectCount>;
+
+// Counts the lost effects over the patterns the song plays (each pattern once, all its rows),
+// in song order, with the first places of each.
+LossReport findLostEffects(const Module &module, const ModuleData &data);
+
+// The report's lines: a heading and one line per effect that occurs; one line when none does.
+std::vector<std::string> lossReportLines(const LossReport &report);
+
+// Where the song data lands in the ROM: the program before it depends on the output options.
+struct SongFit {
+    std::uint32_t songAddress = 0; // the TRILLO_SONG label
+    std::uint32_t dataBytes = 0;   // order list and patterns
+    std::uint32_t endAddress = 0;  // the first byte after the data
+    std::int32_t roomBytes = 0;    // left below the ROM header at $7F80; negative: too many
+};
+inline constexpr std::uint32_t romHeaderAddress = 0x7F80;
+
+// The TRILLO_SONG address for these output options ($0212 with the defaults) and the room.
+SongFit songFit(const Module &module, const OptionSet &options);
+
+// The warning line when the data runs past the ROM header; nothing when it fits.
+std::optional<std::string> songTooLargeWarning(const SongFit &fit);
+
+// The module's description: song, samples (name, length, loop, volume, measured loudness,
+// kind), the samples each channel plays, the song data's size and room, and the loss report.
+std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
+                                   const OptionSet &options, const Suggestions &suggestions);
+
+// Bytes as printable text: 32..126 as they are (backslash and double quote escaped), every
+// other byte as \xNN, so a name can never send control codes to a terminal.
+std::string escapedText(std::span<const std::uint8_t> bytes);
+
+} // namespace warbler

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "analysis_fixture.h"
+
+namespace warbler {
+namespace {
+
+using testing::loadSong;
+using testing::noiseBurst;
+using testing::sine;
+
+TEST(MeasureSample, KindsOfSound) {
+    const std::vector<std::int8_t> silence(2000, 0);
+    const struct {
+        const char *what;
+        std::vector<std::int8_t> data;
+        std::uint16_t repeatLengthWords;
+        SampleKind kind;
+    } cases[] = {
+        // Drums: short and one-shot; a noisy one may ring, a low one has to fade.
+        {"snare", noiseBurst(3000), 1, SampleKind::noiseDrum},
+        {"ringing cymbal", noiseBurst(12000, 0.5), 1, SampleKind::noiseDrum},
+        {"kick", sine(2400, 120.0, 5.0), 1, SampleKind::lowDrum},
+        // Tones: anything that loops, is long, is high and pitched, or low and steady.
+        {"looping noise", noiseBurst(3000, 0.0), 200, SampleKind::tone},
+        {"looping bass", sine(4096, 64.0), 32, SampleKind::tone},
+        {"long noise", noiseBurst(40000), 1, SampleKind::tone},
+        {"pluck", sine(3000, 12.0, 5.0), 1, SampleKind::tone},
+        {"steady low one-shot", sine(3000, 120.0), 0, SampleKind::tone},
+        {"chip loop", sine(32, 32.0), 16, SampleKind::tone},
+        // Nothing to hear.
+        {"no data", {}, 0, SampleKind::empty},
+        {"one byte", {std::int8_t{100}}, 0, SampleKind::empty},
+        {"silence", silence, 1, SampleKind::empty},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(measureSample(c.data, c.repeatLengthWords).kind, c.kind) << c.what;
+}
+
+TEST(MeasureSample, TraitsBehindTheKind) {
+    const SampleTraits snare = measureSample(noiseBurst(3000), 1);
+    EXPECT_TRUE(snare.oneShot && snare.shortSample && snare.fastDecay && snare.noisy);
+    EXPECT_LT(snare.periodicityPercent, 40);
+    const SampleTraits lead = measureSample(sine(2048, 16.0), 32);
+    EXPECT_FALSE(lead.oneShot || lead.fastDecay || lead.noisy);
+    EXPECT_GE(lead.periodicityPercent, 95);
+    EXPECT_NEAR(lead.tailPercent, 100, 10);
+    EXPECT_NEAR(lead.crossingsPerMille, 125, 1); // two crossings every 16 bytes
+}
+
+// Drums on channel 2 in pattern 0, on channel 0 in pattern 1, none in pattern 2.
+modbuild::Song movingDrums() {
+    modbuild::Song song = testing::drumKitSong();
+    song.songLength = 3;
+    song.order = {0, 1, 2};
+    for (std::size_t row = 0; row < 64; row += 4) {
+        song.at(0, row, 2) = {214, row % 8 == 0 ? std::uint8_t{1} : std::uint8_t{2}, 0, 0};
+        song.at(0, row, 3) = {428, 4, 0, 0};
+        song.at(1, row, 0) = {428, 3, 0, 0};
+        song.at(1, row + 2, 0) = {214, 1, 0, 0};
+        song.at(1, row, 3) = {214, 5, 0, 0};
+        for (std::size_t c = 0; c < 4; ++c) // tones everywhere
+            song.at(2, row, c) = {static_cast<std::uint16_t>(320 + 40 * c),
+                                  static_cast<std::uint8_t>(4 + c % 2), 0, 0};
+    }
+    return song;
+}
+
+TEST(SuggestSettings, RoutesTheDrumChannelOfEachPattern) {
+    const testing::LoadedModule m = loadSong(movingDrums());
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    ASSERT_EQ(s.patternCount, 3u);
+    EXPECT_EQ(s.noiseChannelSource[0].value, 2);
+    EXPECT_TRUE(s.noiseChannelSource[0].decided);
+    EXPECT_EQ(s.noiseChannelSource[0].reason,
+              "channel 2 plays samples 1, 2: short, one-shot, noisy");
+    EXPECT_EQ(s.noiseChannelSource[1].value, 0);
+    EXPECT_EQ(s.noiseChannelSource[1].reason,
+              "channel 0 plays samples 1, 3: short, one-shot drums");
+    // No drums: the current choice stands.
+    EXPECT_EQ(s.noiseChannelSource[2].value, 3);
+    EXPECT_FALSE(s.noiseChannelSource[2].decided);
+    EXPECT_EQ(s.noiseChannelSource[2].reason, "channel 3 kept: no channel plays mainly drums here");
+
+    const std::uint8_t types[] = {1, 1, 0, 1, 1}; // white, white, periodic, kept, kept
+    for (std::size_t i = 0; i < std::size(types); ++i)
+        EXPECT_EQ(s.noiseType[i].value, types[i]) << i;
+    EXPECT_EQ(s.noiseType[0].reason, "short, one-shot, noisy: white noise");
+    EXPECT_EQ(s.noiseType[2].reason, "short, one-shot, low: periodic noise");
+    EXPECT_EQ(s.noiseType[3].reason, "not a drum: kept");
+    EXPECT_FALSE(s.noiseType[3].decided);
+    EXPECT_EQ(s.noiseType[10].reason, "empty: kept");
+}
+
+TEST(SuggestSettings, KeepsTheCurrentChoiceWhereItPlaysDrumsAndTheValuesWhereNothingIsKnown) {
+    testing::LoadedModule m = loadSong(movingDrums());
+    m.options.noiseChannelSource[2] = 1; // tones only in pattern 2: kept as the user set it
+    m.options.noiseType[3] = 0;
+    m.options.noiseFrequencyMethod[2] = 1;
+    m.options.noiseChannelSource[0] = 3; // channel 3 plays tones in pattern 0
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    EXPECT_EQ(s.noiseChannelSource[2].value, 1);
+    EXPECT_EQ(s.noiseType[3].value, 0);
+    EXPECT_EQ(s.noiseFrequencyMethod[2].value, 1);
+    EXPECT_EQ(s.noiseChannelSource[0].value, 2);
+
+    // A second drum channel does not take over from the current one.
+    modbuild::Song song = movingDrums();
+    for (std::size_t row = 0; row < 64; row += 2)
+        song.at(0, row, 1) = {214, 2, 0, 0};
+    testing::LoadedModule both = loadSong(song);
+    both.options.noiseChannelSource[0] = 2;
+    EXPECT_EQ(suggestSettings(both.module, both.data, both.options).noiseChannelSource[0].value, 2);
+    both.options.noiseChannelSource[0] = 3;
+    EXPECT_EQ(suggestSettings(both.module, both.data, both.options).noiseChannelSource[0].value,
+              1); // more hits than channel 2
+}
+
+TEST(SuggestSettings, WithoutDrumsTheChannelThatLosesLeastAsNoise) {
+    modbuild::Song song = testing::drumKitSong();
+    song.songLength = 3;
+    song.order = {0, 1, 2};
+    for (std::size_t p = 0; p < 3; ++p) {
+        song.at(p, 0, 3) = {428, 4, 0, 0}; // a lead held through the pattern, on channel 3
+        song.at(p, 0, 1) = {320, 5, 0, 0}; // and a held bass
+    }
+    // Pattern 0: channels 0 and 2 silent. Pattern 1: channel 2 holds the bass too, channel 0
+    // a lead for 8 rows. Pattern 2: every channel holds a note.
+    song.at(1, 0, 2) = {320, 5, 0, 0};
+    song.at(1, 0, 0) = {214, 4, 0, 0};
+    song.at(1, 8, 0) = {0, 0, 0xC, 0};
+    song.at(2, 0, 0) = {428, 4, 0, 0};
+    song.at(2, 0, 2) = {428, 4, 0, 0};
+    const testing::LoadedModule m = loadSong(song);
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    EXPECT_EQ(s.noiseChannelSource[0].value, 2);
+    EXPECT_TRUE(s.noiseChannelSource[0].decided);
+    EXPECT_EQ(s.noiseChannelSource[0].reason,
+              "no channel plays mainly drums here; channel 2 is silent and channel 3 plays 64 "
+              "rows of tones");
+    EXPECT_EQ(s.noiseChannelSource[1].value, 0);
+    EXPECT_EQ(s.noiseChannelSource[1].reason,
+              "no channel plays mainly drums here; channel 0 loses least (8 rows of tones) and "
+              "channel 3 plays 64 rows of tones");
+    EXPECT_EQ(s.noiseChannelSource[2].value, 3);
+    EXPECT_FALSE(s.noiseChannelSource[2].decided);
+    EXPECT_EQ(s.noiseFrequencyMethod[0].reason, "kept: no drums to tell apart");
+}
+
+TEST(SuggestSettings, AChannelThatAlsoCarriesTonesStaysATone) {
+    modbuild::Song song = testing::drumKitSong();
+    for (std::size_t row = 0; row < 64; row += 8) {
+        song.at(0, row, 1) = {214, 1, 0, 0};     // a snare
+        song.at(0, row + 4, 1) = {320, 4, 0, 0}; // and a held lead note
+    }
+    const testing::LoadedModule m = loadSong(song);
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    EXPECT_EQ(s.noiseChannelSource[0].value, 3);
+    EXPECT_FALSE(s.noiseChannelSource[0].decided);
+}
+
+TEST(SuggestSettings, RelativeFrequenciesWhereTheStandardBandsCannotTellTheDrumsApart) {
+    modbuild::Song song = testing::drumKitSong();
+    song.songLength = 2;
+    song.order = {0, 1};
+    for (std::size_t row = 0; row < 64; row += 4) {
+        // Pattern 0: dividers 239 and 285, both in the middle band.
+        song.at(0, row, 3) = {row % 8 == 0 ? std::uint16_t{428} : std::uint16_t{508}, 1, 0, 0};
+        // Pattern 1: dividers 119 and 478, two bands.
+        song.at(1, row, 3) = {row % 8 == 0 ? std::uint16_t{214} : std::uint16_t{856}, 1, 0, 0};
+    }
+    const testing::LoadedModule m = loadSong(song);
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    EXPECT_EQ(s.noiseFrequencyMethod[0].value, 2);
+    EXPECT_EQ(s.noiseFrequencyMethod[0].reason,
+              "channel 3's drums sit at 2 pitches in one standard band: relative frequencies "
+              "set them apart");
+    EXPECT_EQ(s.noiseFrequencyMethod[1].value, 0);
+    EXPECT_FALSE(s.noiseFrequencyMethod[1].decided);
+    EXPECT_EQ(s.noiseFrequencyMethod[1].reason, "kept: the standard bands set the drums apart");
+}
+
+TEST(ApplySuggestions, ChangesOnlyTheThreeTablesAndListsWhatDiffers) {
+    testing::LoadedModule m = loadSong(movingDrums());
+    OptionSet before = m.options;
+    before.noiseChannelSource[1] = 0; // already what the analysis suggests
+    before.noiseChannelSource[100] = 2;
+    before.vdpCode = 1;
+    before.stereoMask[3] = 0;
+    before.sampleVolume[0] = 9;
+    const Suggestions s = suggestSettings(m.module, m.data, before);
+
+    const SuggestionChanges changes = changedEntries(s, before);
+    EXPECT_EQ(changes.noiseChannelSource, std::vector<std::size_t>({0}));
+    EXPECT_EQ(changes.noiseType, std::vector<std::size_t>({2}));
+    EXPECT_TRUE(changes.noiseFrequencyMethod.empty());
+    EXPECT_FALSE(changes.empty());
+
+    OptionSet after = before;
+    applySuggestions(s, after);
+    OptionSet expected = before;
+    expected.noiseChannelSource[0] = 2;
+    expected.noiseType[2] = 0;
+    EXPECT_EQ(std::memcmp(&after, &expected, sizeof after), 0);
+    EXPECT_TRUE(changedEntries(suggestSettings(m.module, m.data, after), after).empty());
+}
+
+TEST(ModuleData, ACutFileGivesZerosAndShortSamples) {
+    modbuild::Song song = testing::drumKitSong();
+    std::vector<std::uint8_t> bytes = modbuild::build(song);
+    Module module;
+    OptionSet options;
+    testing::ScratchDir dir;
+    testing::writeFile(dir.file("whole.mod"), bytes);
+    resetOptions(options);
+    ASSERT_EQ(loadModule(dir.file("whole.mod"), module, options), LoadResult::ok);
+
+    const std::size_t cut = 1084 + 1024 + 1000; // into the first sample's data
+    bytes.resize(cut);
+    const ModuleData data = moduleData(module, bytes);
+    EXPECT_EQ(data.patternBytes.size(), 1024u);
+    EXPECT_EQ(data.sampleData[0].size(), 1000u);
+    EXPECT_TRUE(data.sampleData[1].empty());
+    EXPECT_EQ(data.repeatLengthWords[3], 32);
+    const Suggestions s = suggestSettings(module, data, options);
+    EXPECT_EQ(s.samples[1].kind, SampleKind::empty);
+
+    std::vector<std::uint8_t> read;
+    EXPECT_TRUE(readWholeFile(dir.file("whole.mod"), read));
+    EXPECT_EQ(read, modbuild::build(song));
+    std::vector<std::uint8_t> big(150000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i * 7);
+    testing::writeFile(dir.file("big.bin"), big);
+    EXPECT_TRUE(readWholeFile(dir.file("big.bin"), read));
+    EXPECT_EQ(read, big); // more than one read's worth
+    EXPECT_FALSE(readWholeFile(dir.file("missing.mod"), read));
+    EXPECT_TRUE(read.empty());
+
+    const ModuleData header = moduleData(module, std::span(bytes).first(600));
+    EXPECT_EQ(header.patternBytes, std::vector<std::uint8_t>(1024, 0));
+    EXPECT_EQ(header.repeatLengthWords[30], 0);
+}
+
+} // namespace
+} // namespace warbler

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/fixtures.h"
+#include "tools/likeness.h"
+
+namespace warbler::audio {
+namespace {
+
+struct Demo {
+    std::string name = testing::sourceDir() + "/examples/demo.mod";
+    std::vector<std::uint8_t> bytes = testing::readFile(name);
+};
+
+TEST(Likeness, TheSameSoundScoresFullAndSilenceScoresNothing) {
+    const Demo demo;
+    std::vector<float> original;
+    int tempo = 0;
+    std::string error;
+    ASSERT_TRUE(renderOriginal(demo.bytes, 6.0, original, tempo, error)) << error;
+    EXPECT_EQ(tempo, 125);
+    EXPECT_EQ(original.size(), 6 * featureRate);
+    const Features f = features(original);
+    const Likeness same = compare(f, f, 1.0);
+    EXPECT_NEAR(same.score, 100.0, 0.01);
+    EXPECT_EQ(same.lagFrames, 0);
+    const Likeness silent = compare(f, features(std::vector<float>(original.size(), 0.0f)), 1.0);
+    EXPECT_LT(silent.score, 1.0);
+    // Delayed by two frames, the lag search finds it again.
+    std::vector<float> late(2 * hopSize, 0.0f);
+    late.insert(late.end(), original.begin(), original.end());
+    const Likeness delayed = compare(f, features(late), 1.0);
+    EXPECT_EQ(delayed.lagFrames, 2.0);
+    EXPECT_GT(delayed.score, 95.0);
+}
+
+TEST(Likeness, ThePsgVersionOfTheDemoIsAlikeButNotTheSame) {
+    const Demo demo;
+    std::vector<float> original, psg;
+    int tempo = 0;
+    std::string error;
+    ASSERT_TRUE(renderOriginal(demo.bytes, 6.0, original, tempo, error)) << error;
+    Module module;
+    OptionSet options;
+    resetOptions(options);
+    ASSERT_EQ(loadModule(demo.name, module, options), LoadResult::ok);
+    ASSERT_TRUE(renderPsg(demo.name, module, options, 7.0, psg, error)) << error;
+    const Likeness l = compare(features(original), features(psg), 50.0 / (5.0 / 6.0 * 59.92));
+    EXPECT_GT(l.score, 30.0);
+    EXPECT_LT(l.score, 95.0);
+    EXPECT_GT(l.onset, 0.3);
+    // The periods alone set the PSG's pitches: samples with a 32-byte cycle, as the demo's
+    // lead and pad have, come out about ten semitones higher.
+    EXPECT_EQ(l.transposeSemitones, 10);
+}
+
+TEST(Likeness, AModuleLibopenmptCannotReadIsAnError) {
+    const std::vector<std::uint8_t> junk(100, 7);
+    std::vector<float> sound;
+    int tempo = 0;
+    std::string error;
+    EXPECT_FALSE(renderOriginal(junk, 2.0, sound, tempo, error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace
+} // namespace warbler::audio

@@ -1,0 +1,311 @@
+// warbler-score: how alike the PSG version sounds to the original module, for the default
+// settings, every fixed noise routing and the suggested settings, over a set of modules.
+//   warbler-score [-s SECONDS] [--check] MODULE...    the table and its summary
+//   warbler-score --info MODULE                        what the analysis sees in the module
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/report.h"
+#include "core/vgm.h"
+#include "tools/likeness.h"
+
+using namespace warbler;
+
+namespace {
+
+constexpr std::string_view usageText =
+    "Usage: warbler-score [-s SECONDS] [--check] MODULE...\n"
+    "       warbler-score --info MODULE...\n"
+    "Scores the PSG version against the original (libopenmpt), 0 to 100, for the defaults,\n"
+    "every fixed noise routing and the suggested settings, and prints a table.\n"
+    "\n"
+    "  -s SECONDS  how much of each song is compared (default 40)\n"
+    "  --check     fail unless every render sounds and every score lies within 0 to 100\n"
+    "  --info      print the module's description and the suggestions with their reasons\n";
+
+// The settings compared: 0 the defaults, 1..7 channel n to noise in every pattern with every
+// sample periodic or white (channel 3 with white noise is the defaults), 8 the suggestions.
+constexpr std::size_t settingCount = 9;
+constexpr std::size_t suggestedSetting = 8;
+const char *settingNames[settingCount] = {"default", "0 per",   "0 white", "1 per",  "1 white",
+                                          "2 per",   "2 white", "3 per",   "suggest"};
+
+struct ModuleScores {
+    std::string name;
+    std::size_t patterns = 0;
+    std::array<audio::Likeness, settingCount> likeness{};
+    double nullChange = 0; // the defaults' score moved by a change nobody would hear
+    bool rendered = false;
+};
+
+void say(const std::string &line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+std::string fixed(double v, int decimals = 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+std::string baseName(const std::string &path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+OptionSet fixedRouting(const OptionSet &defaults, std::uint8_t channel, std::uint8_t white) {
+    OptionSet o = defaults;
+    o.noiseChannelSource.fill(channel);
+    o.noiseType.fill(white);
+    return o;
+}
+
+bool loadAll(const std::string &name, Module &module, OptionSet &options, ModuleData &data,
+             std::vector<std::uint8_t> &bytes) {
+    resetOptions(options);
+    const LoadResult loaded = loadModule(name, module, options);
+    if (loaded != LoadResult::ok) {
+        const MessageLines m = loadFailureMessage(loaded, module);
+        std::fprintf(stderr, "warbler-score: %s %s %s\n", name.c_str(), m.first.c_str(),
+                     m.second.c_str());
+        return false;
+    }
+    if (!readWholeFile(name, bytes))
+        return false;
+    data = moduleData(module, bytes);
+    return true;
+}
+
+void printInfo(const std::string &name) {
+    Module module;
+    OptionSet options;
+    ModuleData data;
+    std::vector<std::uint8_t> bytes;
+    if (!loadAll(name, module, options, data, bytes))
+        return;
+    const Suggestions s = suggestSettings(module, data, options);
+    say("== " + name);
+    for (const std::string &line : infoLines(module, data, options, s))
+        say(line);
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        if (module.samples[i].lengthBytes != 0) {
+            const SampleTraits &t = s.samples[i];
+            say("  sample " + std::to_string(i + 1) + ": periodicity " +
+                std::to_string(t.periodicityPercent) + "%, crossings " +
+                std::to_string(t.crossingsPerMille) + "/1000, tail " +
+                std::to_string(t.tailPercent) + "%" + (t.oneShot ? ", one-shot" : ", loops") +
+                ": " + s.noiseType[i].reason);
+        }
+    for (std::size_t p = 0; p < s.patternCount; ++p)
+        say("  pattern " + std::to_string(p) + ": " + s.noiseChannelSource[p].reason +
+            (s.noiseFrequencyMethod[p].decided ? "; " + s.noiseFrequencyMethod[p].reason : ""));
+}
+
+bool scoreModule(const std::string &name, double seconds, ModuleScores &out) {
+    out.name = baseName(name);
+    Module module;
+    OptionSet defaults;
+    ModuleData data;
+    std::vector<std::uint8_t> bytes;
+    if (!loadAll(name, module, defaults, data, bytes))
+        return false;
+    out.patterns = module.highestPattern + 1u;
+    std::vector<float> originalSound;
+    int tempo = 125;
+    std::string error;
+    if (!audio::renderOriginal(bytes, seconds, originalSound, tempo, error)) {
+        std::fprintf(stderr, "warbler-score: %s: %s\n", name.c_str(), error.c_str());
+        return false;
+    }
+    const audio::Features original = audio::features(originalSound);
+    // The conversion plays 50 ticks a second whatever tempo the module sets; a 60 Hz frame is
+    // 59736 cycles of the 3.58 MHz clock, so five ticks in six frames come 49.93 times a second.
+    const double ticksPerSecond = 5.0 / 6.0 * ntscTiming.psgClock / ntscTiming.cyclesPerFrame;
+    const double originalTicksPerSecond = tempo * 2.0 / 5.0;
+    const double stretch = originalTicksPerSecond / ticksPerSecond;
+    const double psgSeconds = static_cast<double>(originalSound.size()) / audio::featureRate *
+                                  originalTicksPerSecond / ticksPerSecond +
+                              1.0;
+
+    std::array<OptionSet, settingCount> settings;
+    settings[0] = defaults;
+    for (std::size_t i = 1; i <= 7; ++i)
+        settings[i] = fixedRouting(defaults, static_cast<std::uint8_t>((i - 1) / 2),
+                                   static_cast<std::uint8_t>((i - 1) % 2));
+    settings[suggestedSetting] = defaults;
+    applySuggestions(suggestSettings(module, data, defaults), settings[suggestedSetting]);
+
+    for (std::size_t i = 0; i < settingCount; ++i) {
+        std::vector<float> psg;
+        if (!audio::renderPsg(module.fileName, module, settings[i], psgSeconds, psg, error)) {
+            std::fprintf(stderr, "warbler-score: %s: %s\n", name.c_str(), error.c_str());
+            return false;
+        }
+        out.likeness[i] = audio::compare(original, audio::features(psg), stretch);
+        if (i == 0) {
+            // The null change: a third of a frame of delay and 3 dB less, which no listener
+            // would call a different conversion.
+            psg.insert(psg.begin(), audio::hopSize / 3, 0.0f);
+            for (float &v : psg)
+                v *= 0.7f;
+            out.nullChange = audio::compare(original, audio::features(psg), stretch).score -
+                             out.likeness[0].score;
+        }
+    }
+    out.rendered = !originalSound.empty();
+    return true;
+}
+
+// The paired difference b - a and its standard error over the segments.
+struct Difference {
+    double mean = 0;
+    double standardError = 0;
+};
+
+Difference difference(const audio::Likeness &a, const audio::Likeness &b) {
+    Difference d;
+    d.mean = b.score - a.score;
+    double sq = 0;
+    for (std::size_t k = 0; k < audio::scoreSegments; ++k) {
+        const double dk = b.segmentScores[k] - a.segmentScores[k] - d.mean;
+        sq += dk * dk;
+    }
+    const double n = audio::scoreSegments;
+    d.standardError = std::sqrt(sq / (n - 1) / n);
+    return d;
+}
+
+// -1 clearly worse, 0 within the noise, 1 clearly better.
+int verdict(const Difference &d, double margin) {
+    const double threshold = std::max(2.0 * d.standardError, margin);
+    return d.mean > threshold ? 1 : d.mean < -threshold ? -1 : 0;
+}
+
+int printTable(const std::vector<ModuleScores> &all, bool check) {
+    double margin = 1.0;
+    for (const ModuleScores &m : all)
+        margin = std::max(margin, std::ceil(std::abs(m.nullChange) * 2.0) / 2.0);
+    std::string header = "| module | patterns |";
+    std::string rule = "|---|---:|";
+    for (const char *n : settingNames)
+        header += std::string(" ") + n + " |", rule += "---:|";
+    say(header + " best fixed | suggest - default | verdict | null |");
+    say(rule + "---|---:|---|---:|");
+    int withBetterFixed = 0, suggestBetterThere = 0, suggestWorse = 0, suggestBetter = 0;
+    double sumSuggest = 0, sumBestFixed = 0, sumDefault = 0;
+    std::array<double, settingCount> sums{};
+    bool sane = true;
+    for (const ModuleScores &m : all) {
+        std::string line = "| " + m.name + " | " + std::to_string(m.patterns) + " |";
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < settingCount; ++i) {
+            const double s = m.likeness[i].score;
+            line += " " + fixed(s) + " |";
+            sums[i] += s;
+            sane = sane && s >= 0 && s <= 100 && std::isfinite(s);
+            if (i != suggestedSetting && s > m.likeness[best].score)
+                best = i;
+        }
+        const Difference bestGain = difference(m.likeness[0], m.likeness[best]);
+        const Difference gain = difference(m.likeness[0], m.likeness[suggestedSetting]);
+        const int v = verdict(gain, margin);
+        const bool fixedHelps = verdict(bestGain, margin) > 0;
+        withBetterFixed += fixedHelps;
+        suggestBetterThere += fixedHelps && v > 0;
+        suggestWorse += v < 0;
+        suggestBetter += v > 0;
+        sumSuggest += m.likeness[suggestedSetting].score;
+        sumBestFixed += m.likeness[best].score;
+        sumDefault += m.likeness[0].score;
+        say(line + " " + settingNames[best] + (fixedHelps ? " (clearly)" : "") + " | " +
+            fixed(gain.mean) + " ± " + fixed(gain.standardError) + " | " +
+            (v > 0   ? "better"
+             : v < 0 ? "WORSE"
+                     : "same") +
+            " | " + fixed(m.nullChange) + " |");
+        sane = sane && m.rendered;
+    }
+    const double n = static_cast<double>(std::max<std::size_t>(all.size(), 1));
+    std::string means = "| mean | |";
+    for (double s : sums)
+        means += " " + fixed(s / n) + " |";
+    say(means + " " + fixed(sumBestFixed / n) + " | " + fixed((sumSuggest - sumDefault) / n) +
+        " | | |");
+    std::size_t bestSingle = 1;
+    for (std::size_t i = 1; i < suggestedSetting; ++i)
+        if (sums[i] > sums[bestSingle])
+            bestSingle = i;
+    say("");
+    say("Clearly: a difference beyond twice its standard error over " +
+        std::to_string(audio::scoreSegments) + " segments and beyond " + fixed(margin) +
+        " (the largest change that a third of a frame of delay and 3 dB less make, rounded up to "
+        "0.5; at least 1).");
+    say("Modules where a fixed routing is clearly better than the defaults: " +
+        std::to_string(withBetterFixed) + "; the suggestions clearly better there: " +
+        std::to_string(suggestBetterThere) + " (goal: at least two thirds).");
+    say("Suggestions clearly better than the defaults on " + std::to_string(suggestBetter) +
+        " of " + std::to_string(all.size()) + " modules, clearly worse on " +
+        std::to_string(suggestWorse) + " (goal: none).");
+    say("Mean score: suggestions " + fixed(sumSuggest / n) +
+        ", the best fixed routing per module " + fixed(sumBestFixed / n) +
+        ", the best single fixed routing (" + settingNames[bestSingle] + ") " +
+        fixed(sums[bestSingle] / n) + ", defaults " + fixed(sumDefault / n) + ".");
+    if (check && !sane) {
+        std::fputs("warbler-score: a render was silent or a score left 0 to 100\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    double seconds = 40;
+    bool check = false, info = false;
+    std::vector<std::string> modules;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(usageText.data(), stdout);
+            return 0;
+        }
+        if (arg == "-s" && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+            if (seconds < 2 || seconds > 600) {
+                std::fputs("warbler-score: SECONDS must be 2 to 600\n", stderr);
+                return 2;
+            }
+        } else if (arg == "--check") {
+            check = true;
+        } else if (arg == "--info") {
+            info = true;
+        } else if (!arg.starts_with("-")) {
+            modules.emplace_back(arg);
+        } else {
+            std::fputs(usageText.data(), stderr);
+            return 2;
+        }
+    }
+    if (modules.empty()) {
+        std::fputs(usageText.data(), stderr);
+        return 2;
+    }
+    if (info) {
+        for (const std::string &m : modules)
+            printInfo(m);
+        return 0;
+    }
+    std::vector<ModuleScores> all;
+    for (const std::string &name : modules) {
+        ModuleScores scores;
+        if (scoreModule(name, seconds, scores))
+            all.push_back(scores);
+        else if (check)
+            return 1;
+    }
+    return printTable(all, check);
+}
