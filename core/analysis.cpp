@@ -142,7 +142,7 @@ int standardBand(std::uint16_t divider) {
 
 // A tone row counts in full, but for a row of an arpeggio, which the conversion plays as its
 // base note: a chord that is lost anyway costs a third.
-int rowWeight(const Cell &cell, int level) {
+int rowWeight(const PatternCell &cell, int level) {
     return cell.effect == 0x0 && cell.parameter != 0 ? level / 3 : level;
 }
 
@@ -159,7 +159,7 @@ std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternByt
         ChannelNotes &n = notes[c];
         int held = 0; // loudness 0..15 of a tone that carries into the next row
         for (std::size_t row = 0; row < rowsPerPattern; ++row) {
-            const Cell cell = cellAt(cells, row, c);
+            const PatternCell cell = cellAt(cells, row, c);
             if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
                 lastSample[c] = cell.sampleNumber;
             if (lastSample[c] == 0)

@@ -29,7 +29,7 @@ std::span<const std::uint8_t, patternBytes> patternCells(const ModuleData &data,
                                                          std::size_t pattern);
 
 // One decoded pattern cell.
-struct Cell {
+struct PatternCell {
     std::uint16_t period = 0;      // 0 = no note
     std::uint8_t sampleNumber = 0; // 0 = none; 1..31 name a sample
     std::uint8_t effect = 0;       // 0..15
@@ -37,8 +37,8 @@ struct Cell {
 };
 
 // The cell at `row` (0..63) and module channel `channel` (0..3) of a pattern's 1024 bytes.
-Cell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
-            std::size_t channel);
+PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
+                   std::size_t channel);
 
 // The whole file into `bytes`; false (and `bytes` empty) when it cannot be opened.
 // Reads up to the first short read; leaves errorFlag alone.

@@ -55,7 +55,7 @@ void add(LostEffect effect, std::vector<LostEffect> &out) {
 }
 
 // The lost effects of one cell (a cell can lose its note's pitch and its effect at once).
-std::vector<LostEffect> lostEffectsOf(const Cell &cell) {
+std::vector<LostEffect> lostEffectsOf(const PatternCell &cell) {
     std::vector<LostEffect> out;
     const int x = cell.parameter >> 4;
     const int y = cell.parameter & 0x0F;
@@ -277,7 +277,7 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
         const auto cells = patternCells(data, entry.second);
         for (std::size_t row = 0; row < rowsPerPattern; ++row)
             for (std::size_t c = 0; c < 4; ++c) {
-                const Cell cell = cellAt(cells, row, c);
+                const PatternCell cell = cellAt(cells, row, c);
                 if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
                     used[c] |= 1u << (cell.sampleNumber - 1);
             }
