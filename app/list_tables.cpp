@@ -1,9 +1,12 @@
 #include "app/list_tables.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/file_names.h"
+#include "app/module_lookups.h"
 #include "app/program.h"
 #include "app/session.h"
 #include "ui/message_box.h"
@@ -16,13 +19,14 @@ std::array<bool, patternSlots> &marksOf(UserChoices &choices, OptionTable table)
     return choices.set[static_cast<std::size_t>(table)];
 }
 
-// What the suggestion key puts into entries 0..last of the table.
-std::vector<std::uint8_t> suggestedValues(const Session &session, OptionTable table,
-                                          std::size_t last) {
-    std::vector<std::uint8_t> values;
-    if (table == OptionTable::sampleVolume)
-        values.assign(session.measuredVolumes.begin(), session.measuredVolumes.begin() + last + 1);
-    return values;
+// What the suggestion key puts into entries 0..last of the table; empty when the module
+// file cannot be read.
+std::optional<std::vector<std::uint8_t>> suggestedValues(const Session &session, OptionTable table,
+                                                         std::size_t last) {
+    if (table != OptionTable::sampleVolume)
+        return analysedValues(session.module, session.options, table, last);
+    return std::vector<std::uint8_t>(session.measuredVolumes.begin(),
+                                     session.measuredVolumes.begin() + last + 1);
 }
 
 bool askToReplaceUserValues() {
@@ -78,7 +82,12 @@ bool applyToAll(Session &session, OptionTable table, std::size_t current, std::s
 }
 
 bool fillSuggestions(Session &session, OptionTable table, std::size_t last) {
-    const std::vector<std::uint8_t> suggested = suggestedValues(session, table, last);
+    const std::optional<std::vector<std::uint8_t>> found = suggestedValues(session, table, last);
+    if (!found) {
+        showError("Couldn't open input file:", fileNameForScreen(session.module.fileName));
+        return false;
+    }
+    const std::vector<std::uint8_t> &suggested = *found;
     const std::span<std::uint8_t> values = tableValues(session.options, table);
     auto &marks = marksOf(session.userChoices, table);
     bool changes = false;

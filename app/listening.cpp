@@ -7,16 +7,12 @@
 #include "app/file_names.h"
 #include "app/session.h"
 #include "audio/song_block.h"
-#include "core/song_layout.h"
 #include "ui/message_box.h"
 
 namespace warbler {
 
 namespace {
 
-constexpr std::size_t moduleChannels = 4;
-constexpr std::size_t cellBytes = 4;
-constexpr std::uint8_t patternBreakEffect = 0xD;
 // The error box shows its first line as it is; the notice is cut to fit.
 constexpr std::size_t errorLineWidth = 76;
 
@@ -86,37 +82,6 @@ void togglePlayback(Session &session, PlayFrom from, std::size_t current) {
 }
 
 } // namespace
-
-SongSpot patternSpot(const Module &module, std::size_t pattern) {
-    for (std::size_t position = 0; position < module.songLength; ++position)
-        if (module.orderTable[position] == pattern)
-            return {static_cast<std::uint8_t>(position), 0};
-    return {};
-}
-
-SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFile,
-                    std::size_t sample) {
-    for (std::size_t position = 0; position < module.songLength; ++position) {
-        const std::size_t start = patternOffset(module.orderTable[position]);
-        for (std::size_t row = 0; row < rowsPerPattern; ++row) {
-            bool patternBreak = false;
-            for (std::size_t channel = 0; channel < moduleChannels; ++channel) {
-                const std::size_t at = start + (row * moduleChannels + channel) * cellBytes;
-                if (at + cellBytes > moduleFile.size())
-                    return {};
-                const std::uint8_t *cell = moduleFile.data() + at;
-                const unsigned number = (cell[0] & 0xF0u) | cell[2] >> 4;
-                const unsigned period = (cell[0] & 0x0Fu) << 8 | cell[1];
-                if (number == sample + 1 && period != 0)
-                    return {static_cast<std::uint8_t>(position), static_cast<std::uint8_t>(row)};
-                patternBreak = patternBreak || (cell[2] & 0x0F) == patternBreakEffect;
-            }
-            if (patternBreak)
-                break;
-        }
-    }
-    return {};
-}
 
 bool listeningKey(Session &session, KeyPress key, PlayFrom from, std::size_t current) {
     Listening &listening = session.listening;

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
+#include "app/module_lookups.h"
 #include "audio/playback.h"
 #include "audio/sound_output.h"
 #include "core/module.h"
@@ -30,28 +30,12 @@ struct Listening {
     std::optional<std::uint8_t> stereo;    // the Game Gear stereo byte of the song playing
 };
 
-// Where a play key starts: a row of a song position.
-struct SongSpot {
-    std::uint8_t position = 0;
-    std::uint8_t row = 0;
-    friend bool operator==(const SongSpot &, const SongSpot &) = default;
-};
-
 // What the screen's play key starts from.
 enum class PlayFrom : std::uint8_t {
     songStart, // the control center and the output options
     pattern,   // the first song position that plays the highlighted pattern
     sample,    // the first row, in playing order, with a note of the highlighted sample
 };
-
-// The first song position (0..songLength - 1) that plays `pattern`; the start when none does.
-SongSpot patternSpot(const Module &module, std::size_t pattern);
-
-// The first row that the song plays with a note (a period and the sample's number) of sample
-// `sample` (0..30): positions in order, each pattern from row 0 up to its end or the row of
-// a pattern break. `moduleFile` holds the module's bytes; the start when no row has one.
-SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFile,
-                    std::size_t sample);
 
 // Acts on a listening key, upper or lower case alike: Space or F5 plays from `from` for the
 // highlighted entry `current` (or stops what plays; without sound output it shows the

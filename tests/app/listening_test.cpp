@@ -57,9 +57,10 @@ TEST(PlayKeys, PatternAndSampleSpots) {
     } samples[] = {{1, {0, 3}}, {2, {1, 7}}, {3, {2, 20}}, {0, {2, 0}}, {4, {0, 0}}, {30, {0, 0}}};
     for (const auto &c : samples)
         EXPECT_EQ(sampleSpot(module, bytes, c.sample), c.spot) << "sample " << c.sample;
-    // A file cut short inside the song's patterns: the start.
-    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + patternOffset(2) + 40);
-    EXPECT_EQ(sampleSpot(module, cut, 2), (SongSpot{0, 0}));
+    // A file cut short inside its first pattern: what is missing has no notes.
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + patternOffset(0) + 40);
+    EXPECT_EQ(sampleSpot(module, cut, 1), (SongSpot{0, 0}));
+    EXPECT_EQ(sampleSpot(module, cut, 3), (SongSpot{0, 0}));
 }
 
 // A session on a loaded module whose sound goes to the in-memory output, without a screen.

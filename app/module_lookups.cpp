@@ -1,0 +1,74 @@
+#include "app/module_lookups.h"
+
+#include <array>
+
+#include "core/analysis.h"
+#include "core/module_data.h"
+#include "core/song_layout.h"
+
+namespace warbler {
+
+namespace {
+
+constexpr std::size_t moduleChannels = 4;
+constexpr std::uint8_t patternBreakEffect = 0xD;
+
+template <std::size_t Entries>
+std::vector<std::uint8_t> valuesOf(const std::array<Suggestion, Entries> &suggestions,
+                                   std::size_t last) {
+    std::vector<std::uint8_t> values;
+    for (std::size_t i = 0; i <= last && i < Entries; ++i)
+        values.push_back(suggestions[i].value);
+    return values;
+}
+
+} // namespace
+
+SongSpot patternSpot(const Module &module, std::size_t pattern) {
+    for (std::size_t position = 0; position < module.songLength; ++position)
+        if (module.orderTable[position] == pattern)
+            return {static_cast<std::uint8_t>(position), 0};
+    return {};
+}
+
+SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFile,
+                    std::size_t sample) {
+    const ModuleData data = moduleData(module, moduleFile);
+    for (std::size_t position = 0; position < module.songLength; ++position) {
+        const auto cells = patternCells(data, module.orderTable[position]);
+        for (std::size_t row = 0; row < rowsPerPattern; ++row) {
+            bool patternBreak = false;
+            for (std::size_t channel = 0; channel < moduleChannels; ++channel) {
+                const PatternCell cell = cellAt(cells, row, channel);
+                if (cell.sampleNumber == sample + 1 && cell.period != 0)
+                    return {static_cast<std::uint8_t>(position), static_cast<std::uint8_t>(row)};
+                patternBreak = patternBreak || cell.effect == patternBreakEffect;
+            }
+            if (patternBreak)
+                break;
+        }
+    }
+    return {};
+}
+
+std::optional<std::vector<std::uint8_t>> analysedValues(const Module &module,
+                                                        const OptionSet &options, OptionTable table,
+                                                        std::size_t last) {
+    std::vector<std::uint8_t> bytes;
+    if (table == OptionTable::sampleVolume || !readWholeFile(module.fileName, bytes))
+        return std::nullopt;
+    const Suggestions suggestions = suggestSettings(module, moduleData(module, bytes), options);
+    switch (table) {
+    case OptionTable::noiseType:
+        return valuesOf(suggestions.noiseType, last);
+    case OptionTable::noiseChannelSource:
+        return valuesOf(suggestions.noiseChannelSource, last);
+    case OptionTable::noiseFrequencyMethod:
+        return valuesOf(suggestions.noiseFrequencyMethod, last);
+    case OptionTable::sampleVolume:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace warbler
