@@ -7,6 +7,7 @@
 
 #include "audio/memory_output.h"
 #include "scripted_run.h"
+#include "tests/analysis/analysis_fixture.h"
 #include "ui/memory_console.h"
 
 namespace warbler {
@@ -14,7 +15,7 @@ namespace {
 
 // Main menu indexes.
 constexpr std::size_t outputOptions = 1, sampleVolumes = 3, noiseTypes = 4, noiseChannels = 6,
-                      noiseFrequencies = 7;
+                      noiseFrequencies = 7, loadOptions = 9, saveOptions = 10;
 
 // From anywhere in the main menu: to its entry `index` and Enter.
 void openMenuEntry(std::size_t index) {
@@ -51,6 +52,16 @@ std::string highlightedSample(const ScreenBuffer &shown) {
         if (rowBackgrounds(shown, row, 2, 2) == "0")
             return rowText(shown, row, 3, 5);
     return "none";
+}
+
+// The pictures that show the suggestion key's question.
+std::vector<std::size_t> questions() {
+    std::vector<std::size_t> found;
+    const auto &pictures = presentedPictures();
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (rowText(pictures[i].screen, 10, 25, 35) == "Suggestions")
+            found.push_back(i);
+    return found;
 }
 
 struct ListKeys : ScriptedRun {
@@ -197,14 +208,7 @@ TEST_F(ListKeys, OneValueForTheWholeListAndTheSuggestionsBack) {
 
     const ScreenBuffer &all = firstShownWith(22, "[Vol:  9/15]");
     EXPECT_EQ(rowText(all, 3, 30, 41), "[Vol:  9/15]");
-    const std::vector<std::size_t> asked = [] {
-        std::vector<std::size_t> found;
-        const auto &pictures = presentedPictures();
-        for (std::size_t i = 0; i < pictures.size(); ++i)
-            if (rowText(pictures[i].screen, 10, 25, 35) == "Suggestions")
-                found.push_back(i);
-        return found;
-    }();
+    const std::vector<std::size_t> asked = questions();
     ASSERT_EQ(asked.size(), 2u) << "asked before the volumes set went; not when nothing changes";
     const ScreenBuffer &question = picture(asked[0]);
     EXPECT_EQ(rowText(question, 12, 25, 50), "It changes values you set.");
@@ -225,6 +229,52 @@ TEST_F(ListKeys, OneValueForTheWholeListAndTheSuggestionsBack) {
     resetOptions(defaults);
     EXPECT_EQ(session.options.vdpCode, defaults.vdpCode);
     EXPECT_EQ(session.options.stereoMask, defaults.stereoMask);
+    expectRestored();
+}
+
+TEST_F(ListKeys, SuggestionsFillTheNoiseListsAndAskBeforeUndoingTheUsers) {
+    // Channel 1 plays the snare and the hi-hat in both patterns, channel 0 a lead.
+    modbuild::Song drums = testing::drumKitSong();
+    drums.songLength = 2;
+    drums.order = {0, 1};
+    for (std::size_t pattern = 0; pattern < 2; ++pattern)
+        for (std::size_t row = 0; row < 64; row += 4) {
+            drums.at(pattern, row, 0) = {428, 4, 0, 0};
+            drums.at(pattern, row, 1) = {214, row % 8 == 0 ? std::uint8_t{1} : std::uint8_t{2}, 0,
+                                         0};
+        }
+    const std::string name = song(drums);
+    const std::string options = dir.file("start");
+    openMenuEntry(saveOptions);
+    scriptText(options);
+    scriptKeys({pressEnter});
+    openMenuEntry(noiseChannels);
+    scriptKeys({'g', pressDown, '3', 'G', 'y', pressEscape});
+    openMenuEntry(noiseTypes);
+    scriptKeys({'g', pressEscape});
+    openMenuEntry(loadOptions);
+    scriptText(options);
+    scriptKeys({pressEnter});
+    openMenuEntry(noiseChannels);
+    scriptKeys({'g', 'n', pressEscape});
+    quitFromMenu();
+    EXPECT_EQ(runWarbler(session, name), 0);
+
+    const std::vector<std::size_t> asked = questions();
+    ASSERT_EQ(asked.size(), 2u) << "not for the defaults; for a value typed, and after loading";
+    const ScreenBuffer &filled = firstShownWith(4, "[ Channel 1 ]");
+    EXPECT_EQ(rowText(filled, 3, 10, 29), "   1: [ Channel 1 ] ");
+    EXPECT_EQ(rowText(filled, 4, 10, 29), "   2: [ Channel 1 ] ");
+    EXPECT_EQ(rowText(picture(asked[0] - 1), 4, 10, 29), "   2: [ Channel 3 ] ") << "typed";
+    EXPECT_EQ(rowText(picture(asked[0] + 1), 4, 10, 29), "   2: [ Channel 1 ] ") << "Y";
+    const ScreenBuffer &types = lastShownWith(1, "Periodic/white noise");
+    EXPECT_EQ(rowText(types, 3, 29, 44), "[ White noise  ]") << "the snare";
+    EXPECT_EQ(rowText(types, 5, 29, 44), "[Periodic noise]") << "the kick";
+    EXPECT_EQ(rowText(picture(asked[1] + 1), 4, 10, 29), "   2: [ Channel 3 ] ") << "N";
+    OptionSet defaults;
+    resetOptions(defaults);
+    defaults.sampleVolume = session.measuredVolumes;
+    EXPECT_EQ(session.options, defaults) << "as loaded, and N kept it";
     expectRestored();
 }
 
