@@ -20,7 +20,7 @@ struct ScreenText {
     std::string_view home; // what Home and End go to
     std::vector<KeyLine> own;
     std::string_view play;
-    bool escapeLeaves = true;
+    bool optionScreen = true; // Up and Down wrap around, Esc leaves
 };
 
 constexpr std::string_view fromTheStart = "play the song from the start; again: stop";
@@ -79,13 +79,13 @@ ScreenText textOf(KeyScreen which) {
 std::vector<KeyLine> screenKeys(KeyScreen which) {
     const ScreenText text = textOf(which);
     std::vector<KeyLine> keys = {
-        {"Up, Down", text.escapeLeaves ? "one entry up or down, wrapping around at the ends"
+        {"Up, Down", text.optionScreen ? "one entry up or down, wrapping around at the ends"
                                        : "one command up or down, over the separators"},
         {"PgUp, PgDn", "a page up or down"},
         {"Home, End", text.home},
     };
     keys.insert(keys.end(), text.own.begin(), text.own.end());
-    if (text.escapeLeaves)
+    if (text.optionScreen)
         keys.push_back({"Esc, Ctrl-C", "back to the main menu"});
     keys.push_back({"Space, F5", text.play});
     keys.push_back({"Q W E R", "mute or unmute tone 1, tone 2, tone 3, the noise"});

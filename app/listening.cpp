@@ -29,6 +29,7 @@ std::optional<std::size_t> channelOfKey(std::string_view keys, std::uint8_t code
     return at == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(at);
 }
 
+// Where the play key of a screen starts for its highlighted entry `current`.
 SongSpot spotFor(const Session &session, const PlaybackSong &song, PlayFrom from,
                  std::size_t current) {
     switch (from) {
@@ -54,7 +55,7 @@ bool haveOutput(Listening &listening) {
     return true;
 }
 
-// Starts the song as the options make it now, at `spot`.
+// Starts the song as the options make it now, where `from` says for entry `current`.
 void play(Session &session, PlayFrom from, std::size_t current) {
     Listening &listening = session.listening;
     PlaybackSong song;
