@@ -2,7 +2,7 @@
 """A second, independent implementation of the module-to-assembly conversion, written apart
 from the C++ engine so that the two can be compared byte for byte.
 
-    reference_convert.py [-o FILE] [-c OPTIONS.CFG] [-q] MODULE
+    reference_convert.py [-o FILE] [-c OPTIONS.CFG] [--name NAME] [-q] MODULE
     reference_convert.py --self-test
 
 It behaves like warbler-convert for these arguments: the same output file, statistics on
@@ -14,8 +14,11 @@ significand, round to nearest even after every operation, truncation to integer)
 results do not depend on Python's 64-bit floats.
 """
 import datetime
+import errno
 import os
+import stat
 import sys
+import tempfile
 
 from reference_arith import (DELTA, LEVEL, NOTE_VOLUME, SCALE_VOLUME, measure_loudness,
                              period_to_divider, self_test)
@@ -43,22 +46,47 @@ def complete_file_name(text, default_ext):
 def input_file_name(text, default_ext):
     """The completed name, or the lower-case-extension twin when only that one exists."""
     name, added = complete_file_name(text, default_ext)
-    if added and not readable(name):
+    if added and not exists(name):
         twin = name[: len(name) - len(default_ext)] + default_ext.lower()
-        if readable(twin):
+        if exists(twin):
             return twin
     return name
 
 
-def readable(name):
+# Names are kept as str of latin-1 characters, one per byte of the name as the file system
+# has it, so that they are written and quoted byte for byte.
+
+def fs_name(name):
+    return name.encode("latin-1")
+
+
+def exists(name):
+    """Something of that name that is not a folder, readable or not."""
     if name == "" or len(name) > 255:
         return False
+    return os.path.exists(fs_name(name)) and not os.path.isdir(fs_name(name))
+
+
+def open_failure(name):
+    """None when the name opens as a regular file for reading, else the reason as text."""
+    if len(name) > 255:
+        return os.strerror(errno.ENAMETOOLONG)
     try:
-        with open(name, "rb"):
-            pass
-        return not os.path.isdir(name)
-    except OSError:
-        return False
+        fd = os.open(fs_name(name), os.O_RDONLY | os.O_NONBLOCK)
+    except OSError as e:
+        return os.strerror(e.errno)
+    try:
+        mode = os.fstat(fd).st_mode
+    finally:
+        os.close(fd)
+    if stat.S_ISDIR(mode):
+        return os.strerror(errno.EISDIR)
+    return None if stat.S_ISREG(mode) else "Not a regular file"
+
+
+def read_file(name):
+    with open(fs_name(name), "rb") as f:
+        return f.read()
 
 
 # ---------------------------------------------------------------------------------------------
@@ -86,10 +114,10 @@ def default_options():
 
 def load_options(name, options):
     """Returns None on success or (messages) on failure; options replaced only after the header."""
-    if not readable(name):
-        return ["Couldn't open config file:", name]
-    with open(name, "rb") as f:
-        data = f.read()
+    reason = open_failure(name)
+    if reason is not None:
+        return ["Couldn't open config file:", name, reason]
+    data = read_file(name)
     error = len(data) < 255
     candidate = data[:20] + b" " * max(0, 20 - len(data))
     if candidate not in (HEADER_V15, HEADER_V16):
@@ -122,12 +150,8 @@ def load_options(name, options):
 ACCEPTED_TAGS = (b"M.K.", b"FLT4", b"M!K!", b"4CHN")
 
 
-def load_module(name, options):
-    """Returns (module dict, None) or (None, message lines)."""
-    if not readable(name):
-        return None, ["Couldn't open inputfile:", '"' + name + '"']
-    with open(name, "rb") as f:
-        data = f.read()
+def load_module(name, options, data):
+    """The module's bytes as (module dict, None) or (None, message lines)."""
     size = len(data)
     if size < 1084:
         return None, ["Inputfile is corrupt."]
@@ -338,6 +362,12 @@ def default_output_name(module_name):
     return stem + ".ASM"
 
 
+def base_output_name(module_name):
+    """The ".ASM" name of the module in a folder of its own."""
+    cut = max(module_name.rfind("\\"), module_name.rfind(":"), module_name.rfind("/")) + 1
+    return default_output_name(module_name[cut:])
+
+
 def header_date(env):
     epoch = env.get("SOURCE_DATE_EPOCH")
     if epoch is None:
@@ -347,73 +377,178 @@ def header_date(env):
     return d.year, d.month, d.day
 
 
-def run(args, env=None):
-    """Runs one conversion. Returns (exit status, stdout bytes, stderr bytes); writes the file."""
+def printable(data):
+    """A message's bytes with every byte that is not printable ASCII, nor part of the UTF-8
+    form of a character from U+00A0 on, written as a \\x escape."""
+    out = bytearray()
+    i = 0
+    while i < len(data):
+        if 32 <= data[i] < 127:
+            out.append(data[i])
+            i += 1
+            continue
+        for n in (2, 3, 4):
+            try:
+                ch = data[i:i + n].decode("utf-8")
+            except UnicodeDecodeError:
+                continue
+            if len(ch) == 1 and ord(ch) >= 0xA0:
+                out += data[i:i + n]
+                i += n
+                break
+        else:
+            out += b"\\x%02x" % data[i]
+            i += 1
+    return bytes(out)
+
+
+VALUE_OPTIONS = {"-o": "output", "--output": "output", "-c": "options", "--options": "options",
+                 "--name": "name"}
+MODULE_REACH = 1084 + 1024 * 128 + 31 * 131070  # no read of a module gets further
+
+
+def run(args, env=None, stdin=None):
+    """Runs one conversion with the bytes `stdin` as standard input (None: the process's
+    own). Returns (exit status, stdout bytes, stderr bytes); writes the file."""
     env = os.environ if env is None else env
-    out_lines, err_lines = [], []
+    out, err = bytearray(), bytearray()
+
+    def say(*lines):
+        for line in lines:
+            err.extend(PROG.encode() + b": " + printable(line.encode("latin-1")) + b"\n")
+
+    def usage(problem):
+        say(problem)
+        err.extend(b"Try '" + PROG.encode() + b" --help'.\n")
+        return 2, bytes(out), bytes(err)
 
     def result(status):
-        enc = lambda lines: "".join(l + "\n" for l in lines).encode("latin-1")
-        return status, enc(out_lines), enc([PROG + ": " + l for l in err_lines])
+        return status, bytes(out), bytes(err)
 
-    output = options_name = module_arg = None
-    quiet = False
+    args = [os.fsencode(a).decode("latin-1") for a in args]
+    given = {}
+    module_arg = None
+    quiet = ended = False
     i = 0
     while i < len(args):
         a = args[i]
-        if a in ("-o", "--output", "-c", "--options"):
-            if a in ("-o", "--output"):
-                output = args[i + 1]
-            else:
-                options_name = args[i + 1]
-            i += 2
-            continue
-        if a in ("-q", "--quiet"):
+        i += 1
+        if ended or a == "-" or not a.startswith("-"):
+            if module_arg is not None:
+                return usage("only one MODULE may be given")
+            module_arg = a
+        elif a == "--":
+            ended = True
+        elif a in ("-q", "--quiet"):
             quiet = True
         else:
-            module_arg = a
-        i += 1
+            option, eq, value = a.partition("=") if a.startswith("--") else (a, "", "")
+            if option not in VALUE_OPTIONS:
+                return usage("unknown option " + a)
+            if not eq:
+                if i >= len(args):
+                    return usage(option + " needs a " + ("NAME" if option == "--name" else "FILE"))
+                value = args[i]
+                i += 1
+            if value == "":
+                return usage("empty name given for " + option)
+            given[VALUE_OPTIONS[option]] = value
+    if module_arg is None:
+        return usage("no MODULE given")
+    if module_arg == "":
+        return usage("empty name given for MODULE")
     date = header_date(env)
-    opts = default_options()
-    module_name = input_file_name(module_arg, ".MOD")
-    mod, failure = load_module(module_name, opts)
-    if failure:
-        err_lines += [l for l in failure if l != ""]
-        return result(3)
-    if options_name is not None:
-        failure = load_options(input_file_name(options_name, ".CFG"), opts)
-        if failure:
-            err_lines += failure
-            return result(4)
-    if output is None:
+    from_stdin = module_arg == "-"
+    if "name" in given and not from_stdin:
+        return usage('--name names a module read from standard input ("-")')
+    module_name = given.get("name", "-") if from_stdin else input_file_name(module_arg, ".MOD")
+
+    output = given.get("output", "-" if from_stdin else None)
+    if output == "-":
+        out_name = None  # standard output
+    elif output is None:
         out_name = default_output_name(module_name)
+    elif output.endswith("/") or (len(output) <= 255 and os.path.isdir(fs_name(output))):
+        if from_stdin and "name" not in given:
+            return usage("-o names a folder: give the module from standard input a name with "
+                         "--name")
+        out_name = output + ("" if output.endswith("/") else "/") + base_output_name(module_name)
+    elif len(output) <= 255 and os.path.exists(fs_name(output)):
+        out_name = output
     else:
         out_name = complete_file_name(output, ".ASM")[0]
-    if os.path.exists(out_name) and os.path.samefile(out_name, mod["fileName"]):
-        err_lines += ["The output file would be the module file itself:", '"' + out_name + '"']
+
+    opts = default_options()
+    if from_stdin:
+        data = (sys.stdin.buffer.read() if stdin is None else stdin)[:MODULE_REACH]
+    else:
+        reason = open_failure(module_name)
+        if reason is not None:
+            say("Couldn't open inputfile:", '"' + module_name + '"', reason)
+            return result(3)
+        data = read_file(module_name)
+    mod, failure = load_module(module_name, opts, data)
+    if failure:
+        say(*[l for l in failure if l != ""])
+        return result(3)
+    if "options" in given:
+        name = given["options"]
+        if not exists(name):
+            name = input_file_name(name, ".CFG")
+        failure = load_options(name, opts)
+        if failure:
+            say(*failure)
+            return result(4)
+    if (out_name is not None and not from_stdin and len(out_name) <= 255
+            and os.path.isfile(fs_name(out_name))
+            and os.path.samefile(fs_name(out_name), fs_name(module_name))):
+        say("The output file would be the module file itself:", '"' + out_name + '"')
         return result(2)
-    try:
-        if len(out_name) > 255:  # never cut: such a name cannot be created
-            raise OSError
-        out_file = open(out_name, "wb")
-    except OSError:
-        err_lines += ["Couldn't open output file:", '"' + out_name + '"']
-        return result(1)
-    with open(mod["fileName"], "rb") as f:
-        module_data = f.read()
-    text, counts, read_error = convert(mod, opts, date, module_data)
-    try:
-        with out_file:
-            out_file.write(text.encode("latin-1"))
-    except OSError:
-        read_error = True
+
+    temporary = None
+    if out_name is not None:
+        reason = None
+        folder = out_name[:out_name.rfind("/") + 1]
+        if len(out_name) > 255:
+            reason = os.strerror(errno.ENAMETOOLONG)
+        elif os.path.isdir(fs_name(out_name)):
+            reason = os.strerror(errno.EISDIR)
+        else:
+            try:
+                fd, temporary = tempfile.mkstemp(dir=fs_name(folder or "."), prefix=b".ref-")
+                os.close(fd)
+            except OSError as e:
+                reason = os.strerror(e.errno)
+        if reason is not None:
+            say("Couldn't open output file:", '"' + out_name + '"', reason)
+            return result(1)
+    text, counts, read_error = convert(mod, opts, date, data)
+    if out_name is None:
+        out.extend(text.encode("latin-1"))
+    elif read_error:
+        os.unlink(temporary)
+    else:
+        with open(temporary, "wb") as f:
+            f.write(text.encode("latin-1"))
+        mode = 0o666 & ~current_umask()
+        if os.path.exists(fs_name(out_name)):
+            mode = os.stat(fs_name(out_name)).st_mode & 0o777
+        os.chmod(temporary, mode)
+        os.replace(temporary, fs_name(out_name))
     if read_error:
         # Statistics belong to a successful run only; the failure is the one message.
-        err_lines.append("There was an error while creating the output file.")
+        say("There was an error while creating the output file.")
         return result(1)
     if not quiet:
-        out_lines += statistics_lines(mod, counts)
+        stats = "".join(l + "\n" for l in statistics_lines(mod, counts)).encode("latin-1")
+        (err if out_name is None else out).extend(stats)
     return result(0)
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
 
 
 def main(argv):

@@ -1,6 +1,7 @@
 // Shared test fixtures: a scratch folder, whole-file reads and writes, and a small song.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,15 @@ inline std::vector<std::uint8_t> readFile(const std::string &name) {
 inline std::string readText(const std::string &name) {
     const std::vector<std::uint8_t> bytes = readFile(name);
     return {bytes.begin(), bytes.end()};
+}
+
+// The names in the folder, sorted: what a test left there, temporary files included.
+inline std::vector<std::string> folderEntries(const ScratchDir &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Two patterns with a few notes of a looping and a one-shot sample, and a full 20-byte name.
