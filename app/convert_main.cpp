@@ -190,8 +190,9 @@ int convert(const ConvertArguments &args) {
                     {"The output file would be the module file itself:", quoted(target.name)});
 
     TextFile asmFile;
-    const bool created = target.descriptor >= 0 ? openTextStream(asmFile, target.descriptor)
-                                                : createText(asmFile, target.name);
+    const bool created = target.descriptor >= 0
+                             ? openTextStream(asmFile, target.descriptor)
+                             : createText(asmFile, target.name, FifoWriting::waitForReader);
     if (!created)
         return fail(exitIoFailed, {"Couldn't open output file:", quoted(target.name)},
                     asmFile.openError);

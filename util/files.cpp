@@ -80,7 +80,7 @@ std::string renameTarget(const std::string &path) {
 // Opens a file for writing: an existing device or FIFO as a stream, anything else through a
 // temporary file in the same folder (so the rename stays on one file system), with the
 // permissions of the file it replaces.
-int openForWriting(std::string_view name, PendingRename &rename, int &error) {
+int openForWriting(std::string_view name, FifoWriting fifo, PendingRename &rename, int &error) {
     rename = {};
     if (!usableName(name, error))
         return -1;
@@ -92,8 +92,9 @@ int openForWriting(std::string_view name, PendingRename &rename, int &error) {
         return -1;
     }
     if (exists && !S_ISREG(info.st_mode)) {
-        // Without a reader a FIFO refuses at once rather than hold the program in open().
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        // Without O_NONBLOCK open() holds the program until a FIFO has a reader.
+        const int wait = fifo == FifoWriting::waitForReader ? 0 : O_NONBLOCK;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | wait);
         if (fd < 0)
             error = errno;
         else
@@ -186,14 +187,15 @@ bool openRead(ByteFile &file, std::string_view name) {
 
 bool createWrite(ByteFile &file, std::string_view name) {
     closeFile(file);
-    file.descriptor = openForWriting(name, file.rename, file.openError);
+    file.descriptor =
+        openForWriting(name, FifoWriting::refuseWithoutReader, file.rename, file.openError);
     file.failed = false;
     return file.descriptor >= 0;
 }
 
-bool createText(TextFile &file, std::string_view name) {
+bool createText(TextFile &file, std::string_view name, FifoWriting fifo) {
     closeText(file);
-    file.descriptor = openForWriting(name, file.rename, file.openError);
+    file.descriptor = openForWriting(name, fifo, file.rename, file.openError);
     file.failed = false;
     file.buffer.clear();
     file.buffer.reserve(textBufferBytes);

@@ -90,9 +90,15 @@ bool isSameFile(std::string_view first, std::string_view second);
 // The open operations report only their own outcome: each starts the file with no failure
 // recorded, whatever an earlier use of it left. An empty name, or one longer than 255
 // characters, never opens. openRead opens only a regular file, and never blocks.
+// createWrite never blocks either.
 bool openRead(ByteFile &file, std::string_view name);
 bool createWrite(ByteFile &file, std::string_view name);
-bool createText(TextFile &file, std::string_view name);
+
+// What createText does with a FIFO that no program reads yet: refuse it at once (a screen
+// must not hang), or wait for its reader as a command in a pipeline does.
+enum class FifoWriting { refuseWithoutReader, waitForReader };
+bool createText(TextFile &file, std::string_view name,
+                FifoWriting fifo = FifoWriting::refuseWithoutReader);
 
 // A byte file for reading that holds `bytes`, position 0.
 void openMemory(ByteFile &file, std::vector<std::uint8_t> bytes);

@@ -1,38 +1,16 @@
 // The batch converter as a build script runs it: arguments, output, messages, exit status.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
+#include "cli_run.h"
 #include "fixtures.h"
 
 namespace warbler {
 namespace {
 
+using testing::CliRun;
+using testing::convert;
 using testing::ScratchDir;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs warbler-convert in `dir` with the shell words `args` (the caller quotes them).
-CliRun convert(const ScratchDir &dir, const std::string &args,
-               const std::string &environment = "") {
-    const std::string command = "cd '" + dir.path.string() + "' && " + environment + " '" +
-                                testing::binaryDir() + "/app/warbler-convert' " + args +
-                                " >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = testing::readText(dir.file("stdout.txt"));
-    run.err = testing::readText(dir.file("stderr.txt"));
-    return run;
-}
-
-void writeSong(const ScratchDir &dir, const std::string &name, const modbuild::Song &song) {
-    testing::writeFile(dir.file(name), modbuild::build(song));
-}
+using testing::writeSong;
 
 TEST(ConvertCli, ConvertsAndPrintsTheStatistics) {
     ScratchDir dir;

@@ -261,6 +261,48 @@ TEST(AssemblyFile, SongNameIsAlwaysTwentyCharacters) {
     EXPECT_EQ(lines[1], "; Original MOD file: \"song.mod\"");
 }
 
+TEST(AssemblyFile, NamesNeverEndALineOrCloseAString) {
+    // Between ".org $7F80" and the terminating ".db 0": the 20 bytes of the name, each byte
+    // that a string cannot hold as it is on a ".db" line of its own run.
+    std::string lineFeeds;
+    for (int i = 0; i < 18; ++i)
+        lineFeeds += ",10";
+    struct Case {
+        std::string name; // 20 bytes
+        std::vector<std::string> header;
+        std::string comment; // of the banner
+    } cases[] = {
+        {"Plain name;'with $20", {".text \"Plain name;'with $20\""}, "Plain name;'with $20"},
+        {std::string("a\"b\\c\r\nd\x1b[0m\x7f\xff\x01\tZ\x80\0\0", 20),
+         {".text \"a\"", ".db 34", ".text \"b\"", ".db 92", ".text \"c\"", ".db 13,10",
+          ".text \"d\"", ".db 27", ".text \"[0m\"", ".db 127", ".text \"\xff\"", ".db 1,9",
+          ".text \"Z\x80  \""},
+         "a\"b\\c??d?[0m?\xff??Z\x80  "},
+        {std::string("\"\r") + std::string(18, '\n'),
+         {".db 34,13" + lineFeeds},
+         "\"" + std::string(19, '?')},
+    };
+    for (const Case &c : cases) {
+        Module module;
+        std::copy(c.name.begin(), c.name.end(), module.songName.begin());
+        module.fileName = "dir/a\rb\n\x1b\".mod";
+        TextSink out;
+        OptionSet options;
+        resetOptions(options);
+        writeProgramSections(out, module, options);
+        writeRomHeader(out, module, {2001, 7, 9});
+        const std::vector<std::string> lines = linesOf(out.memory);
+        EXPECT_EQ(lines[1], "; Original MOD file: \"dir/a?b??\".mod\"");
+        EXPECT_EQ(lines[2], "; Original MOD name: \"" + c.comment + "\"");
+        const long org = lineIndex(lines, ".org $7F80");
+        ASSERT_GT(org, 0);
+        const std::vector<std::string> header(lines.begin() + org + 1,
+                                              lines.begin() + org + 1 + c.header.size());
+        EXPECT_EQ(header, c.header) << c.comment;
+        EXPECT_EQ(lines[org + 1 + c.header.size()], ".db 0");
+    }
+}
+
 // The whole file against a reviewed copy; regenerate with WARBLER_UPDATE_GOLDEN=1.
 TEST(AssemblyFile, WholeFilesMatchTheGoldenCopies) {
     struct Case {
