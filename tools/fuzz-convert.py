@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import reference_convert as ref  # noqa: E402
+import reference_cli as cli  # noqa: E402
 from fuzz_inputs import fixed_cases, make_case  # noqa: E402
 
 
@@ -53,7 +53,7 @@ def run_reference(directory, args, env, stdin):
     here = os.getcwd()
     os.chdir(directory)
     try:
-        return ref.run(args, env, stdin)
+        return cli.run(args, env, stdin)
     finally:
         os.chdir(here)
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <sstream>
 
+#include "asm_lines.h"
 #include "core/conversion.h"
 #include "core/song_data.h"
 #include "fixtures.h"
@@ -46,21 +47,6 @@ Converted convertSong(const modbuild::Song &song, Adjust adjust, CalendarDate da
 
 Converted convertSong(const modbuild::Song &song) {
     return convertSong(song, [](OptionSet &) {});
-}
-
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
-    return lines;
-}
-
-// The index of the first line equal to `line`, or -1.
-long lineIndex(const std::vector<std::string> &lines, std::string_view line) {
-    const auto it = std::find(lines.begin(), lines.end(), line);
-    return it == lines.end() ? -1 : it - lines.begin();
 }
 
 // The 129 order entries of the 17 ".db" lines after the label.
@@ -259,48 +245,6 @@ TEST(AssemblyFile, SongNameIsAlwaysTwentyCharacters) {
     lines = linesOf(convertSong(song).text);
     EXPECT_EQ(lines[2], "; Original MOD name: \"ABCDEFGHIJKLMNOPQRST\"");
     EXPECT_EQ(lines[1], "; Original MOD file: \"song.mod\"");
-}
-
-TEST(AssemblyFile, NamesNeverEndALineOrCloseAString) {
-    // Between ".org $7F80" and the terminating ".db 0": the 20 bytes of the name, each byte
-    // that a string cannot hold as it is on a ".db" line of its own run.
-    std::string lineFeeds;
-    for (int i = 0; i < 18; ++i)
-        lineFeeds += ",10";
-    struct Case {
-        std::string name; // 20 bytes
-        std::vector<std::string> header;
-        std::string comment; // of the banner
-    } cases[] = {
-        {"Plain name;'with $20", {".text \"Plain name;'with $20\""}, "Plain name;'with $20"},
-        {std::string("a\"b\\c\r\nd\x1b[0m\x7f\xff\x01\tZ\x80\0\0", 20),
-         {".text \"a\"", ".db 34", ".text \"b\"", ".db 92", ".text \"c\"", ".db 13,10",
-          ".text \"d\"", ".db 27", ".text \"[0m\"", ".db 127", ".text \"\xff\"", ".db 1,9",
-          ".text \"Z\x80  \""},
-         "a\"b\\c??d?[0m?\xff??Z\x80  "},
-        {std::string("\"\r") + std::string(18, '\n'),
-         {".db 34,13" + lineFeeds},
-         "\"" + std::string(19, '?')},
-    };
-    for (const Case &c : cases) {
-        Module module;
-        std::copy(c.name.begin(), c.name.end(), module.songName.begin());
-        module.fileName = "dir/a\rb\n\x1b\".mod";
-        TextSink out;
-        OptionSet options;
-        resetOptions(options);
-        writeProgramSections(out, module, options);
-        writeRomHeader(out, module, {2001, 7, 9});
-        const std::vector<std::string> lines = linesOf(out.memory);
-        EXPECT_EQ(lines[1], "; Original MOD file: \"dir/a?b??\".mod\"");
-        EXPECT_EQ(lines[2], "; Original MOD name: \"" + c.comment + "\"");
-        const long org = lineIndex(lines, ".org $7F80");
-        ASSERT_GT(org, 0);
-        const std::vector<std::string> header(lines.begin() + org + 1,
-                                              lines.begin() + org + 1 + c.header.size());
-        EXPECT_EQ(header, c.header) << c.comment;
-        EXPECT_EQ(lines[org + 1 + c.header.size()], ".db 0");
-    }
 }
 
 // The whole file against a reviewed copy; regenerate with WARBLER_UPDATE_GOLDEN=1.
