@@ -68,7 +68,8 @@ std::string usageText() {
     std::string text =
         "Usage: warbler-convert [-o FILE] [-c FILE] [--name NAME] [-q] MODULE\n"
         "       warbler-convert --song-only [--label NAME] [--dialect tasm|sdas]\n"
-        "                       [--area NAME] [-o FILE] [-c FILE] [--name NAME] [-q] MODULE\n"
+        "                       [--area NAME] [-o FILE] [-c FILE] [--name NAME] [-q]\n"
+        "                       MODULE\n"
         "Converts a four-channel MOD module into Z80 assembly source for the TRILLO\n"
         "replay routine.\n"
         "\n"
