@@ -52,7 +52,7 @@ struct Arguments {
 };
 
 void say(std::string_view line) {
-    sayLine(me, line);
+    sayError(me, line);
 }
 
 int fail(int status, std::string_view line) {

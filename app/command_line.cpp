@@ -14,18 +14,6 @@ void writeOut(std::string_view text) {
 
 } // namespace
 
-void sayLine(std::string_view program, std::string_view line) {
-    const std::string text = std::string(program) + ": " + std::string(line) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-int usageError(std::string_view program, std::string_view problem) {
-    sayLine(program, problem);
-    const std::string hint = "Try '" + std::string(program) + " --help'.\n";
-    std::fwrite(hint.data(), 1, hint.size(), stderr);
-    return 2;
-}
-
 int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string &operand) {
     bool optionsEnded = false;
     bool haveOperand = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/command_line.h"
+
 namespace warbler {
 
 struct ValueOption {
@@ -34,12 +36,5 @@ struct CommandLine {
 // Sets the options' variables and `operand` from argv. Returns -1 to go on, otherwise the
 // exit status: 0 after --help or --version, 2 after a usage error it has reported.
 int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string &operand);
-
-// Writes "PROGRAM: LINE" and a line end to standard error, by length (a line may quote a
-// name with zero bytes in it).
-void sayLine(std::string_view program, std::string_view line);
-
-// Reports a usage error with the hint to --help; returns the exit status 2.
-int usageError(std::string_view program, std::string_view problem);
 
 } // namespace warbler

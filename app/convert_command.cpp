@@ -85,7 +85,7 @@ void convertModule(Session &session) {
     ByteFile moduleFile;
     if (!openRead(moduleFile, module.fileName)) {
         showError("Couldn't open input file:", fileNameForScreen(module.fileName));
-        closeText(asmFile);
+        abandonText(asmFile);
         return;
     }
 

@@ -1,10 +1,14 @@
 // warbler-convert: the batch converter for build scripts. Same conversion as the Convert
-// command; messages go to standard error with the program's name in front.
+// command; messages go to standard error with the program's name in front. "-" stands for
+// standard input as MODULE and for standard output as -o FILE.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
-#include "app/command_line.h"
+#include "app/convert_arguments.h"
 #include "app/header_date.h"
 #include "app/song_only_options.h"
 #include "core/asm_writer.h"
@@ -13,9 +17,9 @@
 #include "core/pattern.h"
 #include "options/options.h"
 #include "options/options_file.h"
+#include "util/command_line.h"
 #include "util/files.h"
 #include "util/text.h"
-#include "util/version.h"
 
 using namespace warbler;
 
@@ -23,130 +27,192 @@ namespace {
 
 enum ExitStatus { exitOk = 0, exitIoFailed = 1, exitUsage = 2, exitModule = 3, exitOptions = 4 };
 
-constexpr std::string_view usageText =
-    "Usage: warbler-convert [-o FILE] [-c FILE] [-q] MODULE\n"
-    "       warbler-convert --song-only [--label NAME] [--dialect tasm|sdas] [--area NAME]\n"
-    "                       [-o FILE] [-c FILE] [-q] MODULE\n"
-    "Converts a four-channel MOD module into Z80 assembly source for the TRILLO replay routine.\n"
-    "\n"
-    "  MODULE              completed with \".MOD\" like every module name\n"
-    "  -o, --output FILE   the assembly file; \".ASM\" added when FILE has no extension;\n"
-    "                      default: MODULE with its extension replaced by \".ASM\"\n"
-    "  -c, --options FILE  an options file (\".CFG\" added when it has no extension), applied\n"
-    "                      after the module's sample volumes have been measured\n"
-    "  -q, --quiet         print nothing on success\n"
-    "      --song-only     only the song data under a label, at no fixed address, for a game\n"
-    "      --label NAME    the song's label; default TRILLO_SONG\n"
-    "      --dialect NAME  tasm (the default) or sdas, for sdasz80 of the SDCC toolchain\n"
-    "      --area NAME     with sdas: the area the song goes into; default _CODE\n"
-    "  -h, --help          show this text\n"
-    "      --version       show the version\n"
-    "\n"
-    "Exit status: 0 done; 1 a read or write failed; 2 usage error; 3 the module could not be\n"
-    "loaded; 4 the options file could not be used. SOURCE_DATE_EPOCH, when set, gives the\n"
-    "date in the ROM header (as a UTC date).\n";
-
-struct Arguments {
-    std::string module;
-    std::string output;
-    std::string options;
-    bool quiet = false;
-    SongOnlyOptions game;
-};
-
-constexpr std::string_view programName = "warbler-convert";
-
-void say(std::string_view line) {
-    sayLine(programName, line);
-}
-
-int fail(int status, std::string_view first, std::string_view second = {}) {
-    say(first);
-    if (!second.empty())
-        say(second);
+// The message lines, then the reason for a failed open when there is one.
+int fail(int status, const MessageLines &message, int openError = 0) {
+    sayError(convertProgram, message.first);
+    if (!message.second.empty())
+        sayError(convertProgram, message.second);
+    if (openError != 0)
+        sayError(convertProgram, openFailureReason(openError));
     return status;
 }
 
-// Parses the command line; returns -1 to go on, otherwise the exit status.
-int parseArguments(int argc, char **argv, Arguments &args) {
-    const std::string version =
-        "Warbler " + std::string(versionText) + std::string(creditText) + "\n";
-    const ValueOption values[] = {{"-o", "--output", "a FILE", &args.output},
-                                  {"-c", "--options", "a FILE", &args.options},
-                                  {"", "--label", "a NAME", &args.game.label},
-                                  {"", "--dialect", "a NAME", &args.game.dialect},
-                                  {"", "--area", "a NAME", &args.game.area}};
-    const FlagOption flags[] = {{"-q", "--quiet", &args.quiet},
-                                {"", "--song-only", &args.game.songOnly}};
-    return parseCommandLine({programName, usageText, version, "MODULE", values, flags}, argc, argv,
-                            args.module);
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
 }
 
-// The module name with the extension of its last part replaced by ".ASM".
-std::string defaultOutputName(const std::string &moduleName) {
-    const std::size_t nameStart = moduleName.find_last_of("\\:/") + 1;
+// The module as loaded, and what a conversion reads it from again.
+struct ModuleSource {
+    bool standardInput = false;
+    std::vector<std::uint8_t> bytes; // the whole module, when it came from standard input
+};
+
+// The name the module goes by: completed like every module name, or for standard input "-"
+// or the name given with --name.
+std::string moduleNameOf(const ConvertArguments &args) {
+    if (args.module == standardStream)
+        return args.name.value_or(std::string(standardStream));
+    return completeInputFileName(args.module, ".MOD");
+}
+
+// Loads the module from its file or from standard input; -1, or the exit status.
+int loadTheModule(const std::string &name, Module &module, OptionSet &options,
+                  ModuleSource &source) {
+    ByteFile file;
+    if (source.standardInput) {
+        int error = 0;
+        if (!readWhole(STDIN_FILENO, moduleReachBytes, source.bytes, error))
+            return fail(exitModule, {"Couldn't open inputfile:", quoted(name)}, error);
+        openMemory(file, source.bytes);
+    } else if (!openRead(file, name)) {
+        module.fileName = name;
+        return fail(exitModule, loadFailureMessage(LoadResult::cannotOpen, module), file.openError);
+    }
+    const LoadResult loaded = readModule(file, name, module, options);
+    if (loaded != LoadResult::ok)
+        return fail(exitModule, loadFailureMessage(loaded, module));
+    return -1;
+}
+
+// A name of an existing file, or one completed with `extension`.
+std::string givenOrCompleted(std::string_view given, std::string_view extension) {
+    return fileExists(given) ? std::string(given) : completeInputFileName(given, extension);
+}
+
+// Applies the options file; -1, or the exit status.
+int applyOptionsFile(std::string_view given, OptionSet &options) {
+    const std::string name = givenOrCompleted(given, ".CFG");
+    ByteFile file;
+    if (!openRead(file, name))
+        return fail(exitOptions, optionsLoadMessage(OptionsLoadResult::cannotOpen, name),
+                    file.openError);
+    const OptionsLoadResult result = readOptionsFile(file, options);
+    if (result != OptionsLoadResult::ok)
+        return fail(exitOptions, optionsLoadMessage(result, name));
+    return -1;
+}
+
+// The module name's last part with its extension replaced by ".ASM".
+std::string asmNameOf(std::string_view moduleName) {
+    const std::size_t separator = moduleName.find_last_of("\\:/");
+    const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
     const std::size_t dot = moduleName.rfind('.');
-    const std::size_t stem = dot == std::string::npos || dot < nameStart ? moduleName.size() : dot;
-    return moduleName.substr(0, stem) + ".ASM";
+    const std::size_t stem =
+        dot == std::string_view::npos || dot < nameStart ? moduleName.size() : dot;
+    return std::string(moduleName.substr(nameStart, stem - nameStart)) + ".ASM";
+}
+
+// Where the assembly text goes: a file by name, or an open stream (standard output).
+struct OutputTarget {
+    std::string name;    // as messages show it; "-" for standard output
+    int descriptor = -1; // the stream written to, or -1 for the file `name`
+};
+
+// Finds the output from -o and the module's name; -1, or the exit status of a usage error.
+int chooseOutput(const ConvertArguments &args, const std::string &moduleName,
+                 bool fromStandardInput, OutputTarget &target) {
+    const std::string given =
+        args.output.value_or(fromStandardInput ? std::string(standardStream) : std::string());
+    if (given == standardStream) {
+        target = {std::string(standardStream), STDOUT_FILENO};
+        return -1;
+    }
+    if (given.empty()) {
+        const std::size_t nameStart = moduleName.find_last_of("\\:/") + 1;
+        target.name = moduleName.substr(0, nameStart) + asmNameOf(moduleName);
+    } else if (given.ends_with('/') || fileKind(given) == FileKind::directory) {
+        if (fromStandardInput && !args.name)
+            return usageError(convertProgram,
+                              "-o names a folder: give the module from standard input a name "
+                              "with --name");
+        target.name = given + (given.ends_with('/') ? "" : "/") + asmNameOf(moduleName);
+    } else {
+        target.name = fileKind(given) == FileKind::none ? completeFileName(given, ".ASM") : given;
+    }
+    // Our own standard output by another name: written as the stream it is, so that it
+    // stays one stream with what the shell made of it.
+    if (namesDescriptor(target.name, STDOUT_FILENO))
+        target.descriptor = STDOUT_FILENO;
+    return -1;
+}
+
+int convert(const ConvertArguments &args) {
+    const SongOnlyOptions game{args.songOnly, args.label.value_or(""), args.dialect.value_or(""),
+                               args.area.value_or("")};
+    SongOnlyFormat songOnly;
+    if (const int status = songOnlyFormat(convertProgram, game, songOnly); status >= 0)
+        return status;
+    CalendarDate date;
+    if (!headerDate(date))
+        return usageError(convertProgram,
+                          "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
+    const bool fromStandardInput = args.module == standardStream;
+    if (args.name && !fromStandardInput)
+        return usageError(convertProgram, "--name names a module read from standard input (\"-\")");
+
+    const std::string moduleName = moduleNameOf(args);
+    OutputTarget target;
+    if (const int status = chooseOutput(args, moduleName, fromStandardInput, target); status >= 0)
+        return status;
+
+    Module module;
+    OptionSet options;
+    resetOptions(options);
+    ModuleSource source;
+    source.standardInput = fromStandardInput;
+    if (const int status = loadTheModule(moduleName, module, options, source); status >= 0)
+        return status;
+    if (args.options)
+        if (const int status = applyOptionsFile(*args.options, options); status >= 0)
+            return status;
+    const FileIdentity moduleIdentity =
+        fromStandardInput ? descriptorIdentity(STDIN_FILENO) : nameIdentity(module.fileName);
+    const FileIdentity outputIdentity =
+        target.descriptor >= 0 ? descriptorIdentity(target.descriptor) : nameIdentity(target.name);
+    if (moduleIdentity.known && moduleIdentity == outputIdentity)
+        return fail(exitUsage,
+                    {"The output file would be the module file itself:", quoted(target.name)});
+
+    TextFile asmFile;
+    const bool created = target.descriptor >= 0
+                             ? openTextStream(asmFile, target.descriptor)
+                             : createText(asmFile, target.name, FifoWriting::waitForReader);
+    if (!created)
+        return fail(exitIoFailed, {"Couldn't open output file:", quoted(target.name)},
+                    asmFile.openError);
+    ByteFile moduleFile;
+    if (fromStandardInput) {
+        openMemory(moduleFile, std::move(source.bytes));
+    } else if (!openRead(moduleFile, module.fileName)) {
+        abandonText(asmFile);
+        return fail(exitIoFailed, {"Couldn't open input file:", module.fileName},
+                    moduleFile.openError);
+    }
+
+    TextSink out = fileSink(asmFile);
+    const ConversionState state =
+        args.songOnly ? runSongOnlyConversion(out, moduleFile, module, options, songOnly)
+                      : runConversion(out, moduleFile, module, options, date, {});
+    if (!closeConversionFiles(asmFile, moduleFile))
+        return fail(exitIoFailed, {"There was an error while creating the output file.", ""});
+
+    if (!args.quiet) {
+        // Standard output holds the assembly text: nothing else goes into it.
+        std::FILE *stream = target.descriptor == STDOUT_FILENO ? stderr : stdout;
+        for (const std::string &line : statisticsLines(state, module)) {
+            std::fwrite(line.data(), 1, line.size(), stream);
+            std::fputc('\n', stream);
+        }
+    }
+    return exitOk;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    Arguments args;
-    if (const int status = parseArguments(argc, argv, args); status >= 0)
-        return status;
-    SongOnlyFormat songOnly;
-    if (const int status = songOnlyFormat(programName, args.game, songOnly); status >= 0)
-        return status;
-    CalendarDate date;
-    if (!headerDate(date))
-        return usageError(programName, "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
-
-    Module module;
-    OptionSet options;
-    resetOptions(options);
-    const LoadResult loaded =
-        loadModule(completeInputFileName(args.module, ".MOD"), module, options);
-    if (loaded != LoadResult::ok) {
-        const MessageLines message = loadFailureMessage(loaded, module);
-        return fail(exitModule, message.first, message.second);
-    }
-
-    if (!args.options.empty()) {
-        const std::string name = completeInputFileName(args.options, ".CFG");
-        const OptionsLoadResult result = loadOptionsFile(name, options);
-        if (result != OptionsLoadResult::ok) {
-            const MessageLines message = optionsLoadMessage(result, name);
-            return fail(exitOptions, message.first, message.second);
-        }
-    }
-
-    const std::string outputName = args.output.empty() ? defaultOutputName(module.fileName)
-                                                       : completeFileName(args.output, ".ASM");
-    if (isSameFile(outputName, module.fileName))
-        return fail(exitUsage,
-                    "The output file would be the module file itself:", "\"" + outputName + "\"");
-
-    TextFile asmFile;
-    if (!createText(asmFile, outputName))
-        return fail(exitIoFailed, "Couldn't open output file:", "\"" + outputName + "\"");
-    ByteFile moduleFile;
-    if (!openRead(moduleFile, module.fileName)) {
-        closeText(asmFile);
-        return fail(exitIoFailed, "Couldn't open input file:", module.fileName);
-    }
-
-    TextSink out = fileSink(asmFile);
-    const ConversionState state =
-        args.game.songOnly ? runSongOnlyConversion(out, moduleFile, module, options, songOnly)
-                           : runConversion(out, moduleFile, module, options, date, {});
-    if (!closeConversionFiles(asmFile, moduleFile))
-        return fail(exitIoFailed, "There was an error while creating the output file.");
-
-    if (!args.quiet) {
-        for (const std::string &line : statisticsLines(state, module))
-            std::printf("%s\n", line.c_str());
-    }
-    return exitOk;
+    ConvertArguments args;
+    int status = parseConvertArguments(argc, argv, args);
+    if (status < 0)
+        status = convert(args);
+    return finishStandardOutput(convertProgram, status);
 }

@@ -6,9 +6,12 @@
 
 #include "app/program.h"
 #include "app/session.h"
+#include "util/command_line.h"
 #include "util/version.h"
 
 namespace {
+
+constexpr std::string_view program = "warbler";
 
 constexpr std::string_view usageText =
     "Usage: warbler [MODULE]\n"
@@ -22,20 +25,26 @@ constexpr std::string_view usageText =
     "\n"
     "Only the first argument is looked at. The batch converter is warbler-convert.\n";
 
+void print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") {
-        std::fwrite(usageText.data(), 1, usageText.size(), stdout);
-        return 0;
+        print(usageText);
+        return warbler::finishStandardOutput(program, 0);
     }
     if (first == "--version") {
-        std::printf("Warbler %.*s%.*s\n", static_cast<int>(warbler::versionText.size()),
-                    warbler::versionText.data(), static_cast<int>(warbler::creditText.size()),
-                    warbler::creditText.data());
-        return 0;
+        print("Warbler " + std::string(warbler::versionText) + std::string(warbler::creditText) +
+              "\n");
+        return warbler::finishStandardOutput(program, 0);
     }
+    if (argc > 1)
+        if (const int status = warbler::checkNameGiven(program, "MODULE", first); status != 0)
+            return status;
     warbler::Session session;
     return warbler::runWarbler(session, first.starts_with('-') ? std::string_view() : first);
 }

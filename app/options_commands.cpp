@@ -48,9 +48,12 @@ void saveOptions(Session &session) {
     const std::string answer = askOptionsFileName(session.inputWindow, "Save options");
     if (!isNoAnswer(answer)) {
         const std::string name = completeFileName(typedNameToFileName(answer), ".CFG");
-        if (!fileExists(name) ||
-            askYesNo(session.overwriteWindow, "The config file already exists.",
-                     "Shall it be overwritten? (Y/N)")) {
+        if (isSameFile(name, session.module.fileName)) {
+            showError("The output file would be the module file itself:",
+                      "\"" + fileNameForScreen(name) + "\"");
+        } else if (!fileExists(name) ||
+                   askYesNo(session.overwriteWindow, "The config file already exists.",
+                            "Shall it be overwritten? (Y/N)")) {
             const OptionsSaveResult result = saveOptionsFile(name, session.options);
             if (result != OptionsSaveResult::ok)
                 showMessage(optionsSaveMessage(result, fileNameForScreen(name)));

@@ -1,5 +1,8 @@
 #include "core/asm_writer.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -23,10 +26,51 @@ void section(TextSink &out, std::string_view title) {
     lines(out, {separator, title, separator});
 }
 
+// A control byte from the module or its name could end the line it is written in (CR, LF),
+// or make the assembler or a terminal that shows the file do something else.
+bool isControlByte(char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// Bytes from the module or its name as a comment line shows them: a control byte as "?".
+std::string commentText(std::string_view bytes) {
+    std::string text(bytes);
+    std::replace_if(text.begin(), text.end(), isControlByte, '?');
+    return text;
+}
+
+// A quoted string holds every byte as it is but the control bytes, the quote, which would
+// end it, and the backslash, which assemblers read as the start of an escape.
+bool fitsInString(char c) {
+    return !isControlByte(c) && c != '"' && c != '\\';
+}
+
+// The bytes as ".text" lines, with every run of bytes that a string cannot hold as a ".db"
+// line between them, so the assembled bytes are exactly `bytes`.
+void writeStringBytes(TextSink &out, std::string_view bytes) {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const bool text = fitsInString(bytes[pos]);
+        std::size_t end = pos;
+        while (end < bytes.size() && fitsInString(bytes[end]) == text)
+            ++end;
+        const std::string_view run = bytes.substr(pos, end - pos);
+        if (text) {
+            writeAsmLine(out, ".text \"" + std::string(run) + "\"");
+        } else {
+            std::string line = ".db ";
+            for (std::size_t i = 0; i < run.size(); ++i)
+                line += (i == 0 ? "" : ",") + wordToText(static_cast<std::uint8_t>(run[i]));
+            writeAsmLine(out, line);
+        }
+        pos = end;
+    }
+}
+
 void writeBanner(TextSink &out, const Module &module) {
     writeAsmLine(out, separator);
-    writeAsmLine(out, "; Original MOD file: \"" + module.fileName + "\"");
-    writeAsmLine(out, "; Original MOD name: \"" + songNameText(module) + "\"");
+    writeAsmLine(out, "; Original MOD file: \"" + commentText(module.fileName) + "\"");
+    writeAsmLine(out, "; Original MOD name: \"" + commentText(songNameText(module)) + "\"");
     writeAsmLine(
         out, std::string("; ASM file created by Warbler ").append(versionText).append(creditText));
     lines(out, {separator, "", "", ""});
@@ -160,9 +204,8 @@ void writeSongLabel(TextSink &out) {
 }
 
 void writeRomHeader(TextSink &out, const Module &module, const CalendarDate &date) {
-    const std::string name = songNameText(module);
     lines(out, {"", ";--- SDSC ROM Header ---", ".org $7F80"});
-    writeAsmLine(out, ".text \"" + name + "\"");
+    writeStringBytes(out, songNameText(module));
     lines(out, {".db 0", "", ".org $7FB0"});
     writeAsmLine(out,
                  std::string(".text \"Created with Warbler ").append(versionText).append("\""));

@@ -25,8 +25,11 @@ bool closeConversionFiles(TextFile &asmFile, ByteFile &moduleFile) {
     // The module was only read: its reads decide, and its close cannot lose anything.
     const bool read = !moduleFile.failed;
     closeFile(moduleFile);
-    const bool written = closeText(asmFile);
-    return read && written;
+    if (!read) {
+        abandonText(asmFile);
+        return false;
+    }
+    return closeText(asmFile);
 }
 
 std::array<std::string, 8> statisticsLines(const ConversionState &state, const Module &module) {

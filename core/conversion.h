@@ -31,6 +31,7 @@ ConversionState runConversion(TextSink &out, ByteFile &moduleFile, const Module 
 
 // Closes both files of a conversion; true when all of it succeeded: every read of the
 // module, every write of the assembly file and the close that empties it to the device.
+// Only then does the assembly file take its name.
 bool closeConversionFiles(TextFile &asmFile, ByteFile &moduleFile);
 
 // The statistics lines as the "Converting completed" window shows them: six effect lines,

@@ -97,7 +97,12 @@ LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &opti
     ByteFile file;
     if (!openRead(file, fileName))
         return LoadResult::cannotOpen;
+    return readModule(file, fileName, module, options);
+}
 
+LoadResult readModule(ByteFile &file, std::string_view fileName, Module &module,
+                      OptionSet &options) {
+    module.fileName = std::string(fileName);
     readBytes(file, module.songName.data(), module.songName.size());
     module.tag.fill(' ');
     seekFile(file, tagOffset);

@@ -10,6 +10,7 @@
 
 #include "core/song_layout.h"
 #include "options/options.h"
+#include "util/files.h"
 #include "util/text.h"
 
 namespace warbler {
@@ -57,6 +58,16 @@ enum class LoadResult { ok, cannotOpen, corrupt, unknownTag };
 // loudness measured from the sample data. A failed seek or read makes the file corrupt;
 // the tag is looked at only when every read succeeded.
 LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &options);
+
+// loadModule from a file just opened (in memory too), which it closes; `fileName` is the
+// name the module goes by. Never cannotOpen.
+LoadResult readModule(ByteFile &file, std::string_view fileName, Module &module,
+                      OptionSet &options);
+
+// No read of a module reaches past this many bytes: the patterns up to number 127, then 31
+// samples of the longest length, of which only the first bytes are read.
+inline constexpr std::uint32_t moduleReachBytes =
+    patternDataStart + patternBytes * 128 + sampleCount * 131070u;
 
 // min(255, trunc(v / 64 * 255)): a MOD volume (0..64) on the 0..255 scale.
 std::uint8_t scaleVolume(std::uint8_t volume);

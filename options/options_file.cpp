@@ -43,7 +43,10 @@ OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet &options)
     ByteFile file;
     if (!openRead(file, fileName))
         return OptionsLoadResult::cannotOpen;
+    return readOptionsFile(file, options);
+}
 
+OptionsLoadResult readOptionsFile(ByteFile &file, OptionSet &options) {
     std::array<char, optionsHeaderBlockBytes> block{};
     const std::size_t got = readBytes(file, block.data(), block.size());
     // The places the file did not fill count as blanks.

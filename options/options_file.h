@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "options/options.h"
+#include "util/files.h"
 #include "util/text.h"
 
 namespace warbler {
@@ -25,15 +26,19 @@ enum class OptionsLoadResult {
 enum class OptionsSaveResult {
     ok,
     cannotCreate, // nothing written
-    writeFailed,  // a write or the close failed; the file stays as far as it was written
+    writeFailed,  // a write or the close failed; nothing reached the name
 };
 
 // Reads the file into `options`: after the header is accepted every field goes back to its
 // default and the file's bytes are read over them, unchecked.
 OptionsLoadResult loadOptionsFile(std::string_view fileName, OptionSet &options);
 
-// Writes `options` in the newer form, creating or emptying the file; every field is written
-// even after a failed write.
+// loadOptionsFile from a file just opened, which it closes. Never cannotOpen.
+OptionsLoadResult readOptionsFile(ByteFile &file, OptionSet &options);
+
+// Writes `options` in the newer form; every field is written even after a failed write. The
+// file takes the name only when all of it was written: an existing file is replaced whole or
+// stays as it was.
 OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet &options);
 
 // The two message lines the program shows for a failed load or save (the second may be

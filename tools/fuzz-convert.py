@@ -12,13 +12,14 @@ printed. Exit status 0 when every case agreed, 1 otherwise.
 import argparse
 import os
 import random
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import reference_convert as ref  # noqa: E402
+import reference_cli as cli  # noqa: E402
 from fuzz_inputs import fixed_cases, make_case  # noqa: E402
 
 
@@ -40,19 +41,19 @@ def snapshot(directory):
     return result
 
 
-def run_binary(binary, directory, args, env):
+def run_binary(binary, directory, args, env, stdin):
     full_env = dict(os.environ)
     full_env.update(env)
-    p = subprocess.run([binary] + args, cwd=directory, env=full_env, capture_output=True,
-                       timeout=120)
+    p = subprocess.run([binary] + args, cwd=directory, env=full_env, input=stdin,
+                       capture_output=True, timeout=120)
     return p.returncode, p.stdout, p.stderr
 
 
-def run_reference(directory, args, env):
+def run_reference(directory, args, env, stdin):
     here = os.getcwd()
     os.chdir(directory)
     try:
-        return ref.run(args, env)
+        return cli.run(args, env, stdin)
     finally:
         os.chdir(here)
 
@@ -75,8 +76,9 @@ def compare(case, binary, work):
         shutil.rmtree(d, ignore_errors=True)
         os.makedirs(d)
         populate(d, case["files"])
-    got = run_binary(binary, dir_bin, case["args"], case["env"])
-    want = run_reference(dir_ref, case["args"], case["env"])
+    stdin = case.get("stdin", b"")
+    got = run_binary(binary, dir_bin, case["args"], case["env"], stdin)
+    want = run_reference(dir_ref, case["args"], case["env"], stdin)
     problems = []
     if got[0] != want[0]:
         problems.append("exit status: expected %d, actual %d" % (want[0], got[0]))
@@ -102,10 +104,13 @@ def keep_case(keep, index, case, problems):
     shutil.rmtree(where, ignore_errors=True)
     os.makedirs(where)
     populate(where, case["files"])
+    with open(os.path.join(where, "stdin.bin"), "wb") as f:
+        f.write(case.get("stdin", b""))
     with open(os.path.join(where, "run.sh"), "w") as f:
         f.write("#!/bin/sh\n# %s\ncd \"$(dirname \"$0\")\"\n" % case["note"])
-        f.write("SOURCE_DATE_EPOCH=%s \"${WARBLER_CONVERT:-warbler-convert}\" %s\n"
-                % (case["env"]["SOURCE_DATE_EPOCH"], " ".join(case["args"])))
+        f.write("SOURCE_DATE_EPOCH=%s \"${WARBLER_CONVERT:-warbler-convert}\" %s <stdin.bin\n"
+                % (case["env"]["SOURCE_DATE_EPOCH"],
+                   " ".join(shlex.quote(a) for a in case["args"])))
     with open(os.path.join(where, "problems.txt"), "w") as f:
         f.write("\n".join(problems) + "\n")
     return where

@@ -237,13 +237,25 @@ def make_options(rnd):
 
 # How a file is named on disk and on the command line: (weight, file name, argument); a file
 # name of None leaves the argument naming a file that does not exist.
+# Names with control bytes, quotes and backslashes must neither break a line of the
+# assembly file nor reach the terminal raw in a message; UTF-8 names are shown as they are.
+ODD_NAME = "t\x1b[31m\r\n\"q\\\x7f\u0085\u00e9.mod"
 MODULE_NAMES = [(50, "tune.mod", "tune.mod"), (15, "tune.MOD", "tune"),
                 (10, "tune.mod", "tune"),  # found through the lower-case twin
                 (10, "sub/Song.Mod", "sub/Song.Mod"),
                 (10, "a_very_long_module_name.mod", "a_very_long_module_name.mod"),
-                (5, None, "missing.mod")]
+                (3, ODD_NAME, ODD_NAME), (3, "m\u00e9lodie.mod", "m\u00e9lodie.mod"),
+                (5, None, "missing.mod"), (2, None, "gone\x1b[2J\x9b.mod")]
 OPTIONS_NAMES = [(60, "opts.cfg", "opts.cfg"), (20, "opts.CFG", "opts"), (17, "opts.cfg", "opts"),
-                 (3, None, "nothere")]
+                 (3, "opts", "opts"),  # an existing file keeps its exact name
+                 (3, None, "nothere"), (1, None, "no\x1bthere")]
+# The output: (weight, arguments, files that exist before).
+OUTPUTS = [(30, [], {}), (30, ["-o", "out"], {}), (20, ["-o", "result.asm"], {}),
+           (5, ["-o", "result.asm"], {"result.asm": b"old"}),  # replaced, or kept on failure
+           (4, ["-o", "-"], {}),
+           (3, ["-o", "folder/"], {"folder/keep": b""}), (3, ["-o", "folder"], {"folder/k": b""}),
+           (2, ["-o", "nofolder/"], {}), (3, ["-o", "plain"], {"plain": b"old"}),
+           (1, ["-o", ""], {}), (1, ["--output="], {})]
 
 
 def place_file(rnd, table, data, files):
@@ -258,8 +270,15 @@ def make_case(rnd):
     """Returns a dict: files {relative name: bytes}, args, env, note."""
     mod, mnote = make_module(rnd)
     files = {}
-    module_arg, _missing = place_file(rnd, MODULE_NAMES, mod, files)
+    stdin = b""
     args = []
+    if rnd.random() < 0.1:
+        # The module from standard input, sometimes with the name it goes by.
+        stdin, module_arg = mod, "-"
+        if rnd.random() < 0.5:
+            args += ["--name", rnd.choice(["piped.mod", "dir/Piped", ODD_NAME])]
+    else:
+        module_arg, _missing = place_file(rnd, MODULE_NAMES, mod, files)
     onote = ""
     if rnd.random() < 0.6:
         opts, onote = make_options(rnd)
@@ -267,18 +286,16 @@ def make_case(rnd):
         if missing:
             onote = "missing options file"
         args += ["-c", oarg]
-    outr = rnd.random()
-    if outr < 0.5:
-        args += ["-o", "out"]
-    elif outr < 0.8:
-        args += ["-o", "result.asm"]
+    _w, out_args, before = rnd.choices(OUTPUTS, [w for w, _a, _f in OUTPUTS])[0]
+    args += out_args
+    files.update(before)
     if rnd.random() < 0.1:
         args.append("-q")
     args.append(module_arg)
     epoch = rnd.choice([0, 951782400, 994636800, 1700000000, 4102444799,
                         rnd.randrange(0, 253402300800)])
     return {"files": files, "args": args, "env": {"SOURCE_DATE_EPOCH": str(epoch)},
-            "note": "; ".join(x for x in (mnote, onote) if x)}
+            "stdin": stdin, "note": "; ".join(x for x in (mnote, onote) if x)}
 
 
 def small_module(tag=b"M.K.", sample_words=8):
@@ -340,4 +357,20 @@ def fixed_cases():
         "newer options header")
     add({"t.mod": mod, "o.cfg": b"[warbler V1.6   CFG]" + opts[20:]}, ["-c", "o.cfg", "t.mod"],
         "options header case")
+    odd = bytearray(mod)
+    odd[0:20] = b'a"b\\c\r\nd\x1b[0m\x7f\xff;\x01\tZ\x00\x00'
+    add({ODD_NAME: bytes(odd)}, [ODD_NAME], "song and file name with control bytes")
+    add({"t.mod": small_module(b"\x1b[2J")}, ["t.mod"], "escape sequence in the tag")
+    add({}, ["-o", "-", "-"], "module from standard input to standard output")
+    cases[-1]["stdin"] = bytes(odd)
+    add({"d/k": b""}, ["--name", "x/in.mod", "-o", "d", "-"], "standard input into a folder")
+    cases[-1]["stdin"] = mod
+    add({"d/k": b""}, ["-o", "d/", "-"], "standard input into a folder without a name")
+    cases[-1]["stdin"] = mod
+    add({"t.mod": mod}, ["--name", "n", "t.mod"], "--name with a module file")
+    add({"t.mod": mod, "x": b"old"}, ["-o", "x", "t.mod"], "existing output without extension")
+    add({"t.mod": small_module(sample_words=0)[:1500], "t.ASM": b"old"}, ["t.mod"],
+        "failed conversion keeps the old file")
+    add({"t.mod": mod}, ["-c", "", "t.mod"], "empty options name")
+    add({"t.mod": mod}, ["-o", "-", "-q", "t.mod"], "quiet to standard output")
     return cases

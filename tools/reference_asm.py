@@ -11,14 +11,40 @@ def song_name_text(mod):
     return "".join(" " if b == 0 else chr(b) for b in mod["songName"])
 
 
+# Bytes from the module or its name never end a line or close a string: in a comment a
+# control character (below 32, and 127) becomes "?"; a string is cut around every run of
+# control characters, quotes and backslashes, which go into ".db" lines as numbers.
+
+def is_control(ch):
+    return ord(ch) < 32 or ord(ch) == 127
+
+
+def comment_text(text):
+    return "".join("?" if is_control(ch) else ch for ch in text)
+
+
+def string_lines(text):
+    lines = []
+    run, in_text = "", None
+    for ch in text + "\0":
+        plain = not (is_control(ch) or ch in '"\\')
+        if ch == "\0" or plain != in_text:
+            if run:
+                lines.append('.text "' + run + '"' if in_text else
+                             ".db " + ",".join(str(ord(c)) for c in run))
+            run, in_text = "", plain
+        run += ch
+    return lines
+
+
 def program_lines(mod, opts):
     L = []
     gg = opts["gameGearStereo"] != 0
     call_irq = opts["playerCallMode"] != 0
     vdp = opts["vdpCode"] == 2
     L += [SEPARATOR,
-          '; Original MOD file: "' + mod["fileName"] + '"',
-          '; Original MOD name: "' + song_name_text(mod) + '"',
+          '; Original MOD file: "' + comment_text(mod["fileName"]) + '"',
+          '; Original MOD name: "' + comment_text(song_name_text(mod)) + '"',
           "; ASM file created by Warbler " + VERSION + CREDIT,
           SEPARATOR, "", "", ""]
     L += [SEPARATOR, "; Constants", SEPARATOR, "RAM_START    = $C000", "CONTROL_PORT = $DC"]
@@ -94,8 +120,8 @@ def program_lines(mod, opts):
 
 def header_lines(mod, date):
     year, month, day = date
-    return ["", ";--- SDSC ROM Header ---", ".org $7F80",
-            '.text "' + song_name_text(mod) + '"', ".db 0", "", ".org $7FB0",
+    return ["", ";--- SDSC ROM Header ---", ".org $7F80"] + string_lines(song_name_text(mod)) + [
+            ".db 0", "", ".org $7FB0",
             '.text "Created with Warbler ' + VERSION + '"', ".db 0", "", ".org $7FE0",
             '.text "SDSC"', "", ".db $01", ".db $80",
             ".db $%d%d" % (day // 10, day % 10),

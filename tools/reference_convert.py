@@ -2,63 +2,25 @@
 """A second, independent implementation of the module-to-assembly conversion, written apart
 from the C++ engine so that the two can be compared byte for byte.
 
-    reference_convert.py [-o FILE] [-c OPTIONS.CFG] [-q] MODULE
+    reference_convert.py [-o FILE] [-c OPTIONS.CFG] [--name NAME] [-q] MODULE
     reference_convert.py --self-test
 
 It behaves like warbler-convert for these arguments: the same output file, statistics on
 standard output, "warbler-convert: " messages on standard error and the same exit status.
-The fuzzer imports it and calls run() directly.
+The command line is in reference_cli.py, whose run() the fuzzer calls directly.
 
 Fractional steps are computed with an exact emulation of 80-bit extended arithmetic (64-bit
 significand, round to nearest even after every operation, truncation to integer), so the
 results do not depend on Python's 64-bit floats.
 """
-import datetime
-import os
 import sys
 
 from reference_arith import (DELTA, LEVEL, NOTE_VOLUME, SCALE_VOLUME, measure_loudness,
-                             period_to_divider, self_test)
-from reference_asm import header_lines, program_lines, statistics_lines
+                             period_to_divider)
+from reference_asm import header_lines, program_lines
+from reference_files import open_failure, read_file
 
 PROG = "warbler-convert"
-
-
-# ---------------------------------------------------------------------------------------------
-# File names
-
-def complete_file_name(text, default_ext):
-    cut = max(text.rfind("\\"), text.rfind(":"), text.rfind("/")) + 1
-    directory, rest = text[:cut], text[cut:]
-    dot = rest.find(".")
-    if dot < 0:
-        name, ext = rest, ""
-    else:
-        name, ext = rest[:dot], rest[dot:]
-    if ext == "":
-        ext = default_ext
-    return directory + name + ext, ext == default_ext and dot < 0
-
-
-def input_file_name(text, default_ext):
-    """The completed name, or the lower-case-extension twin when only that one exists."""
-    name, added = complete_file_name(text, default_ext)
-    if added and not readable(name):
-        twin = name[: len(name) - len(default_ext)] + default_ext.lower()
-        if readable(twin):
-            return twin
-    return name
-
-
-def readable(name):
-    if name == "" or len(name) > 255:
-        return False
-    try:
-        with open(name, "rb"):
-            pass
-        return not os.path.isdir(name)
-    except OSError:
-        return False
 
 
 # ---------------------------------------------------------------------------------------------
@@ -86,10 +48,10 @@ def default_options():
 
 def load_options(name, options):
     """Returns None on success or (messages) on failure; options replaced only after the header."""
-    if not readable(name):
-        return ["Couldn't open config file:", name]
-    with open(name, "rb") as f:
-        data = f.read()
+    reason = open_failure(name)
+    if reason is not None:
+        return ["Couldn't open config file:", name, reason]
+    data = read_file(name)
     error = len(data) < 255
     candidate = data[:20] + b" " * max(0, 20 - len(data))
     if candidate not in (HEADER_V15, HEADER_V16):
@@ -122,12 +84,8 @@ def load_options(name, options):
 ACCEPTED_TAGS = (b"M.K.", b"FLT4", b"M!K!", b"4CHN")
 
 
-def load_module(name, options):
-    """Returns (module dict, None) or (None, message lines)."""
-    if not readable(name):
-        return None, ["Couldn't open inputfile:", '"' + name + '"']
-    with open(name, "rb") as f:
-        data = f.read()
+def load_module(name, options, data):
+    """The module's bytes as (module dict, None) or (None, message lines)."""
     size = len(data)
     if size < 1084:
         return None, ["Inputfile is corrupt."]
@@ -328,102 +286,6 @@ def convert(mod, opts, date, module_data):
     return text, state["effectCounts"], read_error
 
 
-# ---------------------------------------------------------------------------------------------
-# The command
-
-def default_output_name(module_name):
-    cut = max(module_name.rfind("\\"), module_name.rfind(":"), module_name.rfind("/")) + 1
-    dot = module_name.rfind(".", cut)
-    stem = module_name if dot < 0 else module_name[:dot]
-    return stem + ".ASM"
-
-
-def header_date(env):
-    epoch = env.get("SOURCE_DATE_EPOCH")
-    if epoch is None:
-        today = datetime.date.today()
-        return today.year, today.month, today.day
-    d = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
-    return d.year, d.month, d.day
-
-
-def run(args, env=None):
-    """Runs one conversion. Returns (exit status, stdout bytes, stderr bytes); writes the file."""
-    env = os.environ if env is None else env
-    out_lines, err_lines = [], []
-
-    def result(status):
-        enc = lambda lines: "".join(l + "\n" for l in lines).encode("latin-1")
-        return status, enc(out_lines), enc([PROG + ": " + l for l in err_lines])
-
-    output = options_name = module_arg = None
-    quiet = False
-    i = 0
-    while i < len(args):
-        a = args[i]
-        if a in ("-o", "--output", "-c", "--options"):
-            if a in ("-o", "--output"):
-                output = args[i + 1]
-            else:
-                options_name = args[i + 1]
-            i += 2
-            continue
-        if a in ("-q", "--quiet"):
-            quiet = True
-        else:
-            module_arg = a
-        i += 1
-    date = header_date(env)
-    opts = default_options()
-    module_name = input_file_name(module_arg, ".MOD")
-    mod, failure = load_module(module_name, opts)
-    if failure:
-        err_lines += [l for l in failure if l != ""]
-        return result(3)
-    if options_name is not None:
-        failure = load_options(input_file_name(options_name, ".CFG"), opts)
-        if failure:
-            err_lines += failure
-            return result(4)
-    if output is None:
-        out_name = default_output_name(module_name)
-    else:
-        out_name = complete_file_name(output, ".ASM")[0]
-    if os.path.exists(out_name) and os.path.samefile(out_name, mod["fileName"]):
-        err_lines += ["The output file would be the module file itself:", '"' + out_name + '"']
-        return result(2)
-    try:
-        if len(out_name) > 255:  # never cut: such a name cannot be created
-            raise OSError
-        out_file = open(out_name, "wb")
-    except OSError:
-        err_lines += ["Couldn't open output file:", '"' + out_name + '"']
-        return result(1)
-    with open(mod["fileName"], "rb") as f:
-        module_data = f.read()
-    text, counts, read_error = convert(mod, opts, date, module_data)
-    try:
-        with out_file:
-            out_file.write(text.encode("latin-1"))
-    except OSError:
-        read_error = True
-    if read_error:
-        # Statistics belong to a successful run only; the failure is the one message.
-        err_lines.append("There was an error while creating the output file.")
-        return result(1)
-    if not quiet:
-        out_lines += statistics_lines(mod, counts)
-    return result(0)
-
-
-def main(argv):
-    if argv == ["--self-test"]:
-        return self_test()
-    status, out, err = run(argv)
-    sys.stdout.buffer.write(out)
-    sys.stderr.buffer.write(err)
-    return status
-
-
 if __name__ == "__main__":
+    from reference_cli import main
     sys.exit(main(sys.argv[1:]))

@@ -1,6 +1,8 @@
 #include "util/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,23 +25,107 @@ bool injectedFault() {
     return ++ioFaultPlan.performed == ioFaultPlan.failAt;
 }
 
-bool usableName(std::string_view name) {
-    return !name.empty() && name.size() <= maxTextLength;
+// False, with the reason in `error`, for a name that never opens.
+bool usableName(std::string_view name, int &error) {
+    if (name.empty())
+        error = ENOENT;
+    else if (name.size() > maxTextLength)
+        error = ENAMETOOLONG;
+    else
+        return true;
+    return false;
 }
 
-int openDescriptor(std::string_view name, int flags) {
-    if (!usableName(name))
+// Opens a regular file for reading. O_NONBLOCK lets the open of a FIFO return at once, so
+// that it can be refused; a regular file reads the same without it.
+int openForReading(std::string_view name, int &error) {
+    if (!usableName(name, error))
         return -1;
     const std::string path(name);
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = errno;
         return -1;
+    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : notRegularFile;
         ::close(fd);
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The name a written file finally takes: a link to an existing file is written through, so
+// the link stays and its target is replaced.
+std::string renameTarget(const std::string &path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return path;
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// Opens a file for writing: an existing device or FIFO as a stream, anything else through a
+// temporary file in the same folder (so the rename stays on one file system), with the
+// permissions of the file it replaces.
+int openForWriting(std::string_view name, FifoWriting fifo, PendingRename &rename, int &error) {
+    rename = {};
+    if (!usableName(name, error))
+        return -1;
+    const std::string path(name);
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+        return -1;
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        // Without O_NONBLOCK open() holds the program until a FIFO has a reader.
+        const int wait = fifo == FifoWriting::waitForReader ? 0 : O_NONBLOCK;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | wait);
+        if (fd < 0)
+            error = errno;
+        else
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    const std::string target = renameTarget(path);
+    std::string temporary = target.substr(0, target.rfind('/') + 1) + ".warbler-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    ::fchmod(fd, exists ? (info.st_mode & 0777) : newFileMode());
+    rename = {temporary, target};
+    return fd;
+}
+
+// Closes a written descriptor; with `ok` (nothing failed before) a temporary file takes its
+// name, otherwise it is removed. True when all of it succeeded.
+bool finishWriting(int fd, PendingRename &rename, bool ok) {
+    if (::close(fd) != 0)
+        ok = false;
+    if (!rename.temporary.empty()) {
+        if (ok && ::rename(rename.temporary.c_str(), rename.target.c_str()) != 0)
+            ok = false;
+        if (!ok)
+            ::unlink(rename.temporary.c_str());
+    }
+    rename = {};
+    return ok;
 }
 
 bool writeAll(int fd, const char *data, std::size_t count) {
@@ -64,61 +150,107 @@ bool drain(TextFile &file) {
     return ok;
 }
 
+bool isOpen(const ByteFile &file) {
+    return file.descriptor >= 0 || file.inMemory;
+}
+
+void abandonFile(ByteFile &file) {
+    if (file.descriptor >= 0)
+        finishWriting(file.descriptor, file.rename, false);
+    file.descriptor = -1;
+}
+
 } // namespace
 
 ByteFile::~ByteFile() {
-    closeFile(*this);
+    if (rename.temporary.empty())
+        closeFile(*this);
+    else
+        abandonFile(*this);
 }
 TextFile::~TextFile() {
-    closeText(*this);
+    abandonText(*this);
 }
 
-bool fileExists(std::string_view name) {
-    const int fd = openDescriptor(name, O_RDONLY);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-bool isSameFile(std::string_view first, std::string_view second) {
-    if (!usableName(first) || !usableName(second))
-        return false;
-    struct stat a {
-    }, b{};
-    return ::stat(std::string(first).c_str(), &a) == 0 &&
-           ::stat(std::string(second).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+std::string openFailureReason(int openError) {
+    if (openError == notRegularFile)
+        return "Not a regular file";
+    return std::strerror(openError);
 }
 
 bool openRead(ByteFile &file, std::string_view name) {
     closeFile(file);
-    file.descriptor = openDescriptor(name, O_RDONLY);
+    file.descriptor = openForReading(name, file.openError);
     file.failed = false;
     return file.descriptor >= 0;
 }
 
 bool createWrite(ByteFile &file, std::string_view name) {
     closeFile(file);
-    file.descriptor = openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
+    file.descriptor =
+        openForWriting(name, FifoWriting::refuseWithoutReader, file.rename, file.openError);
     file.failed = false;
     return file.descriptor >= 0;
 }
 
-bool createText(TextFile &file, std::string_view name) {
+bool createText(TextFile &file, std::string_view name, FifoWriting fifo) {
     closeText(file);
-    file.descriptor = openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
+    file.descriptor = openForWriting(name, fifo, file.rename, file.openError);
     file.failed = false;
     file.buffer.clear();
     file.buffer.reserve(textBufferBytes);
     return file.descriptor >= 0;
 }
 
+void openMemory(ByteFile &file, std::vector<std::uint8_t> bytes) {
+    closeFile(file);
+    file.inMemory = true;
+    file.memory = std::move(bytes);
+    file.memoryPosition = 0;
+    file.failed = false;
+}
+
+bool openTextStream(TextFile &file, int descriptor) {
+    closeText(file);
+    file.descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    file.openError = file.descriptor < 0 ? errno : 0;
+    file.failed = false;
+    file.buffer.clear();
+    file.buffer.reserve(textBufferBytes);
+    return file.descriptor >= 0;
+}
+
+bool readWhole(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes,
+               int &error) {
+    bytes.clear();
+    std::vector<std::uint8_t> chunk(textBufferBytes);
+    for (;;) {
+        const ssize_t n = ::read(descriptor, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        const std::size_t kept = std::min(static_cast<std::size_t>(n), keepBytes - bytes.size());
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+}
+
 bool closeFile(ByteFile &file) {
-    if (file.descriptor < 0)
+    if (!isOpen(file))
         return false;
     const bool refused = injectedFault();
-    if (::close(file.descriptor) != 0 || refused)
+    if (file.inMemory) {
+        file.inMemory = false;
+        file.memory.clear();
+        if (refused)
+            file.failed = true;
+        return !file.failed;
+    }
+    if (!finishWriting(file.descriptor, file.rename, !file.failed && !refused))
         file.failed = true;
     file.descriptor = -1;
     return !file.failed;
@@ -129,19 +261,34 @@ bool closeText(TextFile &file) {
         return false;
     const bool drained = drain(file);
     const bool refused = injectedFault();
-    if (::close(file.descriptor) != 0 || refused || !drained)
+    if (!finishWriting(file.descriptor, file.rename, !file.failed && !refused && drained))
         file.failed = true;
     file.descriptor = -1;
     return !file.failed;
 }
 
+void abandonText(TextFile &file) {
+    // A stream cannot take back what it was sent: it gets the rest too, whole.
+    if (file.descriptor >= 0 && file.rename.temporary.empty())
+        drain(file);
+    if (file.descriptor >= 0)
+        finishWriting(file.descriptor, file.rename, false);
+    file.descriptor = -1;
+    file.buffer.clear();
+}
+
 void seekFile(ByteFile &file, std::uint32_t position) {
-    if (injectedFault() || file.descriptor < 0 ||
-        ::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0)
+    if (injectedFault() || !isOpen(file))
+        file.failed = true;
+    else if (file.inMemory)
+        file.memoryPosition = position;
+    else if (::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0)
         file.failed = true;
 }
 
 std::uint32_t filePosition(ByteFile &file) {
+    if (file.inMemory)
+        return file.memoryPosition;
     if (file.descriptor < 0)
         return 0;
     const off_t position = ::lseek(file.descriptor, 0, SEEK_CUR);
@@ -151,8 +298,15 @@ std::uint32_t filePosition(ByteFile &file) {
 std::size_t readBytes(ByteFile &file, void *destination, std::size_t count) {
     auto *bytes = static_cast<std::uint8_t *>(destination);
     std::size_t got = 0;
-    bool failed = injectedFault() || file.descriptor < 0;
-    while (!failed && got < count) {
+    bool failed = injectedFault() || !isOpen(file);
+    if (!failed && file.inMemory) {
+        const std::size_t size = file.memory.size();
+        const std::size_t at = std::min<std::size_t>(file.memoryPosition, size);
+        got = std::min(count, size - at);
+        std::copy_n(file.memory.begin() + static_cast<std::ptrdiff_t>(at), got, bytes);
+        file.memoryPosition = static_cast<std::uint32_t>(at + got);
+    }
+    while (!failed && !file.inMemory && got < count) {
         const ssize_t n = ::read(file.descriptor, bytes + got, count - got);
         if (n < 0 && errno == EINTR)
             continue;
@@ -201,25 +355,6 @@ void writeAsmText(TextSink &sink, std::string_view text) {
         writeText(*sink.file, text);
     else
         sink.memory += text;
-}
-
-std::string completeFileName(std::string_view text, std::string_view defaultExtension) {
-    const std::size_t separator = text.find_last_of("\\:/");
-    const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
-    std::string result(text);
-    if (text.find('.', nameStart) == std::string_view::npos)
-        result += defaultExtension;
-    return result;
-}
-
-std::string completeInputFileName(std::string_view text, std::string_view defaultExtension) {
-    std::string completed = completeFileName(text, defaultExtension);
-    if (completed.size() == text.size() || fileExists(completed))
-        return completed;
-    std::string lower(text);
-    for (char c : defaultExtension)
-        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return fileExists(lower) ? lower : completed;
 }
 
 } // namespace warbler

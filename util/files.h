@@ -3,6 +3,11 @@
 // run, and the file's close reports whether everything since the open succeeded. So a
 // sequence of file operations (loading the module, a conversion, an options file) has one
 // outcome per file, and one message at its end.
+//
+// A file is read only when it is a regular file: a FIFO, a device or a directory would block
+// the program or give no module. A file is written to a temporary file beside it, which its
+// close renames over the name only when everything succeeded; so an existing file is replaced
+// by a complete one or not at all. An existing device or FIFO is written as a stream.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +18,22 @@
 
 namespace warbler {
 
-// An untyped byte file: reads, writes and seeks in single bytes, 32-bit positions.
+// What a close does with a file written through a temporary one.
+struct PendingRename {
+    std::string temporary; // empty: the file is written in place (a stream, or not written)
+    std::string target;    // the name it takes at the close
+};
+
+// An untyped byte file: reads, writes and seeks in single bytes, 32-bit positions. It is a
+// descriptor, or bytes in memory (a module read from standard input).
 struct ByteFile {
     int descriptor = -1;
     bool failed = false; // some operation since the open failed; kept after the close
+    int openError = 0;   // why the last open failed: an errno value, or notRegularFile
+    PendingRename rename;
+    bool inMemory = false;
+    std::vector<std::uint8_t> memory;
+    std::uint32_t memoryPosition = 0;
     ByteFile() = default;
     ByteFile(const ByteFile &) = delete;
     ByteFile &operator=(const ByteFile &) = delete;
@@ -28,6 +45,8 @@ struct ByteFile {
 struct TextFile {
     int descriptor = -1;
     bool failed = false; // some operation since the open failed; kept after the close
+    int openError = 0;   // why the last open failed: an errno value, or notRegularFile
+    PendingRename rename;
     std::vector<char> buffer;
     TextFile() = default;
     TextFile(const TextFile &) = delete;
@@ -35,21 +54,73 @@ struct TextFile {
     ~TextFile();
 };
 
-// The open operations report only their own outcome: each starts the file with no failure
-// recorded, whatever an earlier use of it left. An empty name, or one longer than 255
-// characters, never opens.
+// The openError of a file that exists but is neither a regular file nor a directory.
+inline constexpr int notRegularFile = -1;
+
+// The reason for an openError, as a command line shows it ("No such file or directory").
+std::string openFailureReason(int openError);
+
+// True when a file of that name exists and is not a directory, whether or not it can be
+// read: the file system decides, not an open.
 bool fileExists(std::string_view name);
-// True when both names exist and lead to the same file (through links too): an output must
+
+// What a name leads to in the file system (through links).
+enum class FileKind { none, regular, directory, other };
+FileKind fileKind(std::string_view name);
+
+// A regular file's device and inode; `known` is false for anything else.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+FileIdentity nameIdentity(std::string_view name);
+FileIdentity descriptorIdentity(int descriptor);
+
+// True when the name leads to the pipe, socket or regular file that the open descriptor is:
+// "/dev/stdout" and the like name the program's own standard output. A device shared with
+// it (a terminal, /dev/null) does not count: what is written to either mixes there anyway.
+bool namesDescriptor(std::string_view name, int descriptor);
+
+// True when both names lead to the same regular file (through links too): an output must
 // never be the module it is made from.
 bool isSameFile(std::string_view first, std::string_view second);
+
+// The open operations report only their own outcome: each starts the file with no failure
+// recorded, whatever an earlier use of it left. An empty name, or one longer than 255
+// characters, never opens. openRead opens only a regular file, and never blocks.
+// createWrite never blocks either.
 bool openRead(ByteFile &file, std::string_view name);
 bool createWrite(ByteFile &file, std::string_view name);
-bool createText(TextFile &file, std::string_view name);
+
+// What createText does with a FIFO that no program reads yet: refuse it at once (a screen
+// must not hang), or wait for its reader as a command in a pipeline does.
+enum class FifoWriting { refuseWithoutReader, waitForReader };
+bool createText(TextFile &file, std::string_view name,
+                FifoWriting fifo = FifoWriting::refuseWithoutReader);
+
+// A byte file for reading that holds `bytes`, position 0.
+void openMemory(ByteFile &file, std::vector<std::uint8_t> bytes);
+
+// A text file that writes into the open descriptor (standard output, 1) as a stream; its
+// close leaves that descriptor open. False when the descriptor is not open.
+bool openTextStream(TextFile &file, int descriptor);
+
+// Reads what the descriptor delivers up to its end; keeps the first `keepBytes` and drops
+// the rest. False, with the errno value in `error`, when a read fails.
+bool readWhole(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes, int &error);
 
 // Closes the file (a text file is emptied into the device first). True when the file was
-// open and every operation since its open succeeded, the close included.
+// open and every operation since its open succeeded, the close included; only then does a
+// file written through a temporary one take its name, otherwise the temporary one is
+// removed and what had that name stays as it was.
 bool closeFile(ByteFile &file);
 bool closeText(TextFile &file);
+
+// Closes a text file without giving it its name: nothing written reaches the name. A stream
+// gets what was written, as it cannot take back what it was sent before.
+void abandonText(TextFile &file);
 
 // Byte file operations; a failure marks the file. A read that delivers fewer bytes than
 // asked for fails; the bytes it did deliver are in the buffer, the rest is zero, and it

@@ -1,4 +1,5 @@
-// A whole run of the interactive program on the in-memory console, and what it showed.
+// A whole run of the interactive program on the in-memory console, driven by scripted keys,
+// with the pictures it showed to check afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +13,7 @@
 
 namespace warbler {
 
-// A whole run on the in-memory console with scripted keys, from a console that shows a
-// pattern of its own, which quitting must put back.
+// A whole run on the in-memory console with the keys of `script`.
 struct ScriptedRun : ::testing::Test {
     testing::ScratchDir dir;
     ScreenBuffer before;

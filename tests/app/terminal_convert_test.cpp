@@ -123,7 +123,7 @@ TEST_F(WarblerSession, ConversionFailuresShowTheirMessage) {
     terminal.press("Enter");
     closeStatistics();
 
-    // The module has gone since it was loaded: the output file is left empty.
+    // The module has gone since it was loaded: no output file is left.
     std::filesystem::remove(dir.file("song.mod"));
     convertTo("gone");
     ASSERT_TRUE(terminal.waitForRow(9, "Error message")) << terminal.dump();
@@ -131,8 +131,7 @@ TEST_F(WarblerSession, ConversionFailuresShowTheirMessage) {
     EXPECT_EQ(terminal.rows()[12], errorRow("song.mod"));
     terminal.press("Enter");
     expectControlCenter();
-    EXPECT_TRUE(std::filesystem::exists(dir.file("gone.ASM")));
-    EXPECT_EQ(std::filesystem::file_size(dir.file("gone.ASM")), 0u);
+    EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"full.ASM"});
     quit();
 }
 

@@ -1,38 +1,16 @@
 // The batch converter as a build script runs it: arguments, output, messages, exit status.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
+#include "cli_run.h"
 #include "fixtures.h"
 
 namespace warbler {
 namespace {
 
+using testing::CliRun;
+using testing::convert;
 using testing::ScratchDir;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs warbler-convert in `dir` with the shell words `args` (the caller quotes them).
-CliRun convert(const ScratchDir &dir, const std::string &args,
-               const std::string &environment = "") {
-    const std::string command = "cd '" + dir.path.string() + "' && " + environment + " '" +
-                                testing::binaryDir() + "/app/warbler-convert' " + args +
-                                " >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = testing::readText(dir.file("stdout.txt"));
-    run.err = testing::readText(dir.file("stderr.txt"));
-    return run;
-}
-
-void writeSong(const ScratchDir &dir, const std::string &name, const modbuild::Song &song) {
-    testing::writeFile(dir.file(name), modbuild::build(song));
-}
+using testing::writeSong;
 
 TEST(ConvertCli, ConvertsAndPrintsTheStatistics) {
     ScratchDir dir;
@@ -97,12 +75,14 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
         const char *err;
     } cases[] = {
         {"missing", 3,
-         "warbler-convert: Couldn't open inputfile:\nwarbler-convert: \"missing.MOD\"\n"},
+         "warbler-convert: Couldn't open inputfile:\nwarbler-convert: \"missing.MOD\"\n"
+         "warbler-convert: No such file or directory\n"},
         {"short", 3, "warbler-convert: Inputfile is corrupt.\n"},
         {"tag.MOD", 3,
          "warbler-convert: Unknown or not supported MOD Tag.\nwarbler-convert: (\"m.k.\")\n"},
         {"-c none song", 4,
-         "warbler-convert: Couldn't open config file:\nwarbler-convert: none.CFG\n"},
+         "warbler-convert: Couldn't open config file:\nwarbler-convert: none.CFG\n"
+         "warbler-convert: No such file or directory\n"},
         {"-c cut.CFG song", 4,
          "warbler-convert: There was an error while creating the config file.\n"},
         {"-c new song", 4,
@@ -113,7 +93,8 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
         {"-o full.ASM song", 1,
          "warbler-convert: There was an error while creating the output file.\n"},
         {"-o /nonexistent/x song", 1,
-         "warbler-convert: Couldn't open output file:\nwarbler-convert: \"/nonexistent/x.ASM\"\n"},
+         "warbler-convert: Couldn't open output file:\nwarbler-convert: \"/nonexistent/x.ASM\"\n"
+         "warbler-convert: No such file or directory\n"},
         {"-o song.MOD song", 2,
          "warbler-convert: The output file would be the module file itself:\nwarbler-convert: "
          "\"song.MOD\"\n"},
@@ -132,27 +113,30 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     writeSong(dir, "zero.MOD", zeroTag);
     const CliRun zero = convert(dir, "zero");
     EXPECT_EQ(zero.status, 3);
-    const std::string zeroMessage = "warbler-convert: Unknown or not supported MOD Tag.\n"
-                                    "warbler-convert: (\"M" +
-                                    std::string(1, '\0') + "K.\")\n";
-    EXPECT_EQ(zero.err, zeroMessage) << "a zero byte in the tag is part of the message";
+    EXPECT_EQ(zero.err, "warbler-convert: Unknown or not supported MOD Tag.\n"
+                        "warbler-convert: (\"M\\x00K.\")\n")
+        << "a zero byte in the tag is shown, as an escape";
     EXPECT_EQ(testing::readFile(dir.file("song.MOD")), modbuild::build(testing::smallSong()));
 }
 
 TEST(ConvertCli, AModuleThatEndsBeforeItsPatternsLoadsButFailsToConvert) {
     // Without samples nothing past the header is read at start-up; the patterns are missing.
+    // The conversion runs to its end, and the output it would replace stays as it was.
     ScratchDir dir;
     std::vector<std::uint8_t> bytes = modbuild::build(testing::smallSong());
     for (std::size_t i = 0; i < 31; ++i)
         bytes[42 + 30 * i] = bytes[43 + 30 * i] = 0;
     bytes.resize(1084 + 1024 + 100); // the second pattern is cut short
     testing::writeFile(dir.file("cut.MOD"), bytes);
+    testing::writeFile(dir.file("cut.ASM"), {'o', 'l', 'd'});
     const CliRun run = convert(dir, "cut");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "warbler-convert: There was an error while creating the output file.\n");
-    const std::string text = testing::readText(dir.file("cut.ASM"));
-    EXPECT_NE(text.find("; Pattern 1:\r\n.dw "), std::string::npos);
-    EXPECT_TRUE(text.ends_with(".end\r\n")) << "the file is still written to its end";
+    EXPECT_EQ(testing::readText(dir.file("cut.ASM")), "old");
+    const CliRun streamed = convert(dir, "-o - cut");
+    EXPECT_EQ(streamed.status, 1);
+    EXPECT_NE(streamed.out.find("; Pattern 1:\r\n.dw "), std::string::npos);
+    EXPECT_TRUE(streamed.out.ends_with(".end\r\n")) << "the text is still written to its end";
 }
 
 TEST(ConvertCli, UsageErrorsAndInformation) {
@@ -168,7 +152,9 @@ TEST(ConvertCli, UsageErrorsAndInformation) {
     EXPECT_EQ(version.out, "Warbler V1.8 by the Warbler team\n");
     const CliRun help = convert(dir, "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: warbler-convert [-o FILE] [-c FILE] [-q] MODULE\n", 0), 0u);
+    EXPECT_EQ(
+        help.out.rfind("Usage: warbler-convert [-o FILE] [-c FILE] [--name NAME] [-q] MODULE\n", 0),
+        0u);
 }
 
 TEST(ConvertCli, SongOnlyForAGameAndItsUsageErrors) {

@@ -1,6 +1,7 @@
 // Shared test fixtures: a scratch folder, whole-file reads and writes, and a small song.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <vector>
 
 #include "tools/mod_builder.h"
@@ -52,6 +55,35 @@ inline std::vector<std::uint8_t> readFile(const std::string &name) {
 inline std::string readText(const std::string &name) {
     const std::vector<std::uint8_t> bytes = readFile(name);
     return {bytes.begin(), bytes.end()};
+}
+
+// The song as a module file in the folder.
+inline void writeSong(const ScratchDir &dir, const std::string &name, const modbuild::Song &song) {
+    writeFile(dir.file(name), modbuild::build(song));
+}
+
+// A UNIX socket bound at `name`, as its descriptor: it exists, but no open() of it
+// succeeds, not even for root.
+inline int bindSocket(const std::string &name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "cannot bind a socket at %s: %s\n", name.c_str(),
+                     std::strerror(errno));
+        std::abort();
+    }
+    return fd;
+}
+
+// The names in the folder, sorted: what a test left there, temporary files included.
+inline std::vector<std::string> folderEntries(const ScratchDir &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Two patterns with a few notes of a looping and a one-shot sample, and a full 20-byte name.

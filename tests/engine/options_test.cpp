@@ -175,15 +175,22 @@ TEST(OptionsFile, FailedWritesAreReportedAndMessagesAreExact) {
     EXPECT_EQ(saveOptionsFile("/dev/full", defaults()), OptionsSaveResult::writeFailed);
     EXPECT_EQ(saveOptionsFile("/nonexistent-dir/x.CFG", defaults()),
               OptionsSaveResult::cannotCreate);
+    // A failed save leaves what had the name as it was, and no file of its own.
     ScratchDir dir;
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    testing::writeFile(dir.file("f.CFG"), old);
     ioFaultPlan = {5, 0}; // the fourth field write
     EXPECT_EQ(saveOptionsFile(dir.file("f.CFG"), defaults()), OptionsSaveResult::writeFailed);
+    EXPECT_EQ(ioFaultPlan.performed, 12u) << "later writes and the close still run";
     ioFaultPlan = {};
-    EXPECT_EQ(testing::readFile(dir.file("f.CFG")).size(), 586u - 128u) << "later writes still run";
+    EXPECT_EQ(testing::readFile(dir.file("f.CFG")), old);
     ioFaultPlan = {12, 0}; // the close, after the header block and the ten fields
     EXPECT_EQ(saveOptionsFile(dir.file("c.CFG"), defaults()), OptionsSaveResult::writeFailed);
     ioFaultPlan = {};
-    EXPECT_EQ(testing::readFile(dir.file("c.CFG")).size(), 586u);
+    EXPECT_EQ(testing::folderEntries(dir), std::vector<std::string>{"f.CFG"});
+    EXPECT_EQ(saveOptionsFile(dir.file("f.CFG"), defaults()), OptionsSaveResult::ok);
+    EXPECT_EQ(testing::readFile(dir.file("f.CFG")).size(), 586u);
+    EXPECT_EQ(testing::folderEntries(dir), std::vector<std::string>{"f.CFG"});
 
     const MessageLines open = optionsLoadMessage(OptionsLoadResult::cannotOpen, "A.CFG");
     EXPECT_EQ(open.first, "Couldn't open config file:");

@@ -3,6 +3,7 @@
 #include <limits>
 #include <sstream>
 
+#include "asm_lines.h"
 #include "core/conversion.h"
 #include "core/song_data.h"
 #include "fixtures.h"
@@ -17,6 +18,7 @@ struct Converted {
     ConversionState state;
     Module module;
     bool failed = false;
+    std::vector<std::string> files; // the folder's names afterwards
 };
 
 // Loads the song and converts it with the options as `adjust` leaves them.
@@ -39,26 +41,12 @@ Converted convertSong(const modbuild::Song &song, Adjust adjust, CalendarDate da
     c.state = runConversion(out, moduleFile, c.module, options, date, {});
     c.failed = !closeConversionFiles(asmFile, moduleFile);
     c.text = testing::readText(dir.file("song.ASM"));
+    c.files = testing::folderEntries(dir);
     return c;
 }
 
 Converted convertSong(const modbuild::Song &song) {
     return convertSong(song, [](OptionSet &) {});
-}
-
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
-    return lines;
-}
-
-// The index of the first line equal to `line`, or -1.
-long lineIndex(const std::vector<std::string> &lines, std::string_view line) {
-    const auto it = std::find(lines.begin(), lines.end(), line);
-    return it == lines.end() ? -1 : it - lines.begin();
 }
 
 // The 129 order entries of the 17 ".db" lines after the label.
@@ -288,33 +276,47 @@ TEST(AssemblyFile, WholeFilesMatchTheGoldenCopies) {
     }
 }
 
-TEST(AssemblyFile, FailedWritesStillRunToTheEnd) {
-    // Make one write in the middle fail: the rest is still written and the flag is set.
-    const Converted out = convertSong(testing::smallSong(), [](OptionSet &) {
-        ioFaultPlan = {40, 0};
-    });
-    ioFaultPlan = {};
-    EXPECT_TRUE(out.failed);
-    EXPECT_NE(out.text.find(".end\r\n"), std::string::npos);
-    EXPECT_FALSE(convertSong(testing::smallSong()).failed);
-}
-
-TEST(AssemblyFile, ARefusedCloseOfTheOutputFailsTheConversion) {
-    // The last operation of a conversion is the close of the assembly file; the one before
-    // it closes the module, which was only read and so cannot lose anything.
+// The number of file operations of a whole conversion (the module's reads, the writes and
+// both closes), counted by a fault plan that never fires.
+std::uint64_t conversionOperations() {
     convertSong(testing::smallSong(), [](OptionSet &) {
         ioFaultPlan = {std::numeric_limits<std::uint64_t>::max(), 0};
     });
     const std::uint64_t operations = ioFaultPlan.performed;
     ioFaultPlan = {};
+    return operations;
+}
+
+TEST(AssemblyFile, FailedWritesStillRunToTheEndAndLeaveNoFile) {
+    // One write in the middle fails: every later operation still runs, the conversion
+    // fails, and nothing takes the output's name.
+    const std::uint64_t operations = conversionOperations();
+    const Converted out = convertSong(testing::smallSong(), [](OptionSet &) {
+        ioFaultPlan = {40, 0};
+    });
+    EXPECT_EQ(ioFaultPlan.performed, operations);
+    ioFaultPlan = {};
+    EXPECT_TRUE(out.failed);
+    EXPECT_EQ(out.files, std::vector<std::string>{"song.mod"});
+    const Converted whole = convertSong(testing::smallSong());
+    EXPECT_FALSE(whole.failed);
+    EXPECT_NE(whole.text.find(".end\r\n"), std::string::npos);
+    EXPECT_EQ(whole.files, (std::vector<std::string>{"song.ASM", "song.mod"}));
+}
+
+TEST(AssemblyFile, ARefusedCloseOfTheOutputFailsTheConversion) {
+    // The last operation of a conversion is the close of the assembly file; the one before
+    // it closes the module, which was only read and so cannot lose anything.
+    const std::uint64_t operations = conversionOperations();
     const std::string whole = convertSong(testing::smallSong()).text;
     for (const std::uint64_t failAt : {operations, operations - 1}) {
         const Converted out = convertSong(testing::smallSong(), [&](OptionSet &) {
             ioFaultPlan = {failAt, 0};
         });
         ioFaultPlan = {};
-        EXPECT_EQ(out.failed, failAt == operations) << failAt;
-        EXPECT_EQ(out.text, whole) << "everything was written all the same";
+        const bool closeRefused = failAt == operations;
+        EXPECT_EQ(out.failed, closeRefused) << failAt;
+        EXPECT_EQ(out.text, closeRefused ? "" : whole) << failAt;
     }
 }
 

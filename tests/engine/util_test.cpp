@@ -116,13 +116,18 @@ TEST(Files, AFailureMarksTheFileLaterOperationsStillRunAndTheCloseReportsIt) {
     EXPECT_FALSE(file.failed);
     EXPECT_TRUE(closeFile(file));
 
-    // The close itself can fail; the file is closed all the same.
+    // The close itself can fail; the file is closed all the same, and what was written
+    // does not take the name.
     ASSERT_TRUE(createWrite(file, dir.file("b")));
     writeBytes(file, "xy", 2);
     ioFaultPlan = {1, 0};
     EXPECT_FALSE(closeFile(file));
     ioFaultPlan = {};
     EXPECT_EQ(file.descriptor, -1);
+    EXPECT_EQ(testing::folderEntries(dir), std::vector<std::string>{"a"});
+    ASSERT_TRUE(createWrite(file, dir.file("b")));
+    writeBytes(file, "xy", 2);
+    EXPECT_TRUE(closeFile(file));
     EXPECT_EQ(testing::readText(dir.file("b")), "xy");
 }
 
@@ -155,21 +160,23 @@ TEST(Files, TextFileCloseReportsEveryFailure) {
     EXPECT_FALSE(closeText(file));
 
     // A refused write, and a refused close, each make the close report a failure; the
-    // writes after a refused one still reach the file.
-    struct Case {
-        std::uint64_t failAt;
-        std::string kept;
-    } cases[] = {{1, "b"}, {2, "a"}, {3, "ab"}, {0, "ab"}};
-    for (const Case &c : cases) {
+    // writes after a refused one still run, and the file that had the name stays whole.
+    testing::writeFile(dir.file("t.ASM"), {'o', 'l', 'd'});
+    for (const std::uint64_t failAt : {1, 2, 3}) {
         ASSERT_TRUE(createText(file, dir.file("t.ASM")));
-        ioFaultPlan = {c.failAt, 0};
+        ioFaultPlan = {failAt, 0};
         writeText(file, "a");
         writeText(file, "b");
-        const bool closed = closeText(file);
+        EXPECT_FALSE(closeText(file)) << failAt;
+        EXPECT_EQ(ioFaultPlan.performed, 3u) << failAt;
         ioFaultPlan = {};
-        EXPECT_EQ(closed, c.failAt == 0) << c.failAt;
-        EXPECT_EQ(testing::readText(dir.file("t.ASM")), c.kept) << c.failAt;
+        EXPECT_EQ(testing::readText(dir.file("t.ASM")), "old") << failAt;
     }
+    ASSERT_TRUE(createText(file, dir.file("t.ASM")));
+    writeText(file, "ab");
+    EXPECT_TRUE(closeText(file));
+    EXPECT_EQ(testing::readText(dir.file("t.ASM")), "ab");
+    EXPECT_EQ(testing::folderEntries(dir), std::vector<std::string>{"t.ASM"});
 }
 
 } // namespace

@@ -44,10 +44,6 @@ modbuild::Song song(std::uint8_t positions, std::uint8_t restart, std::uint8_t s
     return s;
 }
 
-void writeSong(const ScratchDir &dir, const std::string &name, const modbuild::Song &s) {
-    testing::writeFile(dir.file(name), modbuild::build(s));
-}
-
 std::uint64_t wavSamples(const std::vector<std::uint8_t> &wav) {
     return wav.size() < 44 ? 0 : readLe32(wav.data(), 40) / 4;
 }

@@ -1,0 +1,35 @@
+// What every command-line program shares: messages on standard error that a name or a tag
+// from a file cannot turn into terminal commands, the usage errors, and the final check of
+// standard output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace warbler {
+
+// The exit status of a usage error.
+inline constexpr int usageErrorStatus = 2;
+
+// `bytes` as a message shows them: printable ASCII, and UTF-8 sequences of printable
+// characters (U+00A0 and above), as they are; every other byte as "\x" and two lower-case
+// hexadecimal digits ("\x1b" for ESC), so no byte of a message controls the terminal.
+std::string printableText(std::string_view bytes);
+
+// Writes "<program>: <line>" and a line end to standard error, the line in printable form.
+void sayError(std::string_view program, std::string_view line);
+
+// Reports a usage problem and the hint to --help; returns usageErrorStatus.
+int usageError(std::string_view program, std::string_view problem);
+
+// The usage check of a name from the command line: 0 when `name` is not empty, otherwise
+// reports that the name given for `what` ("MODULE", "-o") is empty and returns
+// usageErrorStatus.
+int checkNameGiven(std::string_view program, std::string_view what, std::string_view name);
+
+// The end of every program: flushes standard output and returns `status`; when the flush
+// or an earlier write to it failed, reports that and returns 1 (or `status` when that is
+// already a failure).
+int finishStandardOutput(std::string_view program, int status);
+
+} // namespace warbler
