@@ -12,9 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <vector>
 
 #include "tools/mod_builder.h"
