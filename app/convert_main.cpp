@@ -10,6 +10,7 @@
 #include "core/conversion.h"
 #include "options/options_file.h"
 #include "util/files.h"
+#include "util/process.h"
 
 using namespace warbler;
 
@@ -135,6 +136,7 @@ OptionSet options;
 } // namespace
 
 int main(int argc, char **argv) {
+    warbler::ignoreFileSizeSignal();
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;

@@ -5,6 +5,7 @@
 
 #include "app/program.h"
 #include "core/asm_writer.h"
+#include "util/process.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr std::string_view usageText =
 } // namespace
 
 int main(int argc, char **argv) {
+    warbler::ignoreFileSizeSignal();
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") {
         std::fwrite(usageText.data(), 1, usageText.size(), stdout);

@@ -10,6 +10,7 @@
 #include "core/vgm.h"
 #include "options/options_file.h"
 #include "tools/wav_render.h"
+#include "util/process.h"
 
 using namespace warbler;
 
@@ -59,6 +60,7 @@ OptionSet options;
 } // namespace
 
 int main(int argc, char **argv) {
+    warbler::ignoreFileSizeSignal();
     std::string moduleArg, optionsArg, vgmName, wavName;
     long seconds = 180;
     for (int i = 1; i < argc; ++i) {
