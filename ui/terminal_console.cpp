@@ -64,14 +64,16 @@ void drawCell(int y, int x, Cell cell) {
     const int foreground = cell.attribute & 15;
     int background = cell.attribute >> 4;
     wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.character)), 0};
+    attr_t attributes = brightForegroundNeedsBold(foreground, COLORS) ? A_BOLD : A_NORMAL;
     // A full block is a cell of solid foreground colour; drawn as a blank on that colour
     // it looks the same, needs no font support and lets runs of it travel as erases.
     if (cell.character == 0xDB) {
         text[0] = L' ';
         background = foreground;
+        attributes = A_NORMAL;
     }
     cchar_t shown;
-    setcchar(&shown, text, A_NORMAL, colorPair(foreground, background), nullptr);
+    setcchar(&shown, text, attributes, colorPair(foreground, background), nullptr);
     mvadd_wch(y, x, &shown);
 }
 

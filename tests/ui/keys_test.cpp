@@ -125,7 +125,7 @@ TEST(TerminalColors, PcPaletteInTerminalNumbers) {
         {5, 127, 5, 5},
         {6, 130, 3, 3},
         {7, 248, 7, 7},
-        // the bright half; with 8 colours it folds onto the normal half
+        // the bright half; with 8 colours it folds onto the normal half, in bold as a foreground
         {8, 240, 8, 0},
         {9, 63, 12, 4},
         {10, 83, 10, 2},
@@ -142,6 +142,9 @@ TEST(TerminalColors, PcPaletteInTerminalNumbers) {
         EXPECT_EQ(terminalColorIndex(c.pcColor, 88), c.with16);
         EXPECT_EQ(terminalColorIndex(c.pcColor, 16), c.with16);
         EXPECT_EQ(terminalColorIndex(c.pcColor, 8), c.with8);
+        EXPECT_EQ(brightForegroundNeedsBold(c.pcColor, 8), c.pcColor >= 8);
+        EXPECT_FALSE(brightForegroundNeedsBold(c.pcColor, 16));
+        EXPECT_FALSE(brightForegroundNeedsBold(c.pcColor, 256));
     }
 }
 
