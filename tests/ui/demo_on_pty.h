@@ -89,7 +89,11 @@ struct ListOnTerminal {
                 char signal;
                 if (::read(ready, &signal, 1) != 1)
                     return false;
-                drain(); // all output was written before the signal
+                // All output was written before the signal, but the pseudo-terminal hands it
+                // on a moment later: it has all arrived once the terminal has been quiet.
+                pollfd output{terminal, POLLIN, 0};
+                while (::poll(&output, 1, 20) > 0 && drain())
+                    ;
                 return true;
             }
             if (fds[1].revents & POLLHUP)
@@ -114,7 +118,6 @@ struct ListOnTerminal {
 
     // Types `keyBytes`; true when the demo took the key and waits for the next one.
     bool press(const std::string &keyBytes) {
-        received.clear();
         if (::write(terminal, keyBytes.data(), keyBytes.size()) !=
             static_cast<ssize_t>(keyBytes.size()))
             return false;

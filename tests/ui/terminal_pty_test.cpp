@@ -23,6 +23,7 @@ namespace {
 
 // The bytes the terminal received for one key.
 std::size_t bytesFor(ListOnTerminal &list, const std::string &keyBytes) {
+    list.received.clear();
     EXPECT_TRUE(list.press(keyBytes));
     return list.received.size();
 }
