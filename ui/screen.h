@@ -2,6 +2,7 @@
 // and one colour, raised frames, and titled windows that save and restore the whole screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,10 @@ void drawFrameFilled(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uin
 
 SavedScreen saveScreen();
 void restoreScreen(SavedScreen &saved); // gives the copy back and frees it
+
+// Screen copies taken by saveScreen (openWindow too) and not yet given back by restoreScreen
+// (closeWindow): 0 whenever every window opened has been closed.
+std::size_t screenCopiesOut();
 
 void openWindow(Window &window);
 void closeWindow(Window &window);

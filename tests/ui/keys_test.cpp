@@ -33,6 +33,24 @@ TEST_F(WaitKeyTest, AProgramWaitingBeyondTheScriptStopsWithAMessage) {
     EXPECT_DEATH(waitKey(), "the program waits for a key but the key script is used up");
 }
 
+TEST_F(WaitKeyTest, AHandlerEndsTheRunWithItsClosingKeysWhenTheScriptIsUsedUp) {
+    int calls = 0;
+    onScriptUsedUp([&calls] {
+        if (++calls == 1)
+            scriptKeys({pressEscape, pressEnter});
+    });
+    scriptKeys({'a'});
+    EXPECT_EQ(waitKey(), 'a');
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(waitKey(), keyEscape);
+    EXPECT_EQ(waitKey(), keyEnter);
+    EXPECT_EQ(calls, 1);
+    // A program that goes on waiting after the closing keys still stops.
+    EXPECT_DEATH(waitKey(), "the program waits for a key but the key script is used up");
+    resetMemoryConsole();
+    EXPECT_DEATH(consoleReadKey(), "the key script is used up"); // the handler is gone
+}
+
 KeyCodes none() {
     return {};
 }
