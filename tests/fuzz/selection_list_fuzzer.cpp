@@ -234,7 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             "nothing outside the frame changes");
     require(framed.at(shape.x, shape.top) == Cell{0xDA, 0x7F} &&
                 framed.at(shape.x + shape.width + 3, shape.top) == Cell{0xBF, 0x78} &&
-                framed.at(shape.x, shape.top + shape.rows + 1) == Cell{0xC0, 0x78},
+                framed.at(shape.x, shape.top + shape.rows + 1) == Cell{0xC0, 0x78} &&
+                framed.at(shape.x + shape.width + 3, shape.top + shape.rows + 1) ==
+                    Cell{0xD9, 0x78},
             "the frame has its corners");
     std::size_t used = 0;
     while (!model.ended) {
