@@ -23,6 +23,9 @@
 
 namespace warbler {
 
+// Down as the terminal sends it in the application mode ncurses turns on.
+inline const std::string downKey = "\x1bOB";
+
 // Environment variables set for the demo, besides TERM and LC_ALL.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 

@@ -28,8 +28,6 @@ std::size_t bytesFor(ListOnTerminal &list, const std::string &keyBytes) {
     return list.received.size();
 }
 
-const std::string down = "\x1bOB"; // the cursor key in the application mode ncurses turns on
-
 void report(const char *what, std::size_t bytes) {
     std::printf("%-48s %6zu bytes\n", what, bytes);
     ::testing::Test::RecordProperty(what, static_cast<int>(bytes));
@@ -60,7 +58,7 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
         for (const Stretch &stretch : stretches) {
             std::size_t largest = 0;
             for (int entry = stretch.firstEntry; entry <= stretch.lastEntry; ++entry) {
-                const std::size_t bytes = bytesFor(list, down);
+                const std::size_t bytes = bytesFor(list, downKey);
                 largest = std::max(largest, bytes);
                 EXPECT_LT(bytes, stretch.limit) << "Down to entry " << entry;
             }
