@@ -14,6 +14,7 @@
 #include "rom/image_build.h"
 #include "util/file_io.h"
 #include "util/files.h"
+#include "util/process.h"
 #include "util/version.h"
 
 using namespace warbler;
@@ -175,6 +176,7 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
 } // namespace
 
 int main(int argc, char **argv) {
+    ignoreFileSizeSignal();
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;

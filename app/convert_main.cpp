@@ -19,6 +19,7 @@
 #include "options/options_file.h"
 #include "util/command_line.h"
 #include "util/files.h"
+#include "util/process.h"
 #include "util/text.h"
 
 using namespace warbler;
@@ -210,6 +211,7 @@ int convert(const ConvertArguments &args) {
 } // namespace
 
 int main(int argc, char **argv) {
+    ignoreFileSizeSignal();
     ConvertArguments args;
     int status = parseConvertArguments(argc, argv, args);
     if (status < 0)

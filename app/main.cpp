@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/session.h"
 #include "util/command_line.h"
+#include "util/process.h"
 #include "util/version.h"
 
 namespace {
@@ -32,6 +33,7 @@ void print(std::string_view text) {
 } // namespace
 
 int main(int argc, char **argv) {
+    warbler::ignoreFileSizeSignal();
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") {
         print(usageText);

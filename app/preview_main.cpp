@@ -15,6 +15,7 @@
 #include "audio/song_block.h"
 #include "options/options_file.h"
 #include "util/files.h"
+#include "util/process.h"
 
 using namespace warbler;
 
@@ -177,6 +178,7 @@ OptionSet options;
 } // namespace
 
 int main(int argc, char **argv) {
+    ignoreFileSizeSignal();
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 #include "ui/cp437.h"
 
@@ -20,6 +21,7 @@ struct MemoryConsole {
     std::deque<std::uint8_t> waiting;
     ConsoleCursor cursor;
     std::vector<PresentedPicture> pictures;
+    std::function<void()> scriptUsedUp;
 };
 
 MemoryConsole console;
@@ -46,7 +48,12 @@ char hexDigit(int value) {
 } // namespace
 
 void resetMemoryConsole() {
+    // The pictures' room is kept: a fuzz target resets the console for each of millions of
+    // runs, and allocating it anew each time would cost more than the run.
+    std::vector<PresentedPicture> pictures = std::move(console.pictures);
+    pictures.clear();
     console = MemoryConsole{};
+    console.pictures = std::move(pictures);
     console.content.cells.fill(Cell{' ', 7});
 }
 
@@ -71,6 +78,10 @@ void scriptKeys(std::initializer_list<ScriptedKey> keys) {
 void scriptText(std::string_view text) {
     for (char character : text)
         console.script.push_back(ScriptedKey{static_cast<std::uint8_t>(character)});
+}
+
+void onScriptUsedUp(std::function<void()> handler) {
+    console.scriptUsedUp = std::move(handler);
 }
 
 void typeAhead(std::initializer_list<ScriptedKey> keys) {
@@ -152,6 +163,8 @@ void consoleShowCursor(bool visible) {
 std::uint8_t consoleReadKey() {
     if (console.waiting.empty()) {
         consolePresent();
+        if (console.script.empty() && console.scriptUsedUp)
+            console.scriptUsedUp();
         if (console.script.empty()) {
             std::fputs(
                 "memory console: the program waits for a key but the key script is used up\n",

@@ -4,7 +4,8 @@
 //
 // Keys: a scripted key is pressed when the program blocks on a key read with nothing
 // waiting, one key per blocking read, so a key is never "typed ahead" unless typeAhead put
-// it there. When the program blocks and the script is used up, the console writes
+// it there. When the program blocks and the script is used up, the console asks the handler
+// set by onScriptUsedUp for more keys; without one, or when it has none, the console writes
 // "memory console: the program waits for a key but the key script is used up" on standard
 // error and aborts: a test that forgot a key fails at once instead of hanging or feeding
 // the program keys it did not ask for.
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -47,7 +49,8 @@ inline constexpr ScriptedKey pressCtrlC{keyCtrlC};
 inline constexpr ScriptedKey pressBackspace{keyBackspace};
 
 // Back to a fresh console: open allowed, blank screen (blanks in colour 7) as its content,
-// start cursor (0, 0) and colour 7, cursor hidden, no keys, no presented pictures.
+// start cursor (0, 0) and colour 7, cursor hidden, no keys, no presented pictures, no
+// handler for a used-up script.
 void resetMemoryConsole();
 
 // What consoleOpen finds: the start values and the content the console shows.
@@ -62,6 +65,13 @@ bool memoryConsoleIsOpen();
 // Appends key presses to the script; scriptText presses each character of the text.
 void scriptKeys(std::initializer_list<ScriptedKey> keys);
 void scriptText(std::string_view text);
+
+// Called when the program blocks for a key with the script used up: it scripts the keys that
+// bring the run to its end (Enter for a list, Esc for a dialog, ...), or none when it has
+// given them all, and then the console aborts as above. A key stream that runs out (a fuzz
+// input) thus ends the run cleanly, and a program that does not end on the closing keys still
+// stops. Replaces the previous handler; an empty one leaves only the abort.
+void onScriptUsedUp(std::function<void()> handler);
 
 // Puts key presses in the waiting queue now, as if typed before the next read.
 void typeAhead(std::initializer_list<ScriptedKey> keys);

@@ -34,6 +34,8 @@ constexpr std::uint8_t colorOf(std::uint8_t foreground, std::uint8_t background)
 constexpr std::uint8_t frameLight = colorOf(15, 7);
 constexpr std::uint8_t frameDark = colorOf(8, 7);
 
+std::size_t copiesOut = 0;
+
 } // namespace
 
 bool initScreen() {
@@ -124,6 +126,7 @@ void drawFrameFilled(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uin
 }
 
 SavedScreen saveScreen() {
+    ++copiesOut;
     return std::make_unique<ScreenBuffer>(screen);
 }
 
@@ -132,6 +135,11 @@ void restoreScreen(SavedScreen &saved) {
         return;
     screen = *saved;
     saved.reset();
+    --copiesOut;
+}
+
+std::size_t screenCopiesOut() {
+    return copiesOut;
 }
 
 void openWindow(Window &window) {

@@ -7,6 +7,7 @@
 // caller sets position and colour before it writes again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,9 @@ SavedScreen saveScreen();
 // Puts the copy back over the whole screen and frees it; nothing happens for an empty one.
 void restoreScreen(SavedScreen &saved);
 
+// Screen copies taken by saveScreen (openWindow too) and not yet given back by restoreScreen
+// (closeWindow): 0 whenever every window opened has been closed.
+std::size_t screenCopiesOut();
 // Saves the whole screen into the window, then paints the title bar light blue, the body
 // light grey and the title white on light blue from x1 + 1; leaves textColor at 15 on 9.
 void openWindow(Window &window);

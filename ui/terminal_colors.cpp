@@ -27,4 +27,8 @@ short terminalColorIndex(int pcColor, int terminalColors) {
     return static_cast<short>(paletteAnsi[index] & 7);
 }
 
+bool brightForegroundNeedsBold(int pcColor, int terminalColors) {
+    return terminalColors < 16 && (pcColor & 8) != 0;
+}
+
 } // namespace warbler

@@ -9,4 +9,9 @@ namespace warbler {
 // it); with 16, the ANSI equivalent; with 8, the ANSI equivalent with bright folded to normal.
 short terminalColorIndex(int pcColor, int terminalColors);
 
+// True when a terminal with `terminalColors` colours shows the PC colour as a foreground only
+// with its bold (bright) attribute: the bright colours 8-15 where the terminal has fewer than
+// 16, so that white stays apart from light grey and dark grey from black.
+bool brightForegroundNeedsBold(int pcColor, int terminalColors);
+
 } // namespace warbler

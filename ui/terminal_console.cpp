@@ -2,7 +2,6 @@
 // terminal shows, so presenting the whole grid sends only the cells that changed.
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <term.h> // after curses.h; its capability macros (lines, columns, ...) rule out those names here
 #include <termios.h>
 #include <unistd.h>
@@ -46,6 +46,8 @@ struct Terminal {
     int shownRows = -1; // the geometry last painted; a change repaints everything
     int shownColumns = -1;
     std::deque<std::uint8_t> pending; // codes of a key already read
+    sigset_t shellSignalMask{};       // as found; SIGWINCH is blocked while the terminal is ours
+    sigset_t waitSignalMask{};        // the same with SIGWINCH let through, for the key wait
 };
 
 Terminal terminal;
@@ -64,14 +66,16 @@ void drawCell(int y, int x, Cell cell) {
     const int foreground = cell.attribute & 15;
     int background = cell.attribute >> 4;
     wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.character)), 0};
+    attr_t attributes = brightForegroundNeedsBold(foreground, COLORS) ? A_BOLD : A_NORMAL;
     // A full block is a cell of solid foreground colour; drawn as a blank on that colour
     // it looks the same, needs no font support and lets runs of it travel as erases.
     if (cell.character == 0xDB) {
         text[0] = L' ';
         background = foreground;
+        attributes = A_NORMAL;
     }
     cchar_t shown;
-    setcchar(&shown, text, A_NORMAL, colorPair(foreground, background), nullptr);
+    setcchar(&shown, text, attributes, colorPair(foreground, background), nullptr);
     mvadd_wch(y, x, &shown);
 }
 
@@ -93,7 +97,16 @@ void showSizeNotice() {
     refresh();
 }
 
+// Takes up the terminal's own size whenever it differs from the one ncurses works with.
+void followTerminalSize() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row != LINES || size.ws_col != COLS))
+        resizeterm(size.ws_row, size.ws_col);
+}
+
 void present() {
+    followTerminalSize();
     if (tooSmall()) {
         terminal.shownRows = -1;
         showSizeNotice();
@@ -176,6 +189,16 @@ void endIfTerminalGone() {
     std::exit(0);
 }
 
+// Waits until the terminal has input or has gone, or a signal arrives. SIGWINCH is let
+// through only here, so a resize can never fall between the last look at the size and the
+// wait (ncurses' own wait can miss it then, and the screen would stay as it was until a key).
+void waitForTerminal() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::ppoll(&input, 1, nullptr, &terminal.waitSignalMask) > 0 &&
+        (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        endIfTerminalGone();
+}
+
 enum class Input { none, noKey, key };
 
 // Reads what the terminal delivers into `pending`: nothing (only without blocking), something
@@ -183,14 +206,16 @@ enum class Input { none, noKey, key };
 Input readInput(bool block) {
     if (block)
         present();
-    nodelay(stdscr, block ? FALSE : TRUE);
+    nodelay(stdscr, TRUE);
     wint_t code = 0;
-    const int status = get_wch(&code);
-    if (status == ERR) {
-        if (block && errno != EINTR)
-            endIfTerminalGone();
-        return Input::none;
+    int status = get_wch(&code);
+    while (status == ERR && block) {
+        waitForTerminal();
+        present(); // at the new size after a resize
+        status = get_wch(&code);
     }
+    if (status == ERR)
+        return Input::none;
     KeyCodes codes;
     if (status == KEY_CODE_YES) {
         if (code == KEY_RESIZE) {
@@ -284,6 +309,11 @@ bool consoleOpen(ConsoleStart &start) {
     // Our handlers go in before ncurses starts, so it keeps out of the termination signals
     // and a signal ends the program as that signal.
     armTerminalRestore(shellModes, "");
+    // The size comes from the terminal itself. Exported LINES and COLUMNS (left over from
+    // another window, or set by hand) would override it in ncurses, at start and at every
+    // resize; the program starts no other program, so nothing else misses them.
+    ::unsetenv("LINES");
+    ::unsetenv("COLUMNS");
     terminal.handle = newterm(nullptr, stdout, stdin);
     if (terminal.handle == nullptr) {
         disarmTerminalRestore();
@@ -307,6 +337,12 @@ bool consoleOpen(ConsoleStart &start) {
     intrflush(stdscr, FALSE);
     idlok(stdscr, TRUE);
     curs_set(0);
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    ::sigprocmask(SIG_BLOCK, &resize, &terminal.shellSignalMask);
+    terminal.waitSignalMask = terminal.shellSignalMask;
+    sigdelset(&terminal.waitSignalMask, SIGWINCH);
     terminal.open = true;
     armTerminalRestore(shellModes, restoreSequence());
     static bool exitHookSet = false;
@@ -325,6 +361,7 @@ void consoleClose() {
     terminal.open = false;
     curs_set(1);
     endwin();
+    ::sigprocmask(SIG_SETMASK, &terminal.shellSignalMask, nullptr);
     disarmTerminalRestore();
     delscreen(terminal.handle);
     terminal.handle = nullptr;

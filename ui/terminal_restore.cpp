@@ -11,17 +11,37 @@ namespace warbler {
 
 namespace {
 
-constexpr std::array<int, 9> handledSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV,
-                                               SIGABRT, SIGBUS, SIGFPE,  SIGILL};
+// Signals whose default action leaves the process running (or only stops it): SIGCHLD,
+// SIGCONT, SIGURG and SIGWINCH are ignored by default and SIGWINCH is how ncurses learns of a
+// resize; the stop signals are ncurses' own business; SIGKILL and SIGSTOP cannot be caught.
+// Every other standard signal and every real-time one ends the process.
+bool endsTheProcess(int signalNumber) {
+    switch (signalNumber) {
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGKILL:
+    case SIGSTOP:
+        return false;
+    default:
+        // SIGSYS is the last standard signal; between it and SIGRTMIN lie the C library's own.
+        return signalNumber <= SIGSYS || (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX);
+    }
+}
 
 // Everything the handler touches is fixed-size and set up before it is armed, because a
 // signal handler may only use async-signal-safe calls (write, tcsetattr, sigaction, raise).
+// Indexed by signal number.
 struct RestoreState {
     termios shellModes{};
     std::array<char, 256> bytes{};
     std::size_t byteCount = 0;
-    std::array<struct sigaction, handledSignals.size()> previous{};
-    std::array<bool, handledSignals.size()> installed{};
+    std::array<struct sigaction, NSIG> previous{};
+    std::array<bool, NSIG> installed{};
 };
 
 RestoreState state;
@@ -44,11 +64,9 @@ void giveTerminalBack() {
 
 void onSignal(int signalNumber) {
     giveTerminalBack();
-    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-        if (handledSignals[i] != signalNumber || !state.installed[i])
-            continue;
-        ::sigaction(signalNumber, &state.previous[i], nullptr);
-        state.installed[i] = false;
+    if (signalNumber > 0 && signalNumber < NSIG && state.installed[signalNumber]) {
+        ::sigaction(signalNumber, &state.previous[signalNumber], nullptr);
+        state.installed[signalNumber] = false;
     }
     // The previous handling (the default: end the process, or a sanitizer's report) runs
     // now for a sent signal, and again at the faulting instruction for a crash.
@@ -68,26 +86,28 @@ void armTerminalRestore(const termios &shellModes, std::string_view restoreBytes
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-        if (state.installed[i])
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (!endsTheProcess(signalNumber) || state.installed[signalNumber])
             continue;
         struct sigaction previous {};
-        ::sigaction(handledSignals[i], nullptr, &previous);
-        // A signal that was ignored when we started (nohup, a parent's choice) stays ignored.
+        if (::sigaction(signalNumber, nullptr, &previous) != 0)
+            continue;
+        // A signal that was ignored when we started (nohup, a parent's choice, a program
+        // that turns SIGXFSZ into a write error) stays ignored.
         if (previous.sa_handler == SIG_IGN)
             continue;
-        ::sigaction(handledSignals[i], &action, &state.previous[i]);
-        state.installed[i] = true;
+        if (::sigaction(signalNumber, &action, &state.previous[signalNumber]) == 0)
+            state.installed[signalNumber] = true;
     }
 }
 
 void disarmTerminalRestore() {
     armed = 0;
-    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-        if (!state.installed[i])
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (!state.installed[signalNumber])
             continue;
-        ::sigaction(handledSignals[i], &state.previous[i], nullptr);
-        state.installed[i] = false;
+        ::sigaction(signalNumber, &state.previous[signalNumber], nullptr);
+        state.installed[signalNumber] = false;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "util/process.h"
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +12,10 @@
 extern char **environ;
 
 namespace warbler {
+
+void ignoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 namespace {
 

@@ -1,11 +1,16 @@
-// Running another program by an argument vector, never through a shell, so that no name is
-// ever read as shell syntax.
+// The process: what every program sets up first, and running another program by an argument
+// vector, never through a shell, so that no name is ever read as shell syntax.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace warbler {
+
+// Ignores SIGXFSZ, so that a write past the file-size limit (ulimit -f) fails with EFBIG and
+// takes the program's normal write-error path and message, instead of ending the process
+// with a cut file. Called first thing in every main.
+void ignoreFileSizeSignal();
 
 struct ProgramRun {
     int exitStatus = -1; // -1: it could not be started or did not exit normally

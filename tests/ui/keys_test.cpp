@@ -33,6 +33,24 @@ TEST_F(WaitKeyTest, AProgramWaitingBeyondTheScriptStopsWithAMessage) {
     EXPECT_DEATH(waitKey(), "the program waits for a key but the key script is used up");
 }
 
+TEST_F(WaitKeyTest, AHandlerEndsTheRunWithItsClosingKeysWhenTheScriptIsUsedUp) {
+    int calls = 0;
+    onScriptUsedUp([&calls] {
+        if (++calls == 1)
+            scriptKeys({pressEscape, pressEnter});
+    });
+    scriptKeys({'a'});
+    EXPECT_EQ(waitKey(), 'a');
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(waitKey(), keyEscape);
+    EXPECT_EQ(waitKey(), keyEnter);
+    EXPECT_EQ(calls, 1);
+    // A program that goes on waiting after the closing keys still stops.
+    EXPECT_DEATH(waitKey(), "the program waits for a key but the key script is used up");
+    resetMemoryConsole();
+    EXPECT_DEATH(consoleReadKey(), "the key script is used up"); // the handler is gone
+}
+
 KeyCodes none() {
     return {};
 }
@@ -127,7 +145,7 @@ TEST(TerminalColors, PcPaletteInTerminalNumbers) {
         {5, 127, 5, 5},
         {6, 130, 3, 3},
         {7, 248, 7, 7},
-        // the bright half; with 8 colours it folds onto the normal half
+        // the bright half; with 8 colours it folds onto the normal half, in bold as a foreground
         {8, 240, 8, 0},
         {9, 63, 12, 4},
         {10, 83, 10, 2},
@@ -144,6 +162,9 @@ TEST(TerminalColors, PcPaletteInTerminalNumbers) {
         EXPECT_EQ(terminalColorIndex(c.pcColor, 88), c.with16);
         EXPECT_EQ(terminalColorIndex(c.pcColor, 16), c.with16);
         EXPECT_EQ(terminalColorIndex(c.pcColor, 8), c.with8);
+        EXPECT_EQ(brightForegroundNeedsBold(c.pcColor, 8), c.pcColor >= 8);
+        EXPECT_FALSE(brightForegroundNeedsBold(c.pcColor, 16));
+        EXPECT_FALSE(brightForegroundNeedsBold(c.pcColor, 256));
     }
 }
 

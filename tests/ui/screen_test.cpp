@@ -147,6 +147,7 @@ TEST_F(ScreenTest, WindowsCloseInReverseOrderAndRestoreExactly) {
     setTextColor(3, 1);
     writeAt(0, 0, "underneath");
     const ScreenBuffer beforeA = screen;
+    const std::size_t copies = screenCopiesOut();
     Window a{5, 3, 60, 20, "Window A", {}};
     openWindow(a);
     startWindowText(a);
@@ -154,12 +155,16 @@ TEST_F(ScreenTest, WindowsCloseInReverseOrderAndRestoreExactly) {
     const ScreenBuffer withA = screen;
     Window b{20, 8, 50, 14, "Window B", {}};
     openWindow(b);
+    EXPECT_EQ(screenCopiesOut(), copies + 2);
     drawFrame(19, 7, 51, 15);
     ASSERT_FALSE(sameScreen(screen, withA));
     closeWindow(b);
     EXPECT_TRUE(sameScreen(screen, withA));
     closeWindow(a);
     EXPECT_TRUE(sameScreen(screen, beforeA));
+    EXPECT_EQ(screenCopiesOut(), copies);
+    closeWindow(a); // closed already: nothing to give back
+    EXPECT_EQ(screenCopiesOut(), copies);
 }
 
 TEST_F(ScreenTest, StartWindowTextBeginsOneRowBelowTheTitleInBlackOnGrey) {

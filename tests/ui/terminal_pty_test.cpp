@@ -1,6 +1,5 @@
-// The terminal backend on pseudo-terminals. What travels to the terminal after a key: the
-// demo's list runs on a pseudo-terminal and tells through a pipe each time it is about to
-// wait for a key; everything the terminal received up to that signal is what the key cost.
+// The terminal backend on pseudo-terminals: what travels to the terminal after a key, and
+// the terminals that cannot show the screen.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,86 +16,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "demo_on_pty.h"
+
 namespace warbler {
 namespace {
 
-struct ListOnTerminal {
-    pid_t child = -1;
-    int terminal = -1;
-    int ready = -1;
-    std::size_t received = 0;
-
-    ListOnTerminal(unsigned short columns, unsigned short rows, const char *type) {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0)
-            return;
-        winsize size{rows, columns, 0, 0};
-        child = ::forkpty(&terminal, nullptr, nullptr, &size);
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            ::setenv("TERM", type, 1);
-            ::setenv("LC_ALL", "C.UTF-8", 1);
-            const std::string descriptor = std::to_string(pipeEnds[1]);
-            ::execl(CONSOLE_DEMO_PATH, CONSOLE_DEMO_PATH, "--list", descriptor.c_str(),
-                    static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        ready = pipeEnds[0];
-        ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
-    }
-
-    ~ListOnTerminal() {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-        if (terminal >= 0)
-            ::close(terminal);
-        if (ready >= 0)
-            ::close(ready);
-    }
-
-    void drain() {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(terminal, buffer, sizeof buffer)) > 0)
-            received += static_cast<std::size_t>(n);
-    }
-
-    // Reads the terminal until the program is waiting for a key again; false on a timeout.
-    bool waitUntilReady() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd fds[2] = {{terminal, POLLIN, 0}, {ready, POLLIN, 0}};
-            if (::poll(fds, 2, 200) < 0 && errno != EINTR)
-                return false;
-            drain();
-            if (fds[1].revents & POLLIN) {
-                char signal;
-                if (::read(ready, &signal, 1) != 1)
-                    return false;
-                drain(); // all output was written before the signal
-                return true;
-            }
-            if (fds[1].revents & POLLHUP)
-                return false;
-        }
-        return false;
-    }
-
-    // The bytes the terminal received for one key.
-    std::size_t bytesFor(const std::string &keyBytes) {
-        received = 0;
-        if (::write(terminal, keyBytes.data(), keyBytes.size()) !=
-            static_cast<ssize_t>(keyBytes.size()))
-            return 0;
-        EXPECT_TRUE(waitUntilReady());
-        return received;
-    }
-};
-
-const std::string down = "\x1bOB"; // the cursor key in the application mode ncurses turns on
+// The bytes the terminal received for one key.
+std::size_t bytesFor(ListOnTerminal &list, const std::string &keyBytes) {
+    list.received.clear();
+    EXPECT_TRUE(list.press(keyBytes));
+    return list.received.size();
+}
 
 void report(const char *what, std::size_t bytes) {
     std::printf("%-48s %6zu bytes\n", what, bytes);
@@ -110,7 +40,7 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
         ListOnTerminal list(80, 24, type);
         ASSERT_GT(list.child, 0);
         ASSERT_TRUE(list.waitUntilReady());
-        report("first picture", list.received);
+        report("first picture", list.received.size());
 
         struct Stretch {
             const char *what;
@@ -128,19 +58,19 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
         for (const Stretch &stretch : stretches) {
             std::size_t largest = 0;
             for (int entry = stretch.firstEntry; entry <= stretch.lastEntry; ++entry) {
-                const std::size_t bytes = list.bytesFor(down);
+                const std::size_t bytes = bytesFor(list, downKey);
                 largest = std::max(largest, bytes);
                 EXPECT_LT(bytes, stretch.limit) << "Down to entry " << entry;
             }
             report(stretch.what, largest);
         }
 
-        const std::size_t about = list.bytesFor("a");
+        const std::size_t about = bytesFor(list, "a");
         report("open a 32x10 window", about);
-        report("close it", list.bytesFor("c"));
-        const std::size_t big = list.bytesFor("w");
+        report("close it", bytesFor(list, "c"));
+        const std::size_t big = bytesFor(list, "w");
         report("open an 80x24 window", big);
-        report("close it", list.bytesFor("c"));
+        report("close it", bytesFor(list, "c"));
         EXPECT_LT(about, 6000u);
         EXPECT_LT(big, 6000u);
     }

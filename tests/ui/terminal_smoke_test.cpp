@@ -94,14 +94,16 @@ struct ShownCell {
 };
 
 // The demo in a tmux session of its own: "before" is printed first, "after <status>" when
-// it ends, and then the pane stays open with cat.
+// it ends, and then the pane stays open with cat. `environment` is put before the demo's
+// command ("NAME=value ...").
 struct DemoSession {
     std::string name;
 
     DemoSession(const std::string &sessionName, int columns, int rows,
-                const std::string &terminalType)
+                const std::string &terminalType, const std::string &environment = "")
         : name(sessionName) {
-        const std::string inner = "ulimit -c 0; printf 'before\\n'; TERM=" + terminalType +
+        const std::string inner = "ulimit -c 0; printf 'before\\n'; TERM=" + terminalType + " " +
+                                  environment +
                                   " " CONSOLE_DEMO_PATH "; printf 'after %s\\n' $?; exec cat";
         tmux("kill-session -t " + name);
         tmux("new-session -d -s " + name + " -x " + std::to_string(columns) + " -y " +
@@ -281,19 +283,27 @@ TEST_F(TerminalSmoke, EightColourTerminalsFoldBrightColours) {
 }
 
 TEST_F(TerminalSmoke, SmallTerminalShowsANoticeAndALargeOneTheCentredGrid) {
-    DemoSession demo("size", 60, 20, "tmux-256color");
-    ASSERT_TRUE(waitFor([&] {
-        return demo.shows("needs a terminal of at least 80 columns and 24 rows");
-    })) << demo.line(0);
-    EXPECT_TRUE(demo.shows("this one has 60 columns and 20 rows."));
-    tmux("resize-window -t size -x 100 -y 30");
-    ASSERT_TRUE(waitFor([&] { return demo.shows("Console demo"); }));
-    EXPECT_EQ(demo.line(2).find("Console demo"), 11u); // 10 columns and 2 rows of margin
-    EXPECT_EQ(demo.line(14).find("│Keys:"), 11u);
-    tmux("resize-window -t size -x 80 -y 23");
-    EXPECT_TRUE(waitFor([&] { return demo.shows("this one has 80 columns and 23 rows."); }));
-    tmux("resize-window -t size -x 80 -y 24");
-    EXPECT_TRUE(waitFor([&] { return demo.line(0).find("Console demo") == 1; })) << demo.line(0);
+    // The window's own size wins over exported LINES and COLUMNS, which no resize changes.
+    for (const std::string environment : {"", "LINES=24 COLUMNS=80"}) {
+        SCOPED_TRACE(environment);
+        DemoSession demo("size", 60, 20, "tmux-256color", environment);
+        ASSERT_TRUE(waitFor([&] {
+            return demo.shows("needs a terminal of at least 80 columns and 24 rows");
+        })) << demo.line(0);
+        EXPECT_TRUE(demo.shows("this one has 60 columns and 20 rows."));
+        tmux("resize-window -t size -x 100 -y 30");
+        ASSERT_TRUE(waitFor([&] { return demo.shows("Console demo"); }));
+        EXPECT_EQ(demo.line(2).find("Console demo"), 11u); // 10 columns and 2 rows of margin
+        EXPECT_EQ(demo.line(14).find("│Keys:"), 11u);
+        demo.keys("Up");
+        EXPECT_TRUE(waitFor([&] { return demo.line(14).find("Keys: 0,72") != std::string::npos; }))
+            << demo.line(14);
+        tmux("resize-window -t size -x 80 -y 23");
+        EXPECT_TRUE(waitFor([&] { return demo.shows("this one has 80 columns and 23 rows."); }));
+        tmux("resize-window -t size -x 80 -y 24");
+        EXPECT_TRUE(waitFor([&] { return demo.line(0).find("Console demo") == 1; }))
+            << demo.line(0);
+    }
 }
 
 TEST_F(TerminalSmoke, TerminalIsGivenBackOnEveryWayOut) {
