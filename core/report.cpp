@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/song_data.h"
+#include "util/command_line.h"
 
 namespace warbler {
 
@@ -122,10 +123,14 @@ std::vector<LostEffect> lostEffectsOf(const Cell &cell) {
     return out;
 }
 
+// "$" and at least four hexadecimal digits: a song too large runs past $FFFF.
 std::string hex4(std::uint32_t value) {
     constexpr char digits[] = "0123456789ABCDEF";
     std::string text = "$";
-    for (int shift = 12; shift >= 0; shift -= 4)
+    int shift = 12;
+    while (shift < 28 && value >> (shift + 4) != 0)
+        shift += 4;
+    for (; shift >= 0; shift -= 4)
         text += digits[value >> shift & 0x0F];
     return text;
 }
@@ -165,7 +170,10 @@ template <std::size_t N> std::string nameText(const std::array<std::uint8_t, N> 
     std::size_t bytes = N;
     while (bytes > 0 && name[bytes - 1] == 0)
         --bytes;
-    return "\"" + escapedText({name.data(), bytes}) + "\"";
+    return "\"" +
+           printableText({reinterpret_cast<const char *>(name.data()), bytes},
+                         TextBytes::codePage437) +
+           "\"";
 }
 
 std::string sampleLine(std::size_t i, const Module &module, const ModuleData &data,
@@ -209,6 +217,10 @@ LossReport findLostEffects(const Module &module, const ModuleData &data) {
         }
     }
     return report;
+}
+
+bool losesAnything(const LossReport &report) {
+    return std::ranges::any_of(report, [](const LostEffectUse &use) { return use.count != 0; });
 }
 
 std::vector<std::string> lossReportLines(const LossReport &report) {
@@ -260,9 +272,8 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
                                    const OptionSet &options, const Suggestions &suggestions) {
     std::vector<std::string> lines;
-    const std::string tag(module.tag.begin(), module.tag.end());
     lines.push_back("Song " + nameText(module.songName) + " (" +
-                    escapedText({reinterpret_cast<const std::uint8_t *>(tag.data()), tag.size()}) +
+                    printableText({module.tag.data(), module.tag.size()}, TextBytes::codePage437) +
                     "): " + std::to_string(module.songLength) + " positions, patterns 0 to " +
                     std::to_string(module.highestPattern));
     lines.push_back("Samples (volume 0-15 from the header, loudness 0-15 measured, loop as "
@@ -306,24 +317,6 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
     for (std::string &line : lossReportLines(findLostEffects(module, data)))
         lines.push_back(std::move(line));
     return lines;
-}
-
-std::string escapedText(std::span<const std::uint8_t> bytes) {
-    constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        if (b == '\\' || b == '"') {
-            text += '\\';
-            text += static_cast<char>(b);
-        } else if (b >= 32 && b < 127) {
-            text += static_cast<char>(b);
-        } else {
-            text += "\\x";
-            text += digits[b >> 4];
-            text += digits[b & 0x0F];
-        }
-    }
-    return text;
 }
 
 } // namespace warbler

@@ -18,7 +18,7 @@ import sys
 from reference_arith import (DELTA, LEVEL, NOTE_VOLUME, SCALE_VOLUME, measure_loudness,
                              period_to_divider)
 from reference_asm import header_lines, program_lines
-from reference_files import open_failure, read_file
+from reference_files import open_failure, printable_module_text, read_file
 
 PROG = "warbler-convert"
 
@@ -132,7 +132,7 @@ def load_module(name, options, data):
         return None, ["Inputfile is corrupt."]
     if mod["tag"] not in ACCEPTED_TAGS:
         return None, ["Unknown or not supported MOD Tag.",
-                      '("' + mod["tag"].decode("latin-1") + '")']
+                      '("' + printable_module_text(mod["tag"]).decode("latin-1") + '")']
     options["sampleVolume"] = volumes
     return mod, None
 
