@@ -1,6 +1,8 @@
 // warbler-convert: the batch converter for build scripts. Same conversion as the Convert
 // command; messages go to standard error with the program's name in front. "-" stands for
-// standard input as MODULE and for standard output as -o FILE.
+// standard input as MODULE and for standard output as -o FILE. After the statistics come, on
+// standard error, the effects the conversion loses and the warning of a song too large for
+// the ROM; --info prints the module's description instead of converting it.
 #include <cstdint>
 #include <cstdio>
 #include <optional>

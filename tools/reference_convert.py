@@ -6,7 +6,8 @@ from the C++ engine so that the two can be compared byte for byte.
     reference_convert.py --self-test
 
 It behaves like warbler-convert for these arguments: the same output file, statistics on
-standard output, "warbler-convert: " messages on standard error and the same exit status.
+standard output, "warbler-convert: " messages, the loss report and the song-size warning
+(reference_report.py) on standard error, and the same exit status.
 The command line is in reference_cli.py, whose run() the fuzzer calls directly.
 
 Fractional steps are computed with an exact emulation of 80-bit extended arithmetic (64-bit
