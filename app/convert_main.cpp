@@ -262,12 +262,15 @@ int convert(const ConvertArguments &args) {
                                 quoted(isTheModule(outputIdentity) ? target.name : optionsOutput)});
 
     // The analysis and the reports read the module's bytes: those of standard input, or the
-    // file again as far as a module reaches.
+    // file again, as far as a module reaches, or for the loss report alone up to the end of
+    // the patterns.
     std::vector<std::string> lostEffects;
     if (args.info || args.suggest || !args.quiet) {
         std::vector<std::uint8_t> fileBytes;
         if (!fromStandardInput)
-            readWholeFile(module.fileName, fileBytes, moduleReachBytes);
+            readWholeFile(module.fileName, fileBytes,
+                          args.info || args.suggest ? moduleReachBytes
+                                                    : patternOffset(module.highestPattern + 1u));
         const ModuleData data = moduleData(module, fromStandardInput ? source.bytes : fileBytes);
         if (args.suggest)
             applySuggestions(suggestSettings(module, data, options), options);

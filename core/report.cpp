@@ -51,13 +51,22 @@ constexpr std::size_t effectNameWidth = 52;
 static_assert(std::ranges::all_of(lostEffectNames,
                                   [](std::string_view n) { return n.size() <= effectNameWidth; }));
 
-void add(LostEffect effect, std::vector<LostEffect> &out) {
-    out.push_back(effect);
+// What one cell loses: its effect, the volume slide of a double slide, and its note's pitch
+// at most. Kept in place, as every cell of the song is looked at.
+struct CellLosses {
+    std::array<LostEffect, 3> effects{};
+    std::size_t count = 0;
+    auto begin() const { return effects.begin(); }
+    auto end() const { return effects.begin() + static_cast<std::ptrdiff_t>(count); }
+};
+
+void add(LostEffect effect, CellLosses &out) {
+    out.effects[out.count++] = effect;
 }
 
 // The lost effects of one cell (a cell can lose its note's pitch and its effect at once).
-std::vector<LostEffect> lostEffectsOf(const Cell &cell) {
-    std::vector<LostEffect> out;
+CellLosses lostEffectsOf(const Cell &cell) {
+    CellLosses out;
     const int x = cell.parameter >> 4;
     const int y = cell.parameter & 0x0F;
     switch (cell.effect) {
