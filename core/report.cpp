@@ -133,7 +133,7 @@ CellLosses lostEffectsOf(const Cell &cell) {
 }
 
 // "$" and at least four hexadecimal digits: a song too large runs past $FFFF.
-std::string hex4(std::uint32_t value) {
+std::string hexAddress(std::uint32_t value) {
     constexpr char digits[] = "0123456789ABCDEF";
     std::string text = "$";
     int shift = 12;
@@ -273,8 +273,8 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
     if (fit.roomBytes >= 0)
         return std::nullopt;
     return "Warning: the song data (" + std::to_string(fit.dataBytes) + " bytes from " +
-           hex4(fit.songAddress) + ") runs up to " + hex4(fit.endAddress) +
-           ", past the ROM header at " + hex4(romHeaderAddress) + ": it is " +
+           hexAddress(fit.songAddress) + ") runs up to " + hexAddress(fit.endAddress) +
+           ", past the ROM header at " + hexAddress(romHeaderAddress) + ": it is " +
            std::to_string(-fit.roomBytes) + " bytes too long for the 32 KB bank.";
 }
 
@@ -313,15 +313,15 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
 
     const SongFit fit = songFit(module, options);
     std::string size = "Song data: " + std::to_string(fit.dataBytes) + " bytes from " +
-                       hex4(fit.songAddress) + " to " + hex4(fit.endAddress) + "; ";
+                       hexAddress(fit.songAddress) + " to " + hexAddress(fit.endAddress) + "; ";
     if (fit.roomBytes >= 0)
         size += std::to_string(fit.roomBytes) + " bytes left below the ROM header at " +
-                hex4(romHeaderAddress);
+                hexAddress(romHeaderAddress);
     else
         size += std::to_string(-fit.roomBytes) +
                 " bytes too many for the room below the ROM "
                 "header at " +
-                hex4(romHeaderAddress);
+                hexAddress(romHeaderAddress);
     lines.push_back(size);
     for (std::string &line : lossReportLines(findLostEffects(module, data)))
         lines.push_back(std::move(line));
