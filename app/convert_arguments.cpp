@@ -1,6 +1,5 @@
 #include "app/convert_arguments.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -42,11 +41,31 @@ const auto optionRules = std::to_array<OptionRule>({
      "an options file (\".CFG\" is added when FILE has no\n"
      "extension and no file of that exact name exists),\n"
      "applied after the module's sample volumes are measured"},
+    {'\0', "suggest", "", nullptr, &A::suggest, After::goOn,
+     "convert with the noise settings the analysis suggests:\n"
+     "after -c, it sets per pattern the channel that goes to\n"
+     "the noise channel and the noise frequencies, and per\n"
+     "sample periodic or white noise, where it finds a reason"},
+    {'\0', "save-options", "FILE", &A::saveOptions, nullptr, After::goOn,
+     "write the options used (-c, then --suggest) into an\n"
+     "options file after the conversion; \".CFG\" is added\n"
+     "when FILE has no extension and no file of that exact\n"
+     "name exists; an existing folder, or a name ending in\n"
+     "\"/\": the file \"<module name>.CFG\" in it"},
     {'\0', "name", "NAME", &A::name, nullptr, After::goOn,
      "with MODULE \"-\": the module's name in the assembly\n"
      "file and in messages (default \"-\"), and what its\n"
      "\".ASM\" file is called in an output folder"},
-    {'q', "quiet", "", nullptr, &A::quiet, After::goOn, "print nothing on success"},
+    {'q', "quiet", "", nullptr, &A::quiet, After::goOn,
+     "print nothing on success: no statistics, no report of\n"
+     "the effects lost, no warning of a song too large"},
+    {'\0', "check", "", nullptr, &A::check, After::goOn,
+     "a song whose data does not fit below the ROM header\n"
+     "is a failure (status 5), and nothing is written"},
+    {'\0', "info", "", nullptr, &A::info, After::goOn,
+     "describe MODULE on standard output and write no file:\n"
+     "its samples, the samples each channel plays, the song\n"
+     "data's size and room, and the effects a conversion loses"},
     {'\0', "song-only", "", nullptr, &A::songOnly, After::goOn,
      "only the song data under a label, at no fixed address,\n"
      "for a game"},
@@ -66,12 +85,16 @@ constexpr std::size_t helpColumn = 22;
 // Every line fits in 80 columns.
 std::string usageText() {
     std::string text =
-        "Usage: warbler-convert [-o FILE] [-c FILE] [--name NAME] [-q] MODULE\n"
+        "Usage: warbler-convert [-o FILE] [-c FILE] [--suggest] [--save-options FILE]\n"
+        "                       [--check] [--name NAME] [-q] MODULE\n"
         "       warbler-convert --song-only [--label NAME] [--dialect tasm|sdas]\n"
-        "                       [--area NAME] [-o FILE] [-c FILE] [--name NAME] [-q]\n"
-        "                       MODULE\n"
+        "                       [--area NAME] [-o FILE] [-c FILE] [--suggest]\n"
+        "                       [--save-options FILE] [--name NAME] [-q] MODULE\n"
+        "       warbler-convert --info [-c FILE] [--check] [--name NAME] MODULE\n"
         "Converts a four-channel MOD module into Z80 assembly source for the TRILLO\n"
-        "replay routine.\n"
+        "replay routine. The effects that the conversion loses are listed on standard\n"
+        "error, and so is a warning when the song data will not fit below the ROM\n"
+        "header.\n"
         "\n"
         "  MODULE              completed with \".MOD\" like every module name;\n"
         "                      \"-\" reads the module from standard input\n";
@@ -81,7 +104,11 @@ std::string usageText() {
         left += "--" + std::string(rule.longName);
         if (!rule.valueName.empty())
             left += " " + std::string(rule.valueName);
-        left.resize(std::max(left.size() + 1, helpColumn), ' ');
+        // A long option name puts its help on the next line.
+        if (left.size() >= helpColumn)
+            left += "\n" + std::string(helpColumn, ' ');
+        else
+            left.resize(helpColumn, ' ');
         text += left;
         for (const char c : rule.help)
             text += c == '\n' ? "\n" + std::string(helpColumn, ' ') : std::string(1, c);
@@ -91,7 +118,8 @@ std::string usageText() {
             "An existing output file is replaced only by a complete conversion.\n"
             "\n"
             "Exit status: 0 done; 1 a read or write failed; 2 usage error; 3 the module\n"
-            "could not be loaded; 4 the options file could not be used.\n"
+            "could not be loaded; 4 the options file could not be used; 5 with --check,\n"
+            "the song data does not fit below the ROM header.\n"
             "SOURCE_DATE_EPOCH, when set, gives the date in the ROM header (as a UTC date).\n";
     return text;
 }

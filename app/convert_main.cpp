@@ -1,8 +1,12 @@
 // warbler-convert: the batch converter for build scripts. Same conversion as the Convert
 // command; messages go to standard error with the program's name in front. "-" stands for
-// standard input as MODULE and for standard output as -o FILE.
+// standard input as MODULE and for standard output as -o FILE. After the statistics come, on
+// standard error, the effects the conversion loses and the warning of a song too large for
+// the ROM; --info prints the module's description instead of converting it.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -11,10 +15,13 @@
 #include "app/convert_arguments.h"
 #include "app/header_date.h"
 #include "app/song_only_options.h"
+#include "core/analysis.h"
 #include "core/asm_writer.h"
 #include "core/conversion.h"
 #include "core/module.h"
+#include "core/module_data.h"
 #include "core/pattern.h"
+#include "core/report.h"
 #include "options/options.h"
 #include "options/options_file.h"
 #include "util/command_line.h"
@@ -26,7 +33,14 @@ using namespace warbler;
 
 namespace {
 
-enum ExitStatus { exitOk = 0, exitIoFailed = 1, exitUsage = 2, exitModule = 3, exitOptions = 4 };
+enum ExitStatus {
+    exitOk = 0,
+    exitIoFailed = 1,
+    exitUsage = 2,
+    exitModule = 3,
+    exitOptions = 4,
+    exitTooLarge = 5, // --check: the song data runs into the ROM header
+};
 
 // The message lines, then the reason for a failed open when there is one.
 int fail(int status, const MessageLines &message, int openError = 0) {
@@ -40,6 +54,14 @@ int fail(int status, const MessageLines &message, int openError = 0) {
 
 std::string quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
+}
+
+// Lines to a stream, each with a line end.
+void printLines(std::FILE *stream, std::span<const std::string> lines) {
+    for (const std::string &line : lines) {
+        std::fwrite(line.data(), 1, line.size(), stream);
+        std::fputc('\n', stream);
+    }
 }
 
 // The module as loaded, and what a conversion reads it from again.
@@ -67,11 +89,12 @@ int loadTheModule(const std::string &name, Module &module, OptionSet &options,
         openMemory(file, source.bytes);
     } else if (!openRead(file, name)) {
         module.fileName = name;
-        return fail(exitModule, loadFailureMessage(LoadResult::cannotOpen, module), file.openError);
+        return fail(exitModule, commandLineLoadFailureMessage(LoadResult::cannotOpen, module),
+                    file.openError);
     }
     const LoadResult loaded = readModule(file, name, module, options);
     if (loaded != LoadResult::ok)
-        return fail(exitModule, loadFailureMessage(loaded, module));
+        return fail(exitModule, commandLineLoadFailureMessage(loaded, module));
     return -1;
 }
 
@@ -93,14 +116,34 @@ int applyOptionsFile(std::string_view given, OptionSet &options) {
     return -1;
 }
 
-// The module name's last part with its extension replaced by ".ASM".
-std::string asmNameOf(std::string_view moduleName) {
+// The module name's last part with its extension replaced by `extension`.
+std::string outputNameOf(std::string_view moduleName, std::string_view extension) {
     const std::size_t separator = moduleName.find_last_of("\\:/");
     const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
     const std::size_t dot = moduleName.rfind('.');
     const std::size_t stem =
         dot == std::string_view::npos || dot < nameStart ? moduleName.size() : dot;
-    return std::string(moduleName.substr(nameStart, stem - nameStart)) + ".ASM";
+    return std::string(moduleName.substr(nameStart, stem - nameStart)) + std::string(extension);
+}
+
+bool namesFolder(const std::string &given) {
+    return given.ends_with('/') || fileKind(given) == FileKind::directory;
+}
+
+// The file that an output option's FILE names: in a folder, the module's file name with
+// `extension`; a name that no file has yet, completed with `extension`; any other as it is.
+std::string outputFileName(const std::string &given, const std::string &moduleName,
+                           std::string_view extension) {
+    if (namesFolder(given))
+        return given + (given.ends_with('/') ? "" : "/") + outputNameOf(moduleName, extension);
+    return fileKind(given) == FileKind::none ? completeFileName(given, extension) : given;
+}
+
+// The usage error of an output folder for a module from standard input that has no name.
+int folderNeedsName(std::string_view option) {
+    return usageError(convertProgram, std::string(option) +
+                                          " names a folder: give the module from standard "
+                                          "input a name with --name");
 }
 
 // Where the assembly text goes: a file by name, or an open stream (standard output).
@@ -120,15 +163,11 @@ int chooseOutput(const ConvertArguments &args, const std::string &moduleName,
     }
     if (given.empty()) {
         const std::size_t nameStart = moduleName.find_last_of("\\:/") + 1;
-        target.name = moduleName.substr(0, nameStart) + asmNameOf(moduleName);
-    } else if (given.ends_with('/') || fileKind(given) == FileKind::directory) {
-        if (fromStandardInput && !args.name)
-            return usageError(convertProgram,
-                              "-o names a folder: give the module from standard input a name "
-                              "with --name");
-        target.name = given + (given.ends_with('/') ? "" : "/") + asmNameOf(moduleName);
+        target.name = moduleName.substr(0, nameStart) + outputNameOf(moduleName, ".ASM");
+    } else if (fromStandardInput && !args.name && namesFolder(given)) {
+        return folderNeedsName("-o");
     } else {
-        target.name = fileKind(given) == FileKind::none ? completeFileName(given, ".ASM") : given;
+        target.name = outputFileName(given, moduleName, ".ASM");
     }
     // Our own standard output by another name: written as the stream it is, so that it
     // stays one stream with what the shell made of it.
@@ -137,14 +176,52 @@ int chooseOutput(const ConvertArguments &args, const std::string &moduleName,
     return -1;
 }
 
+// --info converts nothing, and --check needs the ROM header, which --song-only leaves out.
+int checkModes(const ConvertArguments &args) {
+    if (args.info &&
+        (args.output || args.quiet || args.suggest || args.saveOptions || args.songOnly))
+        return usageError(convertProgram, "--info converts nothing: -o, -q, --suggest, "
+                                          "--save-options and --song-only go with a conversion");
+    if (args.check && args.songOnly)
+        return usageError(convertProgram,
+                          "--check goes without --song-only, whose song has no ROM header");
+    return -1;
+}
+
+// Writes the options used; -1, or the exit status.
+int saveTheOptions(const std::string &name, const OptionSet &options) {
+    ByteFile file;
+    if (!createWrite(file, name))
+        return fail(exitIoFailed, optionsSaveMessage(OptionsSaveResult::cannotCreate, name),
+                    file.openError);
+    const OptionsSaveResult saved = writeOptionsFile(file, options);
+    if (saved != OptionsSaveResult::ok)
+        return fail(exitIoFailed, optionsSaveMessage(saved, name));
+    return -1;
+}
+
+// --info: the module's description on standard output, and the warning when the song does
+// not fit; with --check that is a failure.
+int describeModule(const Module &module, const ModuleData &data, const OptionSet &options,
+                   bool check) {
+    printLines(stdout, infoLines(module, data, options, suggestSettings(module, data, options)));
+    const std::optional<std::string> tooLarge = songTooLargeWarning(songFit(module, options));
+    if (!tooLarge)
+        return exitOk;
+    sayError(convertProgram, *tooLarge);
+    return check ? exitTooLarge : exitOk;
+}
+
 int convert(const ConvertArguments &args) {
     const SongOnlyOptions game{args.songOnly, args.label.value_or(""), args.dialect.value_or(""),
                                args.area.value_or("")};
     SongOnlyFormat songOnly;
     if (const int status = songOnlyFormat(convertProgram, game, songOnly); status >= 0)
         return status;
+    if (const int status = checkModes(args); status >= 0)
+        return status;
     CalendarDate date;
-    if (!headerDate(date))
+    if (!args.info && !headerDate(date))
         return usageError(convertProgram,
                           "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
     const bool fromStandardInput = args.module == standardStream;
@@ -153,8 +230,16 @@ int convert(const ConvertArguments &args) {
 
     const std::string moduleName = moduleNameOf(args);
     OutputTarget target;
-    if (const int status = chooseOutput(args, moduleName, fromStandardInput, target); status >= 0)
-        return status;
+    if (!args.info)
+        if (const int status = chooseOutput(args, moduleName, fromStandardInput, target);
+            status >= 0)
+            return status;
+    std::string optionsOutput;
+    if (args.saveOptions) {
+        if (fromStandardInput && !args.name && namesFolder(*args.saveOptions))
+            return folderNeedsName("--save-options");
+        optionsOutput = outputFileName(*args.saveOptions, moduleName, ".CFG");
+    }
 
     Module module;
     OptionSet options;
@@ -170,9 +255,35 @@ int convert(const ConvertArguments &args) {
         fromStandardInput ? descriptorIdentity(STDIN_FILENO) : nameIdentity(module.fileName);
     const FileIdentity outputIdentity =
         target.descriptor >= 0 ? descriptorIdentity(target.descriptor) : nameIdentity(target.name);
-    if (moduleIdentity.known && moduleIdentity == outputIdentity)
-        return fail(exitUsage,
-                    {"The output file would be the module file itself:", quoted(target.name)});
+    const auto isTheModule = [&](const FileIdentity &output) {
+        return moduleIdentity.known && moduleIdentity == output;
+    };
+    if (isTheModule(outputIdentity) || isTheModule(nameIdentity(optionsOutput)))
+        return fail(exitUsage, {"The output file would be the module file itself:",
+                                quoted(isTheModule(outputIdentity) ? target.name : optionsOutput)});
+
+    // The analysis and the reports read the module's bytes: those of standard input, or the
+    // file again, as far as a module reaches, or for the loss report alone up to the end of
+    // the patterns.
+    std::vector<std::string> lostEffects;
+    if (args.info || args.suggest || !args.quiet) {
+        std::vector<std::uint8_t> fileBytes;
+        if (!fromStandardInput)
+            readWholeFile(module.fileName, fileBytes,
+                          args.info || args.suggest ? moduleReachBytes
+                                                    : patternOffset(module.highestPattern + 1u));
+        const ModuleData data = moduleData(module, fromStandardInput ? source.bytes : fileBytes);
+        if (args.suggest)
+            applySuggestions(suggestSettings(module, data, options), options);
+        if (args.info)
+            return describeModule(module, data, options, args.check);
+        if (const LossReport lost = findLostEffects(module, data); losesAnything(lost))
+            lostEffects = lossReportLines(lost);
+    }
+    const std::optional<std::string> tooLarge =
+        args.songOnly ? std::nullopt : songTooLargeWarning(songFit(module, options));
+    if (tooLarge && args.check)
+        return fail(exitTooLarge, {*tooLarge, ""});
 
     TextFile asmFile;
     const bool created = target.descriptor >= 0
@@ -196,14 +307,17 @@ int convert(const ConvertArguments &args) {
                       : runConversion(out, moduleFile, module, options, date, {});
     if (!closeConversionFiles(asmFile, moduleFile))
         return fail(exitIoFailed, {"There was an error while creating the output file.", ""});
+    if (args.saveOptions)
+        if (const int status = saveTheOptions(optionsOutput, options); status >= 0)
+            return status;
 
     if (!args.quiet) {
         // Standard output holds the assembly text: nothing else goes into it.
-        std::FILE *stream = target.descriptor == STDOUT_FILENO ? stderr : stdout;
-        for (const std::string &line : statisticsLines(state, module)) {
-            std::fwrite(line.data(), 1, line.size(), stream);
-            std::fputc('\n', stream);
-        }
+        printLines(target.descriptor == STDOUT_FILENO ? stderr : stdout,
+                   statisticsLines(state, module));
+        printLines(stderr, lostEffects);
+        if (tooLarge)
+            sayError(convertProgram, *tooLarge);
     }
     return exitOk;
 }

@@ -12,7 +12,7 @@ ModuleAsm convertModuleToAsm(const std::string &moduleName, const std::string &o
     OptionSet options;
     resetOptions(options);
     if (const LoadResult loaded = loadModule(moduleName, module, options); loaded != LoadResult::ok)
-        return {ModuleAsmResult::moduleFailed, loadFailureMessage(loaded, module)};
+        return {ModuleAsmResult::moduleFailed, commandLineLoadFailureMessage(loaded, module)};
     if (!optionsName.empty()) {
         if (const OptionsLoadResult result = loadOptionsFile(optionsName, options);
             result != OptionsLoadResult::ok)

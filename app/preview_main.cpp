@@ -187,7 +187,7 @@ int main(int argc, char **argv) {
     const LoadResult loaded =
         loadModule(completeInputFileName(args.module, ".MOD"), module, options);
     if (loaded != LoadResult::ok) {
-        const MessageLines message = loadFailureMessage(loaded, module);
+        const MessageLines message = commandLineLoadFailureMessage(loaded, module);
         return fail(exitModule, message.first, message.second);
     }
     if (!args.options.empty()) {

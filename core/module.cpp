@@ -4,6 +4,7 @@
 
 #include "core/extended.h"
 #include "util/bytes.h"
+#include "util/command_line.h"
 #include "util/files.h"
 
 namespace warbler {
@@ -147,7 +148,10 @@ LoadResult readModule(ByteFile &file, std::string_view fileName, Module &module,
     return LoadResult::ok;
 }
 
-MessageLines loadFailureMessage(LoadResult result, const Module &module) {
+namespace {
+
+// The message with the tag as `tag` shows it.
+MessageLines failureMessage(LoadResult result, const Module &module, std::string_view tag) {
     switch (result) {
     case LoadResult::ok:
         return {};
@@ -156,10 +160,21 @@ MessageLines loadFailureMessage(LoadResult result, const Module &module) {
     case LoadResult::corrupt:
         return {"Inputfile is corrupt.", ""};
     case LoadResult::unknownTag:
-        return {"Unknown or not supported MOD Tag.",
-                "(\"" + std::string(module.tag.data(), module.tag.size()) + "\")"};
+        return {"Unknown or not supported MOD Tag.", "(\"" + std::string(tag) + "\")"};
     }
     return {};
+}
+
+} // namespace
+
+MessageLines loadFailureMessage(LoadResult result, const Module &module) {
+    return failureMessage(result, module, {module.tag.data(), module.tag.size()});
+}
+
+MessageLines commandLineLoadFailureMessage(LoadResult result, const Module &module) {
+    return failureMessage(
+        result, module,
+        printableText({module.tag.data(), module.tag.size()}, TextBytes::codePage437));
 }
 
 std::string songNameText(const Module &module) {

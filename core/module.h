@@ -79,6 +79,10 @@ std::uint8_t measureLoudness(const std::int8_t *values, std::size_t count);
 // The two message lines for a failed load (the second may be empty).
 MessageLines loadFailureMessage(LoadResult result, const Module &module);
 
+// The same for a command-line program: the tag as printableText shows code page 437, since a
+// terminal would take its bytes above 126 for UTF-8.
+MessageLines commandLineLoadFailureMessage(LoadResult result, const Module &module);
+
 // The 20 characters of the song name as the assembly file and the header show them: a zero
 // byte as a blank, every other byte as it is.
 std::string songNameText(const Module &module);

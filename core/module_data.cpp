@@ -54,17 +54,19 @@ PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::siz
             static_cast<std::uint8_t>(b[2] & 0x0F), b[3]};
 }
 
-bool readWholeFile(std::string_view fileName, std::vector<std::uint8_t> &bytes) {
+bool readWholeFile(std::string_view fileName, std::vector<std::uint8_t> &bytes,
+                   std::size_t keepBytes) {
     bytes.clear();
     ByteFile file;
     if (!openRead(file, fileName))
         return false;
     // The end of the file shows as a short read; the bytes delivered up to it are kept.
     constexpr std::size_t chunk = 65536;
-    for (std::size_t got = chunk; got == chunk;) {
+    for (std::size_t wanted = 0, got = 0; got == wanted && bytes.size() < keepBytes;) {
         const std::size_t had = bytes.size();
-        bytes.resize(had + chunk);
-        got = readBytes(file, bytes.data() + had, chunk);
+        wanted = std::min(chunk, keepBytes - had);
+        bytes.resize(had + wanted);
+        got = readBytes(file, bytes.data() + had, wanted);
         bytes.resize(had + got);
     }
     closeFile(file);

@@ -40,8 +40,9 @@ struct PatternCell {
 PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
                    std::size_t channel);
 
-// The whole file into `bytes`; false (and `bytes` empty) when it cannot be opened.
-// Reads up to the first short read; leaves errorFlag alone.
-bool readWholeFile(std::string_view fileName, std::vector<std::uint8_t> &bytes);
+// The whole file into `bytes`, or its first `keepBytes`; false (and `bytes` empty) when it
+// cannot be opened. Reads up to the first short read; leaves errorFlag alone.
+bool readWholeFile(std::string_view fileName, std::vector<std::uint8_t> &bytes,
+                   std::size_t keepBytes = SIZE_MAX);
 
 } // namespace warbler

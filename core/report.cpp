@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/song_data.h"
+#include "util/command_line.h"
 
 namespace warbler {
 
@@ -50,13 +51,22 @@ constexpr std::size_t effectNameWidth = 52;
 static_assert(std::ranges::all_of(lostEffectNames,
                                   [](std::string_view n) { return n.size() <= effectNameWidth; }));
 
-void add(LostEffect effect, std::vector<LostEffect> &out) {
-    out.push_back(effect);
+// What one cell loses: its effect, the volume slide of a double slide, and its note's pitch
+// at most. Kept in place, as every cell of the song is looked at.
+struct CellLosses {
+    std::array<LostEffect, 3> effects{};
+    std::size_t count = 0;
+    auto begin() const { return effects.begin(); }
+    auto end() const { return effects.begin() + static_cast<std::ptrdiff_t>(count); }
+};
+
+void add(LostEffect effect, CellLosses &out) {
+    out.effects[out.count++] = effect;
 }
 
 // The lost effects of one cell (a cell can lose its note's pitch and its effect at once).
-std::vector<LostEffect> lostEffectsOf(const PatternCell &cell) {
-    std::vector<LostEffect> out;
+CellLosses lostEffectsOf(const PatternCell &cell) {
+    CellLosses out;
     const int x = cell.parameter >> 4;
     const int y = cell.parameter & 0x0F;
     switch (cell.effect) {
@@ -122,10 +132,14 @@ std::vector<LostEffect> lostEffectsOf(const PatternCell &cell) {
     return out;
 }
 
-std::string hex4(std::uint32_t value) {
+// "$" and at least four hexadecimal digits: a song too large runs past $FFFF.
+std::string hexAddress(std::uint32_t value) {
     constexpr char digits[] = "0123456789ABCDEF";
     std::string text = "$";
-    for (int shift = 12; shift >= 0; shift -= 4)
+    int shift = 12;
+    while (shift < 28 && value >> (shift + 4) != 0)
+        shift += 4;
+    for (; shift >= 0; shift -= 4)
         text += digits[value >> shift & 0x0F];
     return text;
 }
@@ -165,7 +179,10 @@ template <std::size_t N> std::string nameText(const std::array<std::uint8_t, N> 
     std::size_t bytes = N;
     while (bytes > 0 && name[bytes - 1] == 0)
         --bytes;
-    return "\"" + escapedText({name.data(), bytes}) + "\"";
+    return "\"" +
+           printableText({reinterpret_cast<const char *>(name.data()), bytes},
+                         TextBytes::codePage437) +
+           "\"";
 }
 
 std::string sampleLine(std::size_t i, const Module &module, const ModuleData &data,
@@ -211,6 +228,10 @@ LossReport findLostEffects(const Module &module, const ModuleData &data) {
     return report;
 }
 
+bool losesAnything(const LossReport &report) {
+    return std::ranges::any_of(report, [](const LostEffectUse &use) { return use.count != 0; });
+}
+
 std::vector<std::string> lossReportLines(const LossReport &report) {
     std::vector<std::string> lines;
     for (std::size_t e = 0; e < lostEffectCount; ++e) {
@@ -252,17 +273,16 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
     if (fit.roomBytes >= 0)
         return std::nullopt;
     return "Warning: the song data (" + std::to_string(fit.dataBytes) + " bytes from " +
-           hex4(fit.songAddress) + ") runs up to " + hex4(fit.endAddress) +
-           ", past the ROM header at " + hex4(romHeaderAddress) + ": it is " +
+           hexAddress(fit.songAddress) + ") runs up to " + hexAddress(fit.endAddress) +
+           ", past the ROM header at " + hexAddress(romHeaderAddress) + ": it is " +
            std::to_string(-fit.roomBytes) + " bytes too long for the 32 KB bank.";
 }
 
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
                                    const OptionSet &options, const Suggestions &suggestions) {
     std::vector<std::string> lines;
-    const std::string tag(module.tag.begin(), module.tag.end());
     lines.push_back("Song " + nameText(module.songName) + " (" +
-                    escapedText({reinterpret_cast<const std::uint8_t *>(tag.data()), tag.size()}) +
+                    printableText({module.tag.data(), module.tag.size()}, TextBytes::codePage437) +
                     "): " + std::to_string(module.songLength) + " positions, patterns 0 to " +
                     std::to_string(module.highestPattern));
     lines.push_back("Samples (volume 0-15 from the header, loudness 0-15 measured, loop as "
@@ -293,37 +313,19 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
 
     const SongFit fit = songFit(module, options);
     std::string size = "Song data: " + std::to_string(fit.dataBytes) + " bytes from " +
-                       hex4(fit.songAddress) + " to " + hex4(fit.endAddress) + "; ";
+                       hexAddress(fit.songAddress) + " to " + hexAddress(fit.endAddress) + "; ";
     if (fit.roomBytes >= 0)
         size += std::to_string(fit.roomBytes) + " bytes left below the ROM header at " +
-                hex4(romHeaderAddress);
+                hexAddress(romHeaderAddress);
     else
         size += std::to_string(-fit.roomBytes) +
                 " bytes too many for the room below the ROM "
                 "header at " +
-                hex4(romHeaderAddress);
+                hexAddress(romHeaderAddress);
     lines.push_back(size);
     for (std::string &line : lossReportLines(findLostEffects(module, data)))
         lines.push_back(std::move(line));
     return lines;
-}
-
-std::string escapedText(std::span<const std::uint8_t> bytes) {
-    constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        if (b == '\\' || b == '"') {
-            text += '\\';
-            text += static_cast<char>(b);
-        } else if (b >= 32 && b < 127) {
-            text += static_cast<char>(b);
-        } else {
-            text += "\\x";
-            text += digits[b >> 4];
-            text += digits[b & 0x0F];
-        }
-    }
-    return text;
 }
 
 } // namespace warbler

@@ -1,12 +1,12 @@
 // The reports about a module: the effects the conversion does not carry, what the module holds
 // (samples, channels, the song data's size and room in the ROM), and the warning when the song
-// data will not fit. Texts for standard error: lines without line ends, control bytes escaped.
+// data will not fit. Texts for a terminal: lines without line ends, the module's names and tag
+// as printableText shows code page 437, so that no byte of them controls the terminal.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +65,9 @@ using LossReport = std::array<LostEffectUse, lostEffectCount>;
 // in song order, with the first places of each.
 LossReport findLostEffects(const Module &module, const ModuleData &data);
 
+// True when some effect of the report occurs.
+bool losesAnything(const LossReport &report);
+
 // The report's lines: a heading and one line per effect that occurs; one line when none does.
 std::vector<std::string> lossReportLines(const LossReport &report);
 
@@ -87,9 +90,5 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit);
 // kind), the samples each channel plays, the song data's size and room, and the loss report.
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
                                    const OptionSet &options, const Suggestions &suggestions);
-
-// Bytes as printable text: 32..126 as they are (backslash and double quote escaped), every
-// other byte as \xNN, so a name can never send control codes to a terminal.
-std::string escapedText(std::span<const std::uint8_t> bytes);
 
 } // namespace warbler

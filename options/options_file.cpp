@@ -77,6 +77,10 @@ OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet &op
     ByteFile file;
     if (!createWrite(file, fileName))
         return OptionsSaveResult::cannotCreate;
+    return writeOptionsFile(file, options);
+}
+
+OptionsSaveResult writeOptionsFile(ByteFile &file, const OptionSet &options) {
     std::array<char, optionsHeaderBlockBytes> block{};
     optionsHeaderNew.copy(block.data(), optionsHeaderNew.size());
     writeBytes(file, block.data(), block.size());

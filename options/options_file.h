@@ -41,6 +41,9 @@ OptionsLoadResult readOptionsFile(ByteFile &file, OptionSet &options);
 // stays as it was.
 OptionsSaveResult saveOptionsFile(std::string_view fileName, const OptionSet &options);
 
+// saveOptionsFile into a file just created, which it closes. Never cannotCreate.
+OptionsSaveResult writeOptionsFile(ByteFile &file, const OptionSet &options);
+
 // The two message lines the program shows for a failed load or save (the second may be
 // empty); `fileName` is the name as completed.
 MessageLines optionsLoadMessage(OptionsLoadResult result, std::string_view fileName);

@@ -11,6 +11,7 @@ from reference_asm import statistics_lines
 from reference_convert import PROG, convert, default_options, load_module, load_options
 from reference_files import (complete_file_name, exists, fs_name, input_file_name,
                              open_failure, printable, read_file)
+from reference_report import loss_lines, too_large_warning
 
 
 def default_output_name(module_name):
@@ -155,6 +156,7 @@ def run(args, env=None, stdin=None):
         if reason is not None:
             say("Couldn't open output file:", '"' + out_name + '"', reason)
             return result(1)
+    lost = loss_lines(mod, data)  # before the conversion puts its end marker in the order
     text, counts, read_error = convert(mod, opts, date, data)
     if out_name is None:
         out.extend(text.encode("latin-1"))
@@ -175,6 +177,10 @@ def run(args, env=None, stdin=None):
     if not quiet:
         stats = "".join(l + "\n" for l in statistics_lines(mod, counts)).encode("latin-1")
         (err if out_name is None else out).extend(stats)
+        err.extend("".join(line + "\n" for line in lost).encode("latin-1"))
+        warning = too_large_warning(mod, opts)
+        if warning:
+            say(warning)
     return result(0)
 
 

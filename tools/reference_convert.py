@@ -6,7 +6,8 @@ from the C++ engine so that the two can be compared byte for byte.
     reference_convert.py --self-test
 
 It behaves like warbler-convert for these arguments: the same output file, statistics on
-standard output, "warbler-convert: " messages on standard error and the same exit status.
+standard output, "warbler-convert: " messages, the loss report and the song-size warning
+(reference_report.py) on standard error, and the same exit status.
 The command line is in reference_cli.py, whose run() the fuzzer calls directly.
 
 Fractional steps are computed with an exact emulation of 80-bit extended arithmetic (64-bit
@@ -18,7 +19,7 @@ import sys
 from reference_arith import (DELTA, LEVEL, NOTE_VOLUME, SCALE_VOLUME, measure_loudness,
                              period_to_divider)
 from reference_asm import header_lines, program_lines
-from reference_files import open_failure, read_file
+from reference_files import open_failure, printable_module_text, read_file
 
 PROG = "warbler-convert"
 
@@ -132,7 +133,7 @@ def load_module(name, options, data):
         return None, ["Inputfile is corrupt."]
     if mod["tag"] not in ACCEPTED_TAGS:
         return None, ["Unknown or not supported MOD Tag.",
-                      '("' + mod["tag"].decode("latin-1") + '")']
+                      '("' + printable_module_text(mod["tag"]).decode("latin-1") + '")']
     options["sampleVolume"] = volumes
     return mod, None
 

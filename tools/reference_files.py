@@ -86,3 +86,9 @@ def printable(data):
             out += b"\\x%02x" % data[i]
             i += 1
     return bytes(out)
+
+
+def printable_module_text(data):
+    """A module's name or tag in a message: code page 437, so every byte that is not printable
+    ASCII is a \\x escape, also where the bytes would make UTF-8."""
+    return b"".join(bytes([b]) if 32 <= b < 127 else b"\\x%02x" % b for b in data)

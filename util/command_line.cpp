@@ -41,14 +41,16 @@ std::size_t printableSequence(std::string_view text, std::size_t pos) {
 
 } // namespace
 
-std::string printableText(std::string_view bytes) {
+std::string printableText(std::string_view bytes, TextBytes kind) {
     constexpr char hex[] = "0123456789abcdef";
     std::string text;
     for (std::size_t pos = 0; pos < bytes.size();) {
         const auto byte = static_cast<std::uint8_t>(bytes[pos]);
         if (byte >= 0x20 && byte < 0x7F) {
             text += bytes[pos++];
-        } else if (const std::size_t length = printableSequence(bytes, pos); length > 0) {
+        } else if (const std::size_t length =
+                       kind == TextBytes::utf8 ? printableSequence(bytes, pos) : 0;
+                   length > 0) {
             text += bytes.substr(pos, length);
             pos += length;
         } else {

@@ -11,10 +11,15 @@ namespace warbler {
 // The exit status of a usage error.
 inline constexpr int usageErrorStatus = 2;
 
-// `bytes` as a message shows them: printable ASCII, and UTF-8 sequences of printable
-// characters (U+00A0 and above), as they are; every other byte as "\x" and two lower-case
+// What the bytes of a text are: UTF-8 (file names, the system's texts), or the code page 437
+// of a module's names and tag, whose bytes above 126 a terminal would read as parts of UTF-8
+// characters that the name does not hold.
+enum class TextBytes { utf8, codePage437 };
+
+// `bytes` as a message shows them: printable ASCII as it is, and for UTF-8 also the sequences
+// of printable characters (U+00A0 and above); every other byte as "\x" and two lower-case
 // hexadecimal digits ("\x1b" for ESC), so no byte of a message controls the terminal.
-std::string printableText(std::string_view bytes);
+std::string printableText(std::string_view bytes, TextBytes kind = TextBytes::utf8);
 
 // Writes "<program>: <line>" and a line end to standard error, the line in printable form.
 void sayError(std::string_view program, std::string_view line);

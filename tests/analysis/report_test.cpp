@@ -2,6 +2,7 @@
 
 #include "analysis_fixture.h"
 #include "core/report.h"
+#include "util/command_line.h"
 
 namespace warbler {
 namespace {
@@ -138,12 +139,49 @@ TEST(SongFit, TheWarningNamesHowManyBytesAreTooMany) {
     EXPECT_EQ(songTooLargeWarning(fit).value_or(""),
               "Warning: the song data (32385 bytes from $0212) runs up to $8093, past the ROM "
               "header at $7F80: it is 275 bytes too long for the 32 KB bank.");
+    module.highestPattern = 127; // past $FFFF
+    EXPECT_EQ(songTooLargeWarning(songFit(module, options)).value_or(""),
+              "Warning: the song data (65665 bytes from $0212) runs up to $10293, past the ROM "
+              "header at $7F80: it is 33555 bytes too long for the 32 KB bank.");
 }
 
-TEST(EscapedText, ControlBytesNeverReachTheTerminal) {
-    const std::uint8_t bytes[] = {'a', 0x1B, '[', '2', 'J', 0, '"', '\\', 0x7F, 0xC4, 'z'};
-    EXPECT_EQ(escapedText(bytes), "a\\x1b[2J\\x00\\\"\\\\\\x7f\\xc4z");
-    EXPECT_EQ(escapedText({}), "");
+// A module's names and tag are code page 437: a byte above 126 is one character there, which
+// a terminal would take for part of a UTF-8 one ("\xc3\xa9" is two box-drawing characters, not
+// an e with an accent). Every such byte is shown as an escape, in the reports as in messages.
+TEST(ModuleTexts, EveryByteAbove126AndEveryControlIsAnEscape) {
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"plain \"text\" \\ ~", "plain \"text\" \\ ~"},
+        {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f"},
+        {"caf\xc3\xa9", "caf\\xc3\\xa9"}, // valid UTF-8, but not what the name holds
+        {"\x82"
+         "t\x82",
+         "\\x82t\\x82"}, // code page 437 e with an accent
+        {"\xc2\x9b"
+         "1m",
+         "\\xc2\\x9b1m"}, // no C1 control either
+        {std::string("a\0b", 3), "a\\x00b"},
+    };
+    for (const Case &c : cases) {
+        modbuild::Song song = testing::drumKitSong();
+        song.name = c.bytes;
+        song.samples[1].name = c.bytes;
+        const testing::LoadedModule m = loadSong(song);
+        const std::vector<std::string> lines =
+            infoLines(m.module, m.data, m.options, suggestSettings(m.module, m.data, m.options));
+        EXPECT_EQ(lines[0], "Song \"" + c.shown + "\" (M.K.): 1 positions, patterns 0 to 0")
+            << c.shown;
+        EXPECT_EQ(lines[4].substr(0, 7 + c.shown.size()), "   2 \"" + c.shown + "\"") << c.shown;
+    }
+
+    Module tagged;
+    tagged.tag = {'\xc3', '\xa9', '\x1b', '!'};
+    EXPECT_EQ(commandLineLoadFailureMessage(LoadResult::unknownTag, tagged).second,
+              "(\"\\xc3\\xa9\\x1b!\")");
+    EXPECT_EQ(loadFailureMessage(LoadResult::unknownTag, tagged).second, "(\"\xc3\xa9\x1b!\")")
+        << "the screen shows the tag's characters themselves";
 }
 
 TEST(InfoLines, DescribeTheModule) {

@@ -153,7 +153,8 @@ TEST(ConvertCli, UsageErrorsAndInformation) {
     const CliRun help = convert(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(
-        help.out.rfind("Usage: warbler-convert [-o FILE] [-c FILE] [--name NAME] [-q] MODULE\n", 0),
+        help.out.rfind(
+            "Usage: warbler-convert [-o FILE] [-c FILE] [--suggest] [--save-options FILE]\n", 0),
         0u);
 }
 

@@ -132,6 +132,20 @@ template <typename Condition> bool waitFor(Condition done) {
     return true;
 }
 
+// Patterns 0 to `highestPattern`, each played once and each with a note: 62 patterns fit
+// below the ROM header with the default output options, 63 are 275 bytes too many.
+inline modbuild::Song songOfPatterns(std::uint8_t highestPattern) {
+    modbuild::Song song;
+    song.name = "size test";
+    song.samples[0] = {"lead", 64, 8, 8, std::vector<std::int8_t>(64, 40)};
+    song.songLength = static_cast<std::uint8_t>(highestPattern + 1);
+    for (std::uint8_t p = 0; p <= highestPattern; ++p) {
+        song.order[p] = p;
+        song.at(p, 0, 0) = {static_cast<std::uint16_t>(200 + p), 1, 0, 0};
+    }
+    return song;
+}
+
 // Where CTest put the programs.
 inline std::string binaryDir() {
     const char *dir = std::getenv("WARBLER_BINARY_DIR");

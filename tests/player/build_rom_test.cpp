@@ -17,19 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A module whose highest pattern is `highestPattern`, each pattern with a note.
-modbuild::Song songOfPatterns(std::uint8_t highestPattern) {
-    modbuild::Song song;
-    song.name = "size test";
-    song.samples[0] = {"lead", 64, 8, 8, std::vector<std::int8_t>(64, 40)};
-    song.songLength = static_cast<std::uint8_t>(highestPattern + 1);
-    for (std::uint8_t p = 0; p <= highestPattern; ++p) {
-        song.order[p] = p;
-        song.at(p, 0, 0) = {static_cast<std::uint16_t>(200 + p), 1, 0, 0};
-    }
-    return song;
-}
-
 bool contains(const std::vector<std::uint8_t> &image, std::string_view text) {
     return std::search(image.begin(), image.end(), text.begin(), text.end()) != image.end();
 }
