@@ -16,6 +16,7 @@ constexpr int smoothingFrames = 2;            // onsets within about 50 ms count
 constexpr int largestLag = 8;                 // frames either way
 constexpr int lagSteps = 4;                   // a quarter of a frame apart
 constexpr float soundingBelowLoudest = 1e-4f; // -40 dB: quieter chroma frames are not judged
+constexpr std::size_t firstRowStep = 64;      // samples: 3 ms, well inside a tick
 
 std::vector<float> smoothed(const std::vector<float> &v) {
     std::vector<float> out(v.size(), 0.0f);
@@ -133,15 +134,25 @@ bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
     }
     openmpt_free_string(message);
     openmpt_module_set_repeat_count(mod, 0);
-    tempo = openmpt_module_get_current_tempo(mod);
     const auto wanted = static_cast<std::size_t>(seconds * featureRate);
     mono.assign(wanted, 0.0f);
     std::size_t done = 0;
+    // The tempo the song plays at: the one in force in the first row, which a tempo effect
+    // there sets a tick into the row. The first row is read in small steps to catch it.
+    tempo = openmpt_module_get_current_tempo(mod);
+    const int firstOrder = openmpt_module_get_current_order(mod);
+    const int firstRow = openmpt_module_get_current_row(mod);
+    bool inFirstRow = true;
     while (done < wanted) {
+        const std::size_t step = inFirstRow ? firstRowStep : 4096;
         const std::size_t got = openmpt_module_read_float_mono(
-            mod, featureRate, std::min<std::size_t>(4096, wanted - done), mono.data() + done);
+            mod, featureRate, std::min(step, wanted - done), mono.data() + done);
         if (got == 0)
             break;
+        inFirstRow = inFirstRow && openmpt_module_get_current_order(mod) == firstOrder &&
+                     openmpt_module_get_current_row(mod) == firstRow;
+        if (inFirstRow)
+            tempo = openmpt_module_get_current_tempo(mod);
         done += got;
     }
     mono.resize(done);

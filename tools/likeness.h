@@ -14,8 +14,9 @@
 
 namespace warbler::audio {
 
-// The original at featureRate, mono, at most `seconds` long; `tempo` is its tempo at the
-// start (125 plays 50 ticks a second). False with libopenmpt's message on failure.
+// The original at featureRate, mono, at most `seconds` long; `tempo` is its tempo in the
+// first row, after any tempo effect there (125 plays 50 ticks a second). False with
+// libopenmpt's message on failure.
 bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
                     std::vector<float> &mono, int &tempo, std::string &error);
 

@@ -53,6 +53,22 @@ TEST(Likeness, ThePsgVersionOfTheDemoIsAlikeButNotTheSame) {
     EXPECT_EQ(l.transposeSemitones, 10);
 }
 
+TEST(Likeness, TheTempoIsTheOneTheFirstRowSets) {
+    // The stretch of the PSG timeline rests on it: a song that sets its tempo in its first row
+    // plays at that tempo from the start.
+    for (const std::uint8_t set : {0, 111, 150}) {
+        modbuild::Song song = testing::smallSong();
+        song.at(0, 0, 1) = {0, 0, 0x0F, set};
+        song.at(0, 1, 2) = {0, 0, 0x0F, 90}; // the next row's change is not the start
+        std::vector<float> sound;
+        int tempo = 0;
+        std::string error;
+        ASSERT_TRUE(renderOriginal(modbuild::build(song), 2.0, sound, tempo, error)) << error;
+        EXPECT_EQ(tempo, set == 0 ? 125 : set);
+        EXPECT_EQ(sound.size(), 2 * featureRate);
+    }
+}
+
 TEST(Likeness, AModuleLibopenmptCannotReadIsAnError) {
     const std::vector<std::uint8_t> junk(100, 7);
     std::vector<float> sound;
