@@ -52,12 +52,20 @@ double pearson(const std::vector<double> &a, const std::vector<double> &b) {
     return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
 }
 
-double cosine(const Chroma &a, const Chroma &b) {
+// How alike two frames' pitch classes are, -1..1: the correlation over the twelve classes.
+// Each frame is taken against its own mean, so a sound without pitch (noise spreads its
+// energy over all twelve) matches nothing, where the plain cosine of the energies would give
+// hiss some 0.6 against any music, more than a single right note gets.
+double pitchClassMatch(const Chroma &a, const Chroma &b) {
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ma += a[i], mb += b[i];
+    ma /= static_cast<double>(a.size()), mb /= static_cast<double>(b.size());
     double ab = 0, aa = 0, bb = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        ab += static_cast<double>(a[i]) * b[i];
-        aa += static_cast<double>(a[i]) * a[i];
-        bb += static_cast<double>(b[i]) * b[i];
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
     }
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
@@ -100,8 +108,8 @@ Aligned align(const Features &original, const Features &psg, double stretch, dou
         if (original.chromaEnergy[f] > loudest * soundingBelowLoudest) {
             const long nearest = std::lround(position);
             match = nearest >= 0 && nearest < static_cast<long>(psg.chroma.size())
-                        ? cosine(transposed(original.chroma[f], transpose),
-                                 psg.chroma[static_cast<std::size_t>(nearest)])
+                        ? pitchClassMatch(transposed(original.chroma[f], transpose),
+                                          psg.chroma[static_cast<std::size_t>(nearest)])
                         : 0;
         }
         a.chromaMatch.push_back(match);
