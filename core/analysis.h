@@ -32,9 +32,12 @@ struct SampleTraits {
     int periodicityPercent = 0; // 0..100: best match of the start with itself shifted
     int crossingsPerMille = 0;  // zero crossings per 1000 bytes of the start
     int tailPercent = 0;        // energy of the last quarter, percent of the loudest block
+    int notes = 0;              // notes the patterns play with it
+    int pitches = 0;            // the periods of those notes
+    int commonNotesPercent = 0; // the share of its notes on its two commonest periods
 };
 
-// The sample's traits from its data and its repeat length in words.
+// The sample's traits from its data and its repeat length in words (its notes left at 0).
 SampleTraits measureSample(std::span<const std::int8_t> data, std::uint16_t repeatLengthWords);
 
 // One suggested value with the reason the analysis gives for it.
