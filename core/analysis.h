@@ -16,8 +16,10 @@ namespace warbler {
 
 enum class SampleKind : std::uint8_t {
     empty,     // no data, or only silence
-    tone,      // anything that is not a drum: it belongs on a tone channel
-    lowDrum,   // short, one-shot, low and fading: a bass drum or a tom; periodic noise
+    tone,      // anything that is not a drum, such as a hit played at many notes: it belongs on
+               // a tone channel
+    lowDrum,   // short, one-shot, low, and fading or kept on one or two notes: a bass drum or a
+               // tom; periodic noise
     noiseDrum, // short, one-shot, noisy: a snare, a hi-hat, a cymbal; white noise
 };
 
