@@ -16,6 +16,10 @@ constexpr int fastDecayTailPercent = 20;        // the last quarter 7 dB under t
 constexpr int noisyPeriodicityPercent = 60;     // a pitched sound matches itself far better
 constexpr int lowCrossingsPerMille = 40;        // under about 170 Hz at C-2
 constexpr std::size_t energyBlockBytes = 256;
+// How the song plays a sample tells a drum from an instrument: a drum stays on one or two
+// notes, most of its notes at least; fewer notes than this tell nothing either way.
+constexpr int drumNotesPercent = 70;
+constexpr int fewestTellingNotes = 4;
 // The routing: what a drum on the noise channel is worth against the rows of tones that
 // channel would turn into hiss, in rows of a tone at full loudness; and how much less another
 // channel has to lose, where no channel plays mainly drums, before it replaces the current one.
@@ -146,54 +150,131 @@ int rowWeight(const PatternCell &cell, int level) {
     return cell.effect == 0x0 && cell.parameter != 0 ? level / 3 : level;
 }
 
-// Follows each channel through the pattern as the conversion plays it: a note of a sample
-// without a repeat offset sounds in its own row, any other until the next note; effect C
-// sets the loudness. Notes without a sample number keep the channel's last sample, carried
-// from the pattern before in number order as a tracker would from the one played before.
+// What the tone channels play, pattern by pattern: the conversion itself, once with every
+// module channel on the PSG channel of its number and once with channel 3 swapped onto PSG
+// channel 0, so that each module channel is heard as a tone at the levels the PSG gives it,
+// with its slides and set-volume effects.
+struct ToneRendering {
+    OptionSet options;
+    ConversionState straight, swapped;
+    ConvertedPattern straightPattern, swappedPattern;
+
+    void convert(std::span<const std::uint8_t, patternBytes> cells, std::size_t p,
+                 const Module &module) {
+        options.noiseChannelSource[p] = 3;
+        convertPatternBytes(cells.data(), p, module, options, straight, straightPattern);
+        options.noiseChannelSource[p] = 0;
+        convertPatternBytes(cells.data(), p, module, options, swapped, swappedPattern);
+    }
+    // The level (0..15) of module channel `c` in `row` of the pattern converted last.
+    int level(std::size_t row, std::size_t c) const {
+        return c < 3 ? straightPattern.level[row][c] : swappedPattern.level[row][0];
+    }
+};
+
+// Follows each channel through the pattern as the conversion plays it: the pattern starts
+// without a sample, a note plays the sample last named on its channel, and every row counts
+// at the level the conversion gives it.
 std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternBytes> cells,
-                                        const Module &module, const OptionSet &options,
-                                        const Suggestions &s,
-                                        std::array<std::uint8_t, 4> &lastSample) {
+                                        std::size_t p, const Module &module, const Suggestions &s,
+                                        ToneRendering &tones) {
+    tones.convert(cells, p, module);
     std::array<ChannelNotes, 4> notes{};
     for (std::size_t c = 0; c < 4; ++c) {
         ChannelNotes &n = notes[c];
-        int held = 0; // loudness 0..15 of a tone that carries into the next row
+        std::size_t sampleNumber = 0;
         for (std::size_t row = 0; row < rowsPerPattern; ++row) {
             const PatternCell cell = cellAt(cells, row, c);
-            if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
-                lastSample[c] = cell.sampleNumber;
-            if (lastSample[c] == 0)
+            if (cell.period != 0 && cell.sampleNumber != 0)
+                sampleNumber = cell.sampleNumber <= sampleCount ? cell.sampleNumber : 0;
+            const int level = tones.level(row, c);
+            if (sampleNumber == 0 || level == 0)
                 continue;
-            const std::size_t sample = lastSample[c] - 1u;
-            const std::uint8_t volume = effectiveSampleVolume(options, sample);
-            const int level =
-                cell.effect == 0x0C
-                    ? noteLevel(volume, scaleVolume(cell.parameter))
-                    : noteLevel(volume, noteVolume(module.samples[sample].defaultVolume));
-            if (cell.period == 0) {
-                if (held > 0 && cell.effect == 0x0C)
-                    held = level;
-                n.toneLoad += rowWeight(cell, held);
-                continue;
-            }
-            held = 0;
+            const std::size_t sample = sampleNumber - 1;
             const SampleKind kind = s.samples[sample].kind;
-            if (isDrum(kind)) {
-                ++(kind == SampleKind::noiseDrum ? n.noisyDrums : n.lowDrums);
-                n.drumSamples |= 1u << sample;
-                const std::uint16_t divider = periodToDivider(cell.period);
-                n.drumBands |= 1u << standardBand(divider);
-                if (std::find(n.drumDividers.begin(), n.drumDividers.end(), divider) ==
-                    n.drumDividers.end())
-                    n.drumDividers.push_back(divider);
-            } else if (kind == SampleKind::tone) {
+            if (!isDrum(kind)) {
                 n.toneLoad += rowWeight(cell, level);
-                if (module.samples[sample].repeatOffset != 0)
-                    held = level;
+                continue;
             }
+            if (cell.period == 0)
+                continue;
+            ++(kind == SampleKind::noiseDrum ? n.noisyDrums : n.lowDrums);
+            n.drumSamples |= 1u << sample;
+            const std::uint16_t divider = periodToDivider(cell.period);
+            n.drumBands |= 1u << standardBand(divider);
+            if (std::find(n.drumDividers.begin(), n.drumDividers.end(), divider) ==
+                n.drumDividers.end())
+                n.drumDividers.push_back(divider);
         }
     }
     return notes;
+}
+
+// How the patterns use each sample: its notes, on how many periods, and the share of them on
+// its two commonest periods. A note without a sample number plays the channel's last one.
+void countNotes(const ModuleData &data, std::size_t patterns,
+                std::array<SampleTraits, sampleCount> &traits) {
+    std::array<std::vector<std::uint16_t>, sampleCount> periods;
+    std::array<std::size_t, 4> last{};
+    for (std::size_t p = 0; p < patterns; ++p) {
+        const auto cells = patternCells(data, p);
+        for (std::size_t row = 0; row < rowsPerPattern; ++row)
+            for (std::size_t c = 0; c < 4; ++c) {
+                const PatternCell cell = cellAt(cells, row, c);
+                if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
+                    last[c] = cell.sampleNumber;
+                if (cell.period != 0 && last[c] != 0)
+                    periods[last[c] - 1].push_back(cell.period);
+            }
+    }
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        std::vector<int> counts; // notes per period, most first
+        std::sort(periods[i].begin(), periods[i].end());
+        for (std::size_t k = 0; k < periods[i].size(); ++k) {
+            if (k == 0 || periods[i][k] != periods[i][k - 1])
+                counts.push_back(0);
+            ++counts.back();
+        }
+        std::sort(counts.rbegin(), counts.rend());
+        SampleTraits &t = traits[i];
+        t.notes = static_cast<int>(periods[i].size());
+        t.pitches = static_cast<int>(counts.size());
+        const int common = counts.empty() ? 0 : counts[0] + (counts.size() > 1 ? counts[1] : 0);
+        t.commonNotesPercent = t.notes > 0 ? 100 * common / t.notes : 0;
+    }
+}
+
+// The kind once the notes are known: a drum that the song plays at many notes is an
+// instrument (a plucked bass, a noisy lead), and a low one-shot hit that it keeps on one or
+// two notes is a kick or a tom even where it rings on.
+SampleKind kindByNotes(const SampleTraits &t) {
+    if (t.notes < fewestTellingNotes)
+        return t.kind;
+    const bool drumNotes = t.commonNotesPercent >= drumNotesPercent;
+    if (isDrum(t.kind) && !drumNotes)
+        return SampleKind::tone;
+    if (t.kind == SampleKind::tone && t.oneShot && t.shortSample && t.low && drumNotes)
+        return SampleKind::lowDrum;
+    return t.kind;
+}
+
+std::string noiseTypeReason(const SampleTraits &t, SampleKind measured) {
+    const std::string notes =
+        "played at " + std::to_string(t.pitches) + (t.pitches == 1 ? " note" : " notes");
+    switch (t.kind) {
+    case SampleKind::noiseDrum:
+        return "short, one-shot, noisy: white noise";
+    case SampleKind::lowDrum:
+        return measured == SampleKind::lowDrum
+                   ? "short, one-shot, low: periodic noise"
+                   : "short, one-shot, low, " + notes + ": periodic noise";
+    case SampleKind::tone:
+        return isDrum(measured) ? "short and one-shot, but " + notes + ": not a drum: kept"
+                                : "not a drum: kept";
+    case SampleKind::empty:
+        break;
+    }
+    return "empty: kept";
 }
 
 std::string rowsText(int load) {
@@ -297,28 +378,21 @@ Suggestions suggestSettings(const Module &module, const ModuleData &data,
                             const OptionSet &options) {
     Suggestions s;
     s.patternCount = module.highestPattern + 1u;
-    for (std::size_t i = 0; i < sampleCount; ++i) {
+    for (std::size_t i = 0; i < sampleCount; ++i)
         s.samples[i] = measureSample(data.sampleData[i], data.repeatLengthWords[i]);
-        Suggestion &type = s.noiseType[i];
-        switch (s.samples[i].kind) {
-        case SampleKind::noiseDrum:
-            type = {1, true, "short, one-shot, noisy: white noise"};
-            break;
-        case SampleKind::lowDrum:
-            type = {0, true, "short, one-shot, low: periodic noise"};
-            break;
-        case SampleKind::tone:
-            type = {options.noiseType[i], false, "not a drum: kept"};
-            break;
-        case SampleKind::empty:
-            type = {options.noiseType[i], false, "empty: kept"};
-            break;
-        }
+    countNotes(data, s.patternCount, s.samples);
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        SampleTraits &t = s.samples[i];
+        const SampleKind measured = t.kind;
+        t.kind = kindByNotes(t);
+        const bool drum = isDrum(t.kind);
+        s.noiseType[i] = {drum ? std::uint8_t{t.kind == SampleKind::noiseDrum}
+                               : options.noiseType[i],
+                          drum, noiseTypeReason(t, measured)};
     }
-    std::array<std::uint8_t, 4> lastSample{};
+    ToneRendering tones{options, {}, {}, {}, {}};
     for (std::size_t p = 0; p < s.patternCount; ++p)
-        suggestPattern(p, scanPattern(patternCells(data, p), module, options, s, lastSample),
-                       options, s);
+        suggestPattern(p, scanPattern(patternCells(data, p), p, module, s, tones), options, s);
     return s;
 }
 

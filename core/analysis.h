@@ -16,8 +16,10 @@ namespace warbler {
 
 enum class SampleKind : std::uint8_t {
     empty,     // no data, or only silence
-    tone,      // anything that is not a drum: it belongs on a tone channel
-    lowDrum,   // short, one-shot, low and fading: a bass drum or a tom; periodic noise
+    tone,      // anything that is not a drum, such as a hit played at many notes: it belongs on
+               // a tone channel
+    lowDrum,   // short, one-shot, low, and fading or kept on one or two notes: a bass drum or a
+               // tom; periodic noise
     noiseDrum, // short, one-shot, noisy: a snare, a hi-hat, a cymbal; white noise
 };
 
@@ -32,9 +34,12 @@ struct SampleTraits {
     int periodicityPercent = 0; // 0..100: best match of the start with itself shifted
     int crossingsPerMille = 0;  // zero crossings per 1000 bytes of the start
     int tailPercent = 0;        // energy of the last quarter, percent of the loudest block
+    int notes = 0;              // notes the patterns play with it
+    int pitches = 0;            // the periods of those notes
+    int commonNotesPercent = 0; // the share of its notes on its two commonest periods
 };
 
-// The sample's traits from its data and its repeat length in words.
+// The sample's traits from its data and its repeat length in words (its notes left at 0).
 SampleTraits measureSample(std::span<const std::int8_t> data, std::uint16_t repeatLengthWords);
 
 // One suggested value with the reason the analysis gives for it.

@@ -16,6 +16,7 @@ constexpr int smoothingFrames = 2;            // onsets within about 50 ms count
 constexpr int largestLag = 8;                 // frames either way
 constexpr int lagSteps = 4;                   // a quarter of a frame apart
 constexpr float soundingBelowLoudest = 1e-4f; // -40 dB: quieter chroma frames are not judged
+constexpr std::size_t firstRowStep = 64;      // samples: 3 ms, well inside a tick
 
 std::vector<float> smoothed(const std::vector<float> &v) {
     std::vector<float> out(v.size(), 0.0f);
@@ -51,12 +52,20 @@ double pearson(const std::vector<double> &a, const std::vector<double> &b) {
     return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
 }
 
-double cosine(const Chroma &a, const Chroma &b) {
+// How alike two frames' pitch classes are, -1..1: the correlation over the twelve classes.
+// Each frame is taken against its own mean, so a sound without pitch (noise spreads its
+// energy over all twelve) matches nothing, where the plain cosine of the energies would give
+// hiss some 0.6 against any music, more than a single right note gets.
+double pitchClassMatch(const Chroma &a, const Chroma &b) {
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ma += a[i], mb += b[i];
+    ma /= static_cast<double>(a.size()), mb /= static_cast<double>(b.size());
     double ab = 0, aa = 0, bb = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        ab += static_cast<double>(a[i]) * b[i];
-        aa += static_cast<double>(a[i]) * a[i];
-        bb += static_cast<double>(b[i]) * b[i];
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
     }
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
@@ -99,8 +108,8 @@ Aligned align(const Features &original, const Features &psg, double stretch, dou
         if (original.chromaEnergy[f] > loudest * soundingBelowLoudest) {
             const long nearest = std::lround(position);
             match = nearest >= 0 && nearest < static_cast<long>(psg.chroma.size())
-                        ? cosine(transposed(original.chroma[f], transpose),
-                                 psg.chroma[static_cast<std::size_t>(nearest)])
+                        ? pitchClassMatch(transposed(original.chroma[f], transpose),
+                                          psg.chroma[static_cast<std::size_t>(nearest)])
                         : 0;
         }
         a.chromaMatch.push_back(match);
@@ -133,15 +142,25 @@ bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
     }
     openmpt_free_string(message);
     openmpt_module_set_repeat_count(mod, 0);
-    tempo = openmpt_module_get_current_tempo(mod);
     const auto wanted = static_cast<std::size_t>(seconds * featureRate);
     mono.assign(wanted, 0.0f);
     std::size_t done = 0;
+    // The tempo the song plays at: the one in force in the first row, which a tempo effect
+    // there sets a tick into the row. The first row is read in small steps to catch it.
+    tempo = openmpt_module_get_current_tempo(mod);
+    const int firstOrder = openmpt_module_get_current_order(mod);
+    const int firstRow = openmpt_module_get_current_row(mod);
+    bool inFirstRow = true;
     while (done < wanted) {
+        const std::size_t step = inFirstRow ? firstRowStep : 4096;
         const std::size_t got = openmpt_module_read_float_mono(
-            mod, featureRate, std::min<std::size_t>(4096, wanted - done), mono.data() + done);
+            mod, featureRate, std::min(step, wanted - done), mono.data() + done);
         if (got == 0)
             break;
+        inFirstRow = inFirstRow && openmpt_module_get_current_order(mod) == firstOrder &&
+                     openmpt_module_get_current_row(mod) == firstRow;
+        if (inFirstRow)
+            tempo = openmpt_module_get_current_tempo(mod);
         done += got;
     }
     mono.resize(done);

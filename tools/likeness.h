@@ -14,8 +14,9 @@
 
 namespace warbler::audio {
 
-// The original at featureRate, mono, at most `seconds` long; `tempo` is its tempo at the
-// start (125 plays 50 ticks a second). False with libopenmpt's message on failure.
+// The original at featureRate, mono, at most `seconds` long; `tempo` is its tempo in the
+// first row, after any tempo effect there (125 plays 50 ticks a second). False with
+// libopenmpt's message on failure.
 bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
                     std::vector<float> &mono, int &tempo, std::string &error);
 
@@ -36,8 +37,8 @@ inline constexpr std::size_t scoreSegments = 8;
 struct Likeness {
     double score = 0;           // 0..100: the mean of the segment scores
     double onset = 0;           // Pearson correlation of the onset envelopes, -1..1
-    double chroma = 0;          // mean cosine similarity of chroma over the original's sounding
-                                // frames, in the key that matches best
+    double chroma = 0;          // mean correlation of the pitch classes over the original's
+                                // sounding frames, in the key that matches best, -1..1
     double lagFrames = 0;       // the PSG version's delay that matches best, in feature frames
     int transposeSemitones = 0; // 0..11: the original moved up this far matches best
     std::array<double, scoreSegments> segmentScores{}; // 50 * (onset + chroma) per eighth

@@ -161,15 +161,87 @@ TEST(SuggestSettings, AChannelThatAlsoCarriesTonesStaysATone) {
     EXPECT_FALSE(s.noiseChannelSource[0].decided);
 }
 
+TEST(SuggestSettings, TheNotesTellADrumFromAnInstrument) {
+    modbuild::Song song = testing::drumKitSong();
+    song.samples[5] = {"ringing kick", 64, 0, 1, sine(3000, 120.0)};
+    song.samples[6] = {"noisy lead", 64, 0, 1, noiseBurst(3000)};
+    song.samples[7] = {"plucked bass", 64, 0, 1, sine(2400, 120.0, 5.0)};
+    song.samples[8] = {"three hits", 64, 0, 1, noiseBurst(3000)};
+    const std::uint16_t scale[] = {428, 381, 339, 320, 285, 254, 226, 214};
+    for (std::size_t row = 0; row < 8; ++row) {
+        song.at(0, row, 0) = {428, 6, 0, 0};        // one note
+        song.at(0, row, 1) = {scale[row], 7, 0, 0}; // eight notes
+        song.at(0, row, 2) = {scale[row % 6], 8, 0, 0};
+        song.at(0, row, 3) = {428, 1, 0, 0}; // a snare, and a fill on three more notes
+    }
+    for (std::size_t row = 8; row < 11; ++row) {
+        song.at(0, row, 3) = {scale[row - 7], 1, 0, 0};
+        song.at(0, row, 2) = {scale[row - 8], 9, 0, 0};
+    }
+    const testing::LoadedModule m = loadSong(song);
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    const struct {
+        std::size_t sample;
+        SampleKind kind;
+        std::uint8_t noiseType;
+        bool decided;
+        const char *reason;
+    } cases[] = {
+        {0, SampleKind::noiseDrum, 1, true, "short, one-shot, noisy: white noise"},
+        {5, SampleKind::lowDrum, 0, true, "short, one-shot, low, played at 1 note: periodic noise"},
+        {6, SampleKind::tone, 1, false,
+         "short and one-shot, but played at 8 notes: not a drum: kept"},
+        {7, SampleKind::tone, 1, false,
+         "short and one-shot, but played at 6 notes: not a drum: kept"},
+        {8, SampleKind::noiseDrum, 1, true,
+         "short, one-shot, noisy: white noise"}, // too few to tell
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(s.samples[c.sample].kind, c.kind) << c.sample + 1;
+        EXPECT_EQ(s.noiseType[c.sample].value, c.noiseType) << c.sample + 1;
+        EXPECT_EQ(s.noiseType[c.sample].decided, c.decided) << c.sample + 1;
+        EXPECT_EQ(s.noiseType[c.sample].reason, c.reason) << c.sample + 1;
+    }
+    EXPECT_EQ(measureSample(song.samples[5].data, 1).kind, SampleKind::tone); // it rings on
+    EXPECT_EQ(s.samples[0].notes, 11);
+    EXPECT_EQ(s.samples[0].pitches, 4);
+    EXPECT_EQ(s.samples[0].commonNotesPercent, 81); // 8 + 1 of 11
+}
+
+TEST(SuggestSettings, TonesCountAsTheConversionPlaysThem) {
+    // No drums: the channel whose tones the PSG plays least goes to the noise channel, with
+    // slides and set-volume effects as the conversion does them.
+    modbuild::Song song = testing::drumKitSong();
+    song.at(0, 0, 3) = {428, 4, 0, 0}; // a lead held through the pattern
+    song.at(0, 0, 0) = {428, 4, 0, 0}; // faded out at row 8
+    song.at(0, 8, 0) = {0, 0, 0xA, 0x0F};
+    song.at(0, 0, 1) = {428, 4, 0, 0}; // silenced every fourth row and brought back
+    for (std::size_t row = 3; row < 64; row += 4) {
+        song.at(0, row, 1) = {0, 0, 0xC, 0};
+        if (row + 1 < 64)
+            song.at(0, row + 1, 1) = {0, 0, 0xC, 64};
+    }
+    song.at(0, 0, 2) = {428, 4, 0, 0}; // silenced after 40 rows
+    song.at(0, 40, 2) = {0, 0, 0xC, 0};
+    const testing::LoadedModule m = loadSong(song);
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    EXPECT_EQ(s.noiseChannelSource[0].value, 0);
+    EXPECT_EQ(s.noiseChannelSource[0].reason,
+              "no channel plays mainly drums here; channel 0 loses least (9 rows of tones) and "
+              "channel 3 plays 64 rows of tones");
+}
+
 TEST(SuggestSettings, RelativeFrequenciesWhereTheStandardBandsCannotTellTheDrumsApart) {
     modbuild::Song song = testing::drumKitSong();
     song.songLength = 2;
     song.order = {0, 1};
     for (std::size_t row = 0; row < 64; row += 4) {
-        // Pattern 0: dividers 239 and 285, both in the middle band.
-        song.at(0, row, 3) = {row % 8 == 0 ? std::uint16_t{428} : std::uint16_t{508}, 1, 0, 0};
-        // Pattern 1: dividers 119 and 478, two bands.
-        song.at(1, row, 3) = {row % 8 == 0 ? std::uint16_t{214} : std::uint16_t{856}, 1, 0, 0};
+        // Pattern 0: the snare at divider 239 and the hi-hat at 283, both in the middle band.
+        song.at(0, row, 3) =
+            row % 8 == 0 ? modbuild::Note{428, 1, 0, 0} : modbuild::Note{508, 2, 0, 0};
+        // Pattern 1: the snare at 119 and the kick at 478, two bands.
+        song.at(1, row, 3) =
+            row % 8 == 0 ? modbuild::Note{214, 1, 0, 0} : modbuild::Note{856, 3, 0, 0};
     }
     const testing::LoadedModule m = loadSong(song);
     const Suggestions s = suggestSettings(m.module, m.data, m.options);

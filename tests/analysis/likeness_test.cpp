@@ -53,6 +53,49 @@ TEST(Likeness, ThePsgVersionOfTheDemoIsAlikeButNotTheSame) {
     EXPECT_EQ(l.transposeSemitones, 10);
 }
 
+TEST(Likeness, HissDoesNotMatchTheHarmony) {
+    // The original: a C major chord over a drum kit's even spread; one PSG version plays the
+    // chord's root, the other only hiss, which spreads its energy over all twelve classes.
+    Features original, root, hiss;
+    for (std::size_t f = 0; f < 400; ++f) {
+        Chroma chord{};
+        chord.fill(0.3f);
+        chord[0] = chord[4] = chord[7] = 1.3f;
+        Chroma c{};
+        c[0] = 1.0f;
+        Chroma flat{};
+        flat.fill(0.5f);
+        const float onset = f % 20 == 0 ? 1.0f : 0.0f;
+        for (auto [features, chroma] : {std::pair{&original, chord}, {&root, c}, {&hiss, flat}}) {
+            features->onset.push_back(onset);
+            features->chroma.push_back(chroma);
+            features->chromaEnergy.push_back(6.0f);
+        }
+    }
+    const Likeness withRoot = compare(original, root, 1.0);
+    const Likeness withHiss = compare(original, hiss, 1.0);
+    EXPECT_EQ(withRoot.transposeSemitones, 0);
+    EXPECT_GT(withRoot.chroma, 0.5);
+    EXPECT_NEAR(withHiss.chroma, 0.0, 1e-6);
+    EXPECT_GT(withRoot.score, withHiss.score + 25.0);
+}
+
+TEST(Likeness, TheTempoIsTheOneTheFirstRowSets) {
+    // The stretch of the PSG timeline rests on it: a song that sets its tempo in its first row
+    // plays at that tempo from the start.
+    for (const std::uint8_t set : {0, 111, 150}) {
+        modbuild::Song song = testing::smallSong();
+        song.at(0, 0, 1) = {0, 0, 0x0F, set};
+        song.at(0, 1, 2) = {0, 0, 0x0F, 90}; // the next row's change is not the start
+        std::vector<float> sound;
+        int tempo = 0;
+        std::string error;
+        ASSERT_TRUE(renderOriginal(modbuild::build(song), 2.0, sound, tempo, error)) << error;
+        EXPECT_EQ(tempo, set == 0 ? 125 : set);
+        EXPECT_EQ(sound.size(), 2 * featureRate);
+    }
+}
+
 TEST(Likeness, AModuleLibopenmptCannotReadIsAnError) {
     const std::vector<std::uint8_t> junk(100, 7);
     std::vector<float> sound;

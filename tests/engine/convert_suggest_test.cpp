@@ -25,16 +25,19 @@ constexpr std::size_t sourceAt = 317;
 constexpr std::size_t methodAt = 445;
 constexpr std::size_t vdpCodeAt = 573;
 
-// Pattern 0: the drums on channel 1, a lead on channel 3. Pattern 1: the snare at three
-// pitches of one standard band on channel 0, which relative frequencies tell apart.
+// Pattern 0: the drums on channel 1, a lead on channel 3. Pattern 1: the snare on channel 0
+// at three pitches of one standard band, which relative frequencies tell apart; most hits on
+// two of them, as a drum is played.
 modbuild::Song drumsOffChannel3() {
     modbuild::Song song = testing::drumKitSong();
     song.songLength = 2;
     song.order = {0, 1};
     for (std::size_t row = 0; row < 64; row += 4) {
+        const std::size_t hit = row / 4;
+        const std::uint16_t snare = hit % 8 == 7 ? 160 : hit % 2 == 1 ? 180 : 214;
         song.at(0, row, 1) = {214, row % 8 == 0 ? std::uint8_t{1} : std::uint8_t{3}, 0, 0};
         song.at(0, row, 3) = {428, 4, 0, 0};
-        song.at(1, row, 0) = {static_cast<std::uint16_t>(120 + 20 * (row % 12 / 4)), 1, 0, 0};
+        song.at(1, row, 0) = {snare, 1, 0, 0};
         song.at(1, row, 3) = {428, 5, 0, 0};
     }
     return song;
