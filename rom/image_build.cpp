@@ -7,6 +7,7 @@
 #include "rom/asm_source.h"
 #include "rom/coff_symbols.h"
 #include "util/file_io.h"
+#include "util/files.h"
 #include "util/process.h"
 
 namespace warbler {
