@@ -132,7 +132,7 @@ int checkModes(const ConvertArguments &args) {
 // True when the options file would be the file the assembly text goes to.
 bool writesTheOutput(const OutputTarget &target, const std::string &optionsName) {
     if (target.descriptor < 0)
-        return isSameFile(target.name, optionsName);
+        return wouldBeSameFile(target.name, optionsName);
     const FileIdentity stream = descriptorIdentity(target.descriptor);
     return stream.known && stream == nameIdentity(optionsName);
 }

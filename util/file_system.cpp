@@ -72,13 +72,15 @@ bool namesDescriptor(std::string_view name, int descriptor) {
 }
 
 bool isSameFile(std::string_view first, std::string_view second) {
+    const FileIdentity a = nameIdentity(first);
+    return a.known && a == nameIdentity(second);
+}
+
+bool wouldBeSameFile(std::string_view first, std::string_view second) {
     struct stat a {
     }, b{};
-    const bool firstExists = statName(first, a);
-    const bool secondExists = statName(second, b);
-    if (firstExists || secondExists)
-        return firstExists && secondExists && identityOf(a).known && identityOf(a) == identityOf(b);
-    // Neither exists yet: the same folder and the same name would make one file.
+    if (statName(first, a) || statName(second, b))
+        return isSameFile(first, second);
     return statName(folderOf(first), a) && statName(folderOf(second), b) && S_ISDIR(a.st_mode) &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino && !lastPart(first).empty() &&
            lastPart(first) == lastPart(second);

@@ -84,10 +84,13 @@ FileIdentity descriptorIdentity(int descriptor);
 // it (a terminal, /dev/null) does not count: what is written to either mixes there anyway.
 bool namesDescriptor(std::string_view name, int descriptor);
 
-// True when both names lead to the same regular file (through links too), or, where no file
-// has the name yet, to the same name in the same folder: an output must never be the module
-// it is made from, nor another output of the same run.
+// True when both names lead to the same regular file (through links too): an output must
+// never be the module it is made from.
 bool isSameFile(std::string_view first, std::string_view second);
+
+// isSameFile, or where no file has either name yet, true when both lead to the same name in
+// the same folder: two outputs of one run must not be one file.
+bool wouldBeSameFile(std::string_view first, std::string_view second);
 
 // The open operations report only their own outcome: each starts the file with no failure
 // recorded, whatever an earlier use of it left. An empty name, or one longer than 255

@@ -90,7 +90,7 @@ TEST(FileKinds, NamesOfOneFileToBeAreTheSameFile) {
         {dir.file("none/x"), dir.file("none/x"), false},   // no folder to make it in
     };
     for (const Case &c : cases)
-        EXPECT_EQ(isSameFile(c.first, c.second), c.same) << c.first << " " << c.second;
+        EXPECT_EQ(wouldBeSameFile(c.first, c.second), c.same) << c.first << " " << c.second;
 }
 
 TEST(WholeFiles, AWrittenFileTakesItsNameOnlyAtASuccessfulClose) {
