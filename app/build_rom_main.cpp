@@ -59,10 +59,6 @@ int fail(int status, std::string_view line, int openError = 0) {
     return reportFailure(me, {status, {std::string(line), ""}, openError});
 }
 
-std::string quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
-
 // Parses the command line; returns -1 to go on, otherwise the exit status.
 int parseArguments(int argc, char **argv, Arguments &args) {
     const std::string version = std::string(me) + " (" + warblerVersion() + ")\n";

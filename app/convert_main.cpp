@@ -45,10 +45,6 @@ int fail(int status, const MessageLines &message, int openError = 0) {
     return reportFailure(convertProgram, {status, message, openError});
 }
 
-std::string quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
-
 // The name the module goes by: completed like every module name, or for standard input "-"
 // or the name given with --name.
 std::string moduleNameOf(const ConvertArguments &args) {

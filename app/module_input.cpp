@@ -8,10 +8,6 @@ namespace warbler {
 
 namespace {
 
-std::string quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
-
 Failure loadModuleOnly(const std::string &name, ModuleInput &input) {
     ByteFile file;
     if (input.fromStandardInput) {

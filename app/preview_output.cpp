@@ -11,10 +11,6 @@ namespace warbler {
 
 namespace {
 
-std::string quoted(const std::string &name) {
-    return "\"" + name + "\"";
-}
-
 // Opens a file to write as every output of a command line is opened: "-" and our own
 // standard output by its name as that stream, an existing device or FIFO as a stream too,
 // anything else through a temporary file.
@@ -46,7 +42,7 @@ std::string outputName(const std::string &given, std::string_view extension) {
 }
 
 std::string shownName(const std::string &name) {
-    return name == "-" ? std::string("standard output") : "\"" + name + "\"";
+    return name == "-" ? std::string("standard output") : quoted(name);
 }
 
 SongPass previewPass(const Module &module, const PlaybackSong &song, const ConsoleTiming &timing,

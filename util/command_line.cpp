@@ -63,6 +63,10 @@ std::string printableText(std::string_view bytes, TextBytes kind) {
     return text;
 }
 
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
 void sayError(std::string_view program, std::string_view line) {
     // Written by length: a message can quote a tag or name with zero bytes in it.
     const std::string text = std::string(program) + ": " + printableText(line) + "\n";

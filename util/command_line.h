@@ -25,6 +25,9 @@ enum class TextBytes { utf8, codePage437 };
 // hexadecimal digits ("\x1b" for ESC), so no byte of a message controls the terminal.
 std::string printableText(std::string_view bytes, TextBytes kind = TextBytes::utf8);
 
+// The name between double quote characters, as messages show a file name.
+std::string quoted(std::string_view name);
+
 // Writes "<program>: <line>" and a line end to standard error, the line in printable form.
 void sayError(std::string_view program, std::string_view line);
 
