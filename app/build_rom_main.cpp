@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -10,22 +12,23 @@
 
 #include "app/command_line.h"
 #include "app/header_date.h"
-#include "app/module_asm.h"
+#include "app/module_input.h"
+#include "core/conversion.h"
 #include "rom/image_build.h"
-#include "util/file_io.h"
+#include "util/command_line.h"
 #include "util/files.h"
 #include "util/process.h"
-#include "util/version.h"
 
 using namespace warbler;
 
 namespace {
 
-enum ExitStatus { exitOk = 0, exitFailed = 1, exitUsage = 2, exitModule = 3, exitOptions = 4 };
+// And the statuses of app/module_input.h: 3 the module, 4 the options file.
+enum ExitStatus { exitOk = 0, exitFailed = 1, exitUsage = 2 };
 
 constexpr std::string_view me = "warbler-build-rom";
 
-constexpr std::string_view usageText =
+constexpr std::string_view usageStart =
     "Usage: warbler-build-rom [-o IMAGE] [-c OPTIONS] SONG\n"
     "Builds a Master System or Game Gear ROM image from an assembly file made by Warbler and\n"
     "the TRILLO replay routine, or in one step from a module.\n"
@@ -33,58 +36,54 @@ constexpr std::string_view usageText =
     "  SONG                the assembly file (\".ASM\" added when it has no extension), or a\n"
     "                      MOD module (a \".mod\" name, or a file that is no text), converted\n"
     "                      first as warbler-convert converts it. TRILLO.INC is the one\n"
-    "                      beside SONG if there is one, otherwise ours\n"
-    "  -o, --output IMAGE  the image; default: SONG with its extension replaced by \".sms\".\n"
-    "                      A \".gg\" image gets the Game Gear's region in its header, any\n"
-    "                      other the export Master System's\n"
-    "  -c, --options FILE  with a module: an options file (\".CFG\" added when it has no\n"
-    "                      extension), applied as warbler-convert -c applies it\n"
-    "  -h, --help          show this text\n"
-    "      --version       show the version\n"
+    "                      beside SONG if there is one, otherwise ours\n";
+
+constexpr std::string_view usageEnd =
     "\n"
     "Needs z80-unknown-coff-as and z80-unknown-coff-objcopy (Debian package binutils-z80).\n"
+    "An existing image is replaced only by a complete one.\n"
     "Exit status: 0 built (warnings may have been printed); 1 the build failed; 2 usage\n"
     "error; 3 the module could not be loaded; 4 the options file could not be used.\n";
 
 struct Arguments {
     std::string song;
-    std::string output;
-    std::string options;
+    std::optional<std::string> output;
+    std::optional<std::string> options;
 };
 
 void say(std::string_view line) {
     sayError(me, line);
 }
 
-int fail(int status, std::string_view line) {
-    say(line);
-    return status;
-}
-
-int fail(int status, const MessageLines &message) {
-    say(message.first);
-    if (!message.second.empty())
-        say(message.second);
-    return status;
-}
-
-std::string quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
+int fail(int status, std::string_view line, int openError = 0) {
+    return reportFailure(me, {status, {std::string(line), ""}, openError});
 }
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
 int parseArguments(int argc, char **argv, Arguments &args) {
-    const std::string version =
-        std::string(me) + " (Warbler " + std::string(versionText) + std::string(creditText) + ")\n";
-    const ValueOption values[] = {{"-o", "--output", "an IMAGE", &args.output},
-                                  {"-c", "--options", "an options FILE", &args.options}};
-    if (const int status =
-            parseCommandLine({me, usageText, version, "SONG", values, {}}, argc, argv, args.song);
-        status >= 0)
-        return status;
-    if (args.song.empty())
-        return usageError(me, "the SONG name is empty");
-    return -1;
+    const std::string version = std::string(me) + " (" + warblerVersion() + ")\n";
+    const OptionRule rules[] = {
+        {.shortName = 'o',
+         .longName = "output",
+         .valueName = "IMAGE",
+         .help = "the image; default: SONG with its extension replaced by \".sms\".\n"
+                 "A \".gg\" image gets the Game Gear's region in its header, any\n"
+                 "other the export Master System's",
+         .value = &args.output,
+         .valueNeeded = "an IMAGE"},
+        {.shortName = 'c',
+         .longName = "options",
+         .valueName = "FILE",
+         .help = "with a module: an options file (\".CFG\" added when it has no\n"
+                 "extension and no file of that exact name exists), applied as\n"
+                 "warbler-convert -c applies it",
+         .value = &args.options,
+         .valueNeeded = "an options FILE"},
+        helpRule,
+        versionRule,
+    };
+    return parseCommandLine({me, "SONG", usageStart, usageEnd, 22, version, rules}, argc, argv,
+                            args.song);
 }
 
 // Where the name part of `name` begins.
@@ -140,43 +139,52 @@ std::string textOf(const std::vector<std::uint8_t> &bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
-// The assembly text of a module, converted in a scratch folder; returns -1 or the exit
-// status.
+// The assembly text of a module, converted in memory; returns -1 or the exit status.
 int convertModule(const Arguments &args, const std::string &song, bool byContents,
                   std::string &program) {
     CalendarDate date;
     if (!headerDate(date))
         return usageError(me, "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
-    const ScratchFolder scratch;
-    if (scratch.path.empty())
-        return fail(exitFailed, "cannot make a scratch folder for the conversion");
-    const std::string asmName = scratch.path + "/song.ASM";
-    const std::string optionsName =
-        args.options.empty() ? std::string() : completeInputFileName(args.options, ".CFG");
-    const ModuleAsm converted = convertModuleToAsm(song, optionsName, asmName, date);
-    switch (converted.result) {
-    case ModuleAsmResult::converted:
-        break;
-    case ModuleAsmResult::moduleFailed:
-        if (byContents)
+    ModuleInput input;
+    if (const Failure failed = loadModuleInput(song, false, args.options, input);
+        failed.status != 0) {
+        if (byContents && failed.status == exitModuleFailed)
             say(quoted(song) + " is no text, so no assembly file; as a module:");
-        return fail(exitModule, converted.message);
-    case ModuleAsmResult::optionsFailed:
-        return fail(exitOptions, converted.message);
-    case ModuleAsmResult::writeFailed:
-        return fail(exitFailed, converted.message);
+        return reportFailure(me, failed);
     }
-    std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(asmName, bytes))
-        return fail(exitFailed, "cannot read the converted module back from " + quoted(asmName));
-    program = textOf(bytes);
+    ByteFile moduleFile;
+    if (const Failure failed = reopenModule(input, moduleFile); failed.status != 0)
+        return reportFailure(me, failed);
+    TextSink text;
+    runConversion(text, moduleFile, input.module, input.options, date, {});
+    if (!closeFile(moduleFile))
+        return fail(exitFailed, "There was an error while creating the output file.");
+    program = std::move(text.memory);
     return -1;
 }
 
-} // namespace
+// What the assembler said, a line at a time.
+void sayToolOutput(std::string_view output) {
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        say(output.substr(0, end));
+        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+    }
+}
 
-int main(int argc, char **argv) {
-    ignoreFileSizeSignal();
+// Writes the image through a temporary file, which takes the name only when all of it
+// was written.
+int writeImage(const std::string &name, const std::vector<std::uint8_t> &image) {
+    ByteFile file;
+    if (!createWrite(file, name, FifoWriting::waitForReader))
+        return fail(exitFailed, "cannot write the image " + quoted(name), file.openError);
+    writeBytes(file, image.data(), image.size());
+    if (!closeFile(file))
+        return fail(exitFailed, "cannot write the image " + quoted(name));
+    return exitOk;
+}
+
+int buildRom(int argc, char **argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;
@@ -186,16 +194,17 @@ int main(int argc, char **argv) {
     bool byContents = false;
     std::vector<std::uint8_t> bytes;
     if (!isModule) {
-        if (!readWholeFile(song, bytes))
-            return fail(exitFailed, "cannot read the assembly file " + quoted(song));
+        int error = 0;
+        if (!readWholeFile(song, bytes, std::numeric_limits<std::size_t>::max(), &error))
+            return fail(exitFailed, "cannot read the assembly file " + quoted(song), error);
         // Assembly source is text; a module always holds zero bytes.
         byContents = isModule = std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
     }
-    if (!isModule && !args.options.empty())
+    if (!isModule && args.options)
         return usageError(me,
                           "-c goes with a module, and " + quoted(song) + " is an assembly file");
 
-    const std::string output = args.output.empty() ? withExtension(song, ".sms") : args.output;
+    const std::string output = args.output.value_or(withExtension(song, ".sms"));
     if (isSameFile(output, song))
         return fail(exitUsage, "the image would be written over " + quoted(song) + " itself");
 
@@ -207,23 +216,31 @@ int main(int argc, char **argv) {
         return status;
 
     sources.routineName = findRoutine(song);
-    std::vector<std::uint8_t> routine;
-    if (sources.routineName.empty() || !readWholeFile(sources.routineName, routine))
+    if (sources.routineName.empty())
         return fail(exitFailed, "TRILLO.INC is neither beside " + quoted(song) +
                                     " nor where Warbler is installed");
+    std::vector<std::uint8_t> routine;
+    int error = 0;
+    if (!readWholeFile(sources.routineName, routine, std::numeric_limits<std::size_t>::max(),
+                       &error))
+        return fail(exitFailed, "cannot read the replay routine " + quoted(sources.routineName),
+                    error);
     sources.routine = textOf(routine);
 
     const RomRegion region = lowerExtension(output) == ".gg" ? RomRegion::internationalGameGear
                                                              : RomRegion::exportMasterSystem;
     const RomBuild build = buildRomImage(sources, region);
-    std::fwrite(build.toolOutput.data(), 1, build.toolOutput.size(), stderr);
+    sayToolOutput(build.toolOutput);
     if (!build.failure.empty())
         return fail(exitFailed, build.failure);
     for (const std::string &warning : build.warnings)
         say("warning: " + warning);
-    const std::string_view image(reinterpret_cast<const char *>(build.image.data()),
-                                 build.image.size());
-    if (!writeWholeFile(output, image))
-        return fail(exitFailed, "cannot write the image " + quoted(output));
-    return exitOk;
+    return writeImage(output, build.image);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ignoreFileSizeSignal();
+    return finishStandardOutput(me, buildRom(argc, argv));
 }

@@ -1,40 +1,69 @@
-// The command line of the batch programs: options and one operand in any order, "--" ends the
+// The command line of the batch programs, read by one table of options per program, from
+// which the --help text is made too: options and one operand in any order, "--" ends the
 // options, "-" is an operand, "-x VALUE", "--long VALUE" and "--long=VALUE"; --help and
 // --version answer at once. Messages go to standard error with the program's name in front.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "util/command_line.h"
+#include "util/version.h"
 
 namespace warbler {
 
-struct ValueOption {
-    std::string_view shortName; // "-o", or empty for none
-    std::string_view longName;  // "--output"
-    std::string_view valueName; // as "-o needs an IMAGE" says it: "an IMAGE"
-    std::string *value;
+// What an option does besides setting its variable.
+enum class OptionAction { goOn, showUsage, showVersion };
+
+// One option: "-x" and "--long", or only the long one. It stores a value (from the next
+// argument or after "--long="), or sets a switch, or ends the command line with a text.
+// Its help lines follow "  -x, --long VALUE" in the usage text.
+struct OptionRule {
+    char shortName = '\0';           // '\0': none
+    std::string_view longName = {};  // without the dashes
+    std::string_view valueName = {}; // "FILE" in the usage text; empty for an option without one
+    std::string_view help = {};      // lines of the usage text, "\n" between them
+    std::optional<std::string> *value = nullptr; // where the value goes
+    bool *flag = nullptr;                        // the switch it sets, to `flagValue`
+    bool flagValue = true;
+    OptionAction action = OptionAction::goOn;
+    std::string_view valueNeeded = {}; // "-o needs " this when the value is missing; empty:
+                                       // "a " and the value name
+    bool valueMayBeEmpty = false;      // false: the value is a name, and an empty one is a
+                                       // usage error
 };
 
-struct FlagOption {
-    std::string_view shortName;
-    std::string_view longName;
-    bool *value;
-};
+// The last two rules of every program's table.
+inline constexpr OptionRule helpRule{.shortName = 'h',
+                                     .longName = "help",
+                                     .help = "show this text",
+                                     .action = OptionAction::showUsage};
+inline constexpr OptionRule versionRule{
+    .longName = "version", .help = "show the version", .action = OptionAction::showVersion};
+
+// "Warbler V1.8 by the Warbler team", as --version shows it.
+inline std::string warblerVersion() {
+    return "Warbler " + std::string(versionText) + std::string(creditText);
+}
 
 struct CommandLine {
     std::string_view program;     // its name in messages
-    std::string_view usage;       // the --help text
-    std::string_view version;     // the --version line, with its line end
     std::string_view operandName; // "MODULE"
-    std::span<const ValueOption> values;
-    std::span<const FlagOption> flags;
+    std::string_view usageStart;  // the usage text before the option lines
+    std::string_view usageEnd;    // and after them
+    std::size_t helpColumn = 22;  // where the help of an option begins
+    std::string_view version;     // the --version line, with its line end
+    std::span<const OptionRule> rules;
 };
 
-// Sets the options' variables and `operand` from argv. Returns -1 to go on, otherwise the
-// exit status: 0 after --help or --version, 2 after a usage error it has reported.
+// Sets the rules' variables and `operand` from argv. Returns -1 to go on, otherwise the exit
+// status: 0 after the usage text or the version has been written to standard output, 2 after
+// a usage error it has reported. The operand and every value that is a name are non-empty.
 int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string &operand);
+
+// The --help text: the start, a line or more per rule, the end.
+std::string usageText(const CommandLine &line);
 
 } // namespace warbler

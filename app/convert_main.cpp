@@ -2,11 +2,10 @@
 // command; messages go to standard error with the program's name in front. "-" stands for
 // standard input as MODULE and for standard output as -o FILE. After the statistics come, on
 // standard error, the effects the conversion loses and the warning of a song too large for
-// the ROM; --info prints the module's description instead of converting it.
+// the ROM; --info describes the module there instead of converting it.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "app/convert_arguments.h"
 #include "app/header_date.h"
+#include "app/module_input.h"
 #include "app/song_only_options.h"
 #include "core/analysis.h"
 #include "core/asm_writer.h"
@@ -37,38 +37,13 @@ enum ExitStatus {
     exitOk = 0,
     exitIoFailed = 1,
     exitUsage = 2,
-    exitModule = 3,
-    exitOptions = 4,
+    // 3 and 4: the module and the options file (app/module_input.h)
     exitTooLarge = 5, // --check: the song data runs into the ROM header
 };
 
-// The message lines, then the reason for a failed open when there is one.
 int fail(int status, const MessageLines &message, int openError = 0) {
-    sayError(convertProgram, message.first);
-    if (!message.second.empty())
-        sayError(convertProgram, message.second);
-    if (openError != 0)
-        sayError(convertProgram, openFailureReason(openError));
-    return status;
+    return reportFailure(convertProgram, {status, message, openError});
 }
-
-std::string quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
-
-// Lines to a stream, each with a line end.
-void printLines(std::FILE *stream, std::span<const std::string> lines) {
-    for (const std::string &line : lines) {
-        std::fwrite(line.data(), 1, line.size(), stream);
-        std::fputc('\n', stream);
-    }
-}
-
-// The module as loaded, and what a conversion reads it from again.
-struct ModuleSource {
-    bool standardInput = false;
-    std::vector<std::uint8_t> bytes; // the whole module, when it came from standard input
-};
 
 // The name the module goes by: completed like every module name, or for standard input "-"
 // or the name given with --name.
@@ -76,44 +51,6 @@ std::string moduleNameOf(const ConvertArguments &args) {
     if (args.module == standardStream)
         return args.name.value_or(std::string(standardStream));
     return completeInputFileName(args.module, ".MOD");
-}
-
-// Loads the module from its file or from standard input; -1, or the exit status.
-int loadTheModule(const std::string &name, Module &module, OptionSet &options,
-                  ModuleSource &source) {
-    ByteFile file;
-    if (source.standardInput) {
-        int error = 0;
-        if (!readWhole(STDIN_FILENO, moduleReachBytes, source.bytes, error))
-            return fail(exitModule, {"Couldn't open inputfile:", quoted(name)}, error);
-        openMemory(file, source.bytes);
-    } else if (!openRead(file, name)) {
-        module.fileName = name;
-        return fail(exitModule, commandLineLoadFailureMessage(LoadResult::cannotOpen, module),
-                    file.openError);
-    }
-    const LoadResult loaded = readModule(file, name, module, options);
-    if (loaded != LoadResult::ok)
-        return fail(exitModule, commandLineLoadFailureMessage(loaded, module));
-    return -1;
-}
-
-// A name of an existing file, or one completed with `extension`.
-std::string givenOrCompleted(std::string_view given, std::string_view extension) {
-    return fileExists(given) ? std::string(given) : completeInputFileName(given, extension);
-}
-
-// Applies the options file; -1, or the exit status.
-int applyOptionsFile(std::string_view given, OptionSet &options) {
-    const std::string name = givenOrCompleted(given, ".CFG");
-    ByteFile file;
-    if (!openRead(file, name))
-        return fail(exitOptions, optionsLoadMessage(OptionsLoadResult::cannotOpen, name),
-                    file.openError);
-    const OptionsLoadResult result = readOptionsFile(file, options);
-    if (result != OptionsLoadResult::ok)
-        return fail(exitOptions, optionsLoadMessage(result, name));
-    return -1;
 }
 
 // The module name's last part with its extension replaced by `extension`.
@@ -188,6 +125,14 @@ int checkModes(const ConvertArguments &args) {
     return -1;
 }
 
+// True when the options file would be the file the assembly text goes to.
+bool writesTheOutput(const OutputTarget &target, const std::string &optionsName) {
+    if (target.descriptor < 0)
+        return wouldBeSameFile(target.name, optionsName);
+    const FileIdentity stream = descriptorIdentity(target.descriptor);
+    return stream.known && stream == nameIdentity(optionsName);
+}
+
 // Writes the options used; -1, or the exit status.
 int saveTheOptions(const std::string &name, const OptionSet &options) {
     ByteFile file;
@@ -200,11 +145,11 @@ int saveTheOptions(const std::string &name, const OptionSet &options) {
     return -1;
 }
 
-// --info: the module's description on standard output, and the warning when the song does
+// --info: the module's description on standard error, and the warning when the song does
 // not fit; with --check that is a failure.
 int describeModule(const Module &module, const ModuleData &data, const OptionSet &options,
                    bool check) {
-    printLines(stdout, infoLines(module, data, options, suggestSettings(module, data, options)));
+    printLines(stderr, infoLines(module, data, options, suggestSettings(module, data, options)));
     const std::optional<std::string> tooLarge = songTooLargeWarning(songFit(module, options));
     if (!tooLarge)
         return exitOk;
@@ -241,16 +186,12 @@ int convert(const ConvertArguments &args) {
         optionsOutput = outputFileName(*args.saveOptions, moduleName, ".CFG");
     }
 
-    Module module;
-    OptionSet options;
-    resetOptions(options);
-    ModuleSource source;
-    source.standardInput = fromStandardInput;
-    if (const int status = loadTheModule(moduleName, module, options, source); status >= 0)
-        return status;
-    if (args.options)
-        if (const int status = applyOptionsFile(*args.options, options); status >= 0)
-            return status;
+    ModuleInput input;
+    if (const Failure failed = loadModuleInput(moduleName, fromStandardInput, args.options, input);
+        failed.status != 0)
+        return reportFailure(convertProgram, failed);
+    const Module &module = input.module;
+    OptionSet &options = input.options;
     const FileIdentity moduleIdentity =
         fromStandardInput ? descriptorIdentity(STDIN_FILENO) : nameIdentity(module.fileName);
     const FileIdentity outputIdentity =
@@ -261,6 +202,9 @@ int convert(const ConvertArguments &args) {
     if (isTheModule(outputIdentity) || isTheModule(nameIdentity(optionsOutput)))
         return fail(exitUsage, {"The output file would be the module file itself:",
                                 quoted(isTheModule(outputIdentity) ? target.name : optionsOutput)});
+    if (args.saveOptions && writesTheOutput(target, optionsOutput))
+        return fail(exitUsage,
+                    {"The options file would be the output file itself:", quoted(optionsOutput)});
 
     // The analysis and the reports read the module's bytes: those of standard input, or the
     // file again, as far as a module reaches, or for the loss report alone up to the end of
@@ -272,7 +216,8 @@ int convert(const ConvertArguments &args) {
             readWholeFile(module.fileName, fileBytes,
                           args.info || args.suggest ? moduleReachBytes
                                                     : patternOffset(module.highestPattern + 1u));
-        const ModuleData data = moduleData(module, fromStandardInput ? source.bytes : fileBytes);
+        const ModuleData data =
+            moduleData(module, fromStandardInput ? input.standardInputBytes : fileBytes);
         if (args.suggest)
             applySuggestions(suggestSettings(module, data, options), options);
         if (args.info)
@@ -293,12 +238,9 @@ int convert(const ConvertArguments &args) {
         return fail(exitIoFailed, {"Couldn't open output file:", quoted(target.name)},
                     asmFile.openError);
     ByteFile moduleFile;
-    if (fromStandardInput) {
-        openMemory(moduleFile, std::move(source.bytes));
-    } else if (!openRead(moduleFile, module.fileName)) {
+    if (const Failure failed = reopenModule(input, moduleFile); failed.status != 0) {
         abandonText(asmFile);
-        return fail(exitIoFailed, {"Couldn't open input file:", module.fileName},
-                    moduleFile.openError);
+        return reportFailure(convertProgram, failed);
     }
 
     TextSink out = fileSink(asmFile);

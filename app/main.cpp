@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "app/session.h"
 #include "util/command_line.h"
 #include "util/process.h"
-#include "util/version.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ int main(int argc, char **argv) {
         return warbler::finishStandardOutput(program, 0);
     }
     if (first == "--version") {
-        print("Warbler " + std::string(warbler::versionText) + std::string(warbler::creditText) +
-              "\n");
+        print(warbler::warblerVersion() + "\n");
         return warbler::finishStandardOutput(program, 0);
     }
     if (argc > 1)

@@ -10,10 +10,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/command_line.h"
+#include "app/module_input.h"
 #include "app/preview_output.h"
 #include "audio/playback.h"
 #include "audio/song_block.h"
-#include "options/options_file.h"
+#include "util/command_line.h"
 #include "util/files.h"
 #include "util/process.h"
 
@@ -21,108 +23,104 @@ using namespace warbler;
 
 namespace {
 
-constexpr std::string_view usageText =
+constexpr std::string_view usageStart =
     "Usage: warbler-preview [--play] [-w FILE] [-o FILE] [-c FILE] [-s SECONDS] [--pal|--ntsc]\n"
     "                       [-q] MODULE\n"
     "Plays MODULE as the converted ROM plays it: out of the speakers, or into a WAV or VGM file.\n"
     "\n"
-    "  MODULE               completed with \".MOD\" like every module name\n"
-    "      --play           play it on the sound device\n"
-    "  -w, --wav FILE       write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added when FILE\n"
-    "                       has no extension)\n"
-    "  -o, --vgm FILE       write a VGM file (\".vgm\" added likewise); it loops where the song\n"
-    "                       starts again\n"
-    "                       \"-\" as FILE is standard output, for one of the two files\n"
-    "  -c, --options FILE   an options file (\".CFG\" added when it has no extension), applied\n"
-    "                       after the module's sample volumes have been measured\n"
-    "  -s, --seconds N      at most N seconds (1 to 3600); default: the whole song once\n"
-    "                       through, to its end or to where it starts again\n"
-    "      --ntsc           a 60 Hz console, the default: 60 frames a second, the sixth of\n"
-    "                       every six only counting, as the ROM plays there\n"
-    "      --pal            a 50 Hz console: 50 frames a second, every frame a tick\n"
-    "  -q, --quiet          print nothing on success\n"
-    "  -h, --help           show this text\n"
-    "      --version        show the version\n"
+    "  MODULE               completed with \".MOD\" like every module name\n";
+
+constexpr std::string_view usageEnd =
     "\n"
+    "An existing file is replaced only by a complete one.\n"
     "Exit status: 0 done; 1 a read or write failed; 2 usage error; 3 the module could not be\n"
     "loaded; 4 the options file could not be used; 5 --play found no sound output (the files\n"
     "asked for are written all the same).\n";
 
 struct Arguments {
     std::string module;
-    std::string options;
-    std::string wav;
-    std::string vgm;
+    std::optional<std::string> options;
+    std::optional<std::string> wav;
+    std::optional<std::string> vgm;
+    std::optional<std::string> secondsGiven;
     bool play = false;
     bool quiet = false;
+    bool pal = false;
     long seconds = 0; // 0 = no cap
-    ConsoleTiming timing = ntscTiming;
 };
+
+void say(std::string_view line) {
+    sayError(previewProgram, line);
+}
+
+int usageError(std::string_view problem) {
+    return warbler::usageError(previewProgram, problem);
+}
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
 int parseArguments(int argc, char **argv, Arguments &args) {
-    bool optionsEnded = false;
-    bool haveModule = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-') {
-            if (haveModule)
-                return usageError("only one MODULE may be given");
-            args.module = std::string(arg);
-            haveModule = true;
-            continue;
-        }
-        std::string_view name = arg;
-        std::optional<std::string_view> value;
-        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        const bool takesValue = name == "-w" || name == "--wav" || name == "-o" ||
-                                name == "--vgm" || name == "-c" || name == "--options" ||
-                                name == "-s" || name == "--seconds";
-        if (takesValue && !value) {
-            if (i + 1 >= argc)
-                return usageError(std::string(name) + " needs a value");
-            value = argv[++i];
-        } else if (!takesValue && value) {
-            return usageError("unknown option " + std::string(arg));
-        }
-        if (name == "--") {
-            optionsEnded = true;
-        } else if (name == "-h" || name == "--help") {
-            std::fwrite(usageText.data(), 1, usageText.size(), stdout);
-            return exitOk;
-        } else if (name == "--version") {
-            printVersion();
-            return exitOk;
-        } else if (name == "--play") {
-            args.play = true;
-        } else if (name == "-q" || name == "--quiet") {
-            args.quiet = true;
-        } else if (name == "--pal") {
-            args.timing = palTiming;
-        } else if (name == "--ntsc") {
-            args.timing = ntscTiming;
-        } else if (name == "-w" || name == "--wav") {
-            args.wav = std::string(*value);
-        } else if (name == "-o" || name == "--vgm") {
-            args.vgm = std::string(*value);
-        } else if (name == "-c" || name == "--options") {
-            args.options = std::string(*value);
-        } else if (name == "-s" || name == "--seconds") {
-            const std::string text(*value);
-            char *end = nullptr;
-            args.seconds = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || args.seconds < 1 || args.seconds > 3600)
-                return usageError("SECONDS must be 1 to 3600");
-        } else {
-            return usageError("unknown option " + std::string(arg));
-        }
+    const OptionRule rules[] = {
+        {.longName = "play", .help = "play it on the sound device", .flag = &args.play},
+        {.shortName = 'w',
+         .longName = "wav",
+         .valueName = "FILE",
+         .help = "write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added when FILE\n"
+                 "has no extension)",
+         .value = &args.wav,
+         .valueNeeded = "a value"},
+        {.shortName = 'o',
+         .longName = "vgm",
+         .valueName = "FILE",
+         .help = "write a VGM file (\".vgm\" added likewise); it loops where the song\n"
+                 "starts again\n"
+                 "\"-\" as FILE is standard output, for one of the two files",
+         .value = &args.vgm,
+         .valueNeeded = "a value"},
+        {.shortName = 'c',
+         .longName = "options",
+         .valueName = "FILE",
+         .help = "an options file (\".CFG\" added when it has no extension and no\n"
+                 "file of that exact name exists), applied after the module's\n"
+                 "sample volumes have been measured",
+         .value = &args.options,
+         .valueNeeded = "a value"},
+        {.shortName = 's',
+         .longName = "seconds",
+         .valueName = "N",
+         .help = "at most N seconds (1 to 3600); default: the whole song once\n"
+                 "through, to its end or to where it starts again",
+         .value = &args.secondsGiven,
+         .valueNeeded = "a value",
+         .valueMayBeEmpty = true},
+        {.longName = "ntsc",
+         .help = "a 60 Hz console, the default: 60 frames a second, the sixth of\n"
+                 "every six only counting, as the ROM plays there",
+         .flag = &args.pal,
+         .flagValue = false},
+        {.longName = "pal",
+         .help = "a 50 Hz console: 50 frames a second, every frame a tick",
+         .flag = &args.pal},
+        {.shortName = 'q',
+         .longName = "quiet",
+         .help = "print nothing on success",
+         .flag = &args.quiet},
+        helpRule,
+        versionRule,
+    };
+    const std::string version = warblerVersion() + "\n";
+    if (const int status =
+            parseCommandLine({previewProgram, "MODULE", usageStart, usageEnd, 23, version, rules},
+                             argc, argv, args.module);
+        status >= 0)
+        return status;
+    if (args.secondsGiven) {
+        const std::string &text = *args.secondsGiven;
+        char *end = nullptr;
+        args.seconds = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || args.seconds < 1 || args.seconds > 3600)
+            return usageError("SECONDS must be 1 to 3600");
     }
-    if (!haveModule)
-        return usageError("no MODULE given");
-    if (!args.play && args.wav.empty() && args.vgm.empty())
+    if (!args.play && !args.wav && !args.vgm)
         return usageError("nothing to do: give --play, -w FILE or -o FILE");
     if (args.wav == "-" && args.vgm == "-")
         return usageError("only one of the files can be standard output");
@@ -172,76 +170,69 @@ bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
     return true;
 }
 
-Module module;
-OptionSet options;
-
-} // namespace
-
-int main(int argc, char **argv) {
-    ignoreFileSizeSignal();
+int preview(int argc, char **argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;
+    const ConsoleTiming timing = args.pal ? palTiming : ntscTiming;
 
-    resetOptions(options);
-    const LoadResult loaded =
-        loadModule(completeInputFileName(args.module, ".MOD"), module, options);
-    if (loaded != LoadResult::ok) {
-        const MessageLines message = commandLineLoadFailureMessage(loaded, module);
-        return fail(exitModule, message.first, message.second);
-    }
-    if (!args.options.empty()) {
-        const std::string name = completeInputFileName(args.options, ".CFG");
-        const OptionsLoadResult result = loadOptionsFile(name, options);
-        if (result != OptionsLoadResult::ok) {
-            const MessageLines message = optionsLoadMessage(result, name);
-            return fail(exitOptions, message.first, message.second);
-        }
-    }
-    const std::string wavName = outputName(args.wav, ".wav");
-    const std::string vgmName = outputName(args.vgm, ".vgm");
+    ModuleInput input;
+    if (const Failure failed =
+            loadModuleInput(completeInputFileName(args.module, ".MOD"), false, args.options, input);
+        failed.status != 0)
+        return reportFailure(previewProgram, failed);
+    const Module &module = input.module;
+    const std::string wavName = args.wav ? outputName(*args.wav, ".wav") : std::string();
+    const std::string vgmName = args.vgm ? outputName(*args.vgm, ".vgm") : std::string();
     for (const std::string &name : {wavName, vgmName})
         if (!name.empty() && isSameFile(name, module.fileName))
-            return fail(exitUsage,
-                        "The output file would be the module file itself:", "\"" + name + "\"");
+            return reportFailure(
+                previewProgram,
+                {exitUsage,
+                 {"The output file would be the module file itself:", "\"" + name + "\""}});
 
     PlaybackSong song;
-    switch (makePlaybackSong(module, options, args.timing, song)) {
+    switch (makePlaybackSong(module, input.options, timing, song)) {
     case SongBlockResult::ok:
         break;
     case SongBlockResult::cannotOpen:
-        return fail(exitIoFailed, "Couldn't open input file:", module.fileName);
+        return reportFailure(previewProgram,
+                             {exitIoFailed, {"Couldn't open input file:", module.fileName}});
     case SongBlockResult::readFailed:
-        return fail(exitIoFailed, "There was an error while reading the module's patterns.");
+        return reportFailure(
+            previewProgram,
+            {exitIoFailed, {"There was an error while reading the module's patterns.", ""}});
     }
 
-    const SongPass pass = previewPass(module, song, args.timing, args.seconds);
-    const std::uint64_t samples = samplesBeforeFrame(pass.frames, args.timing);
+    const SongPass pass = previewPass(module, song, timing, args.seconds);
+    const std::uint64_t samples = samplesBeforeFrame(pass.frames, timing);
     if (!args.quiet)
-        say(lengthText(pass, args.timing));
+        say(lengthText(pass, timing));
     if (!vgmName.empty()) {
-        if (!writeVgmFile(vgmName, pass.vgm))
-            return fail(exitIoFailed, "Couldn't write the VGM file:", "\"" + vgmName + "\"");
+        if (const Failure failed = writeVgmFile(vgmName, pass.vgm); failed.status != 0)
+            return reportFailure(previewProgram, failed);
         if (!args.quiet)
             say("wrote " + shownName(vgmName));
     }
     if (!wavName.empty()) {
         if (samples > wavSampleLimit)
-            return fail(exitUsage, "The WAV file would be longer than a WAV file can be;",
-                        "give -s SECONDS.");
-        std::string error;
-        switch (writeWavFile(wavName, pass.vgm, samples, error)) {
-        case WavResult::ok:
-            break;
-        case WavResult::renderFailed:
-            return fail(exitIoFailed, "Couldn't render the sound:", error);
-        case WavResult::writeFailed:
-            return fail(exitIoFailed, "Couldn't write the WAV file:", "\"" + wavName + "\"");
-        }
+            return reportFailure(
+                previewProgram,
+                {exitUsage,
+                 {"The WAV file would be longer than a WAV file can be;", "give -s SECONDS."}});
+        if (const Failure failed = writeWavFile(wavName, pass.vgm, samples); failed.status != 0)
+            return reportFailure(previewProgram, failed);
         if (!args.quiet)
             say("wrote " + shownName(wavName));
     }
     if (args.play && !playSong(args, std::move(song), static_cast<double>(samples) / vgmSampleRate))
         return exitNoSound;
     return exitOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ignoreFileSizeSignal();
+    return finishStandardOutput(previewProgram, preview(argc, argv));
 }

@@ -1,39 +1,24 @@
 #include "app/preview_output.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "core/asm_writer.h"
 #include "ui/cp437.h"
 #include "util/files.h"
-#include "util/version.h"
 
 namespace warbler {
 
 namespace {
 
-// A file to write, or standard output for "-"; closed (never standard output) at the end.
-struct OutputFile {
-    std::FILE *stream = nullptr;
-    bool isStandardOutput = false;
-    explicit OutputFile(const std::string &name)
-        : stream(name == "-" ? stdout : std::fopen(name.c_str(), "wb")),
-          isStandardOutput(name == "-") {}
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
-    // True when everything written reached the file.
-    bool close() {
-        if (stream == nullptr)
-            return false;
-        const bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-        const bool closed = isStandardOutput || std::fclose(stream) == 0;
-        stream = nullptr;
-        return ok && closed;
-    }
-    ~OutputFile() {
-        if (stream != nullptr && !isStandardOutput)
-            std::fclose(stream);
-    }
-};
+// Opens a file to write as every output of a command line is opened: "-" and our own
+// standard output by its name as that stream, an existing device or FIFO as a stream too,
+// anything else through a temporary file.
+bool openOutput(ByteFile &file, const std::string &name) {
+    if (name == "-" || namesDescriptor(name, STDOUT_FILENO))
+        return openByteStream(file, STDOUT_FILENO);
+    return createWrite(file, name, FifoWriting::waitForReader);
+}
 
 std::u16string unicodeText(std::string_view cp437) {
     std::u16string text;
@@ -50,37 +35,14 @@ std::string secondsText(double seconds) {
 
 } // namespace
 
-void say(std::string_view line) {
-    const std::string text = "warbler-preview: " + std::string(line) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-int fail(int status, std::string_view first, std::string_view second) {
-    say(first);
-    if (!second.empty())
-        say(second);
-    return status;
-}
-
-int usageError(std::string_view problem) {
-    say(problem);
-    std::fputs("Try 'warbler-preview --help'.\n", stderr);
-    return exitUsage;
-}
-
-void printVersion() {
-    std::printf("Warbler %.*s%.*s\n", static_cast<int>(versionText.size()), versionText.data(),
-                static_cast<int>(creditText.size()), creditText.data());
-}
-
 std::string outputName(const std::string &given, std::string_view extension) {
-    if (given.empty() || given == "-")
+    if (given == "-")
         return given;
     return completeFileName(given, extension);
 }
 
 std::string shownName(const std::string &name) {
-    return name == "-" ? std::string("standard output") : "\"" + name + "\"";
+    return name == "-" ? std::string("standard output") : quoted(name);
 }
 
 SongPass previewPass(const Module &module, const PlaybackSong &song, const ConsoleTiming &timing,
@@ -126,23 +88,34 @@ std::string lengthText(const SongPass &pass, const ConsoleTiming &timing) {
     return length + ", cut short by -s";
 }
 
-bool writeVgmFile(const std::string &name, const std::vector<std::uint8_t> &vgm) {
-    OutputFile file(name);
-    if (file.stream == nullptr)
-        return false;
-    const bool written = std::fwrite(vgm.data(), 1, vgm.size(), file.stream) == vgm.size();
-    return file.close() && written;
+Failure writeVgmFile(const std::string &name, const std::vector<std::uint8_t> &vgm) {
+    const MessageLines message{"Couldn't write the VGM file:", quoted(name)};
+    ByteFile file;
+    if (!openOutput(file, name))
+        return {exitIoFailed, message, file.openError};
+    writeBytes(file, vgm.data(), vgm.size());
+    if (!closeFile(file))
+        return {exitIoFailed, message};
+    return {};
 }
 
-WavResult writeWavFile(const std::string &name, const std::vector<std::uint8_t> &vgm,
-                       std::uint64_t samples, std::string &error) {
-    OutputFile file(name);
-    if (file.stream == nullptr)
-        return WavResult::writeFailed;
-    const WavResult result = writeWav(file.stream, vgm, samples, error);
-    if (!file.close() && result == WavResult::ok)
-        return WavResult::writeFailed;
-    return result;
+Failure writeWavFile(const std::string &name, const std::vector<std::uint8_t> &vgm,
+                     std::uint64_t samples) {
+    const MessageLines message{"Couldn't write the WAV file:", quoted(name)};
+    ByteFile file;
+    if (!openOutput(file, name))
+        return {exitIoFailed, message, file.openError};
+    std::string error;
+    const WavResult result = writeWav(file, vgm, samples, error);
+    // A sound cut short never takes the name.
+    if (result != WavResult::ok)
+        file.failed = true;
+    const bool closed = closeFile(file);
+    if (result == WavResult::renderFailed)
+        return {exitIoFailed, {"Couldn't render the sound:", error}};
+    if (!closed)
+        return {exitIoFailed, message};
+    return {};
 }
 
 } // namespace warbler

@@ -1,4 +1,4 @@
-// warbler-preview's pieces: its messages and exit statuses, the one pass of the song that
+// warbler-preview's pieces: its name and exit statuses, the one pass of the song that
 // every output plays, and the files it writes.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "audio/wav_render.h"
 #include "core/module.h"
 #include "core/song_pass.h"
+#include "util/command_line.h"
 
 namespace warbler {
 
@@ -18,25 +19,13 @@ enum PreviewExitStatus {
     exitOk = 0,
     exitIoFailed = 1,
     exitUsage = 2,
-    exitModule = 3,
-    exitOptions = 4,
+    // 3 and 4: the module and the options file (app/module_input.h)
     exitNoSound = 5,
 };
 
-// One line on standard error after "warbler-preview: ", written by length (a message can
-// quote a name with zero bytes in it).
-void say(std::string_view line);
+inline constexpr std::string_view previewProgram = "warbler-preview";
 
-// Says one or two lines and returns `status`.
-int fail(int status, std::string_view first, std::string_view second = {});
-
-// Says the problem and where help is; returns the usage status.
-int usageError(std::string_view problem);
-
-// The version line on standard output.
-void printVersion();
-
-// The name as given with `extension` added when it has none; "" and "-" stay as they are.
+// The name as given with `extension` added when it has none; "-" stays as it is.
 std::string outputName(const std::string &given, std::string_view extension);
 
 // The name in quotes, or "standard output" for "-".
@@ -51,11 +40,14 @@ SongPass previewPass(const Module &module, const PlaybackSong &song, const Conso
 // How long the pass is and how it ends, as one line.
 std::string lengthText(const SongPass &pass, const ConsoleTiming &timing);
 
-// Writes the whole file; "-" is standard output. False when a write failed.
-bool writeVgmFile(const std::string &name, const std::vector<std::uint8_t> &vgm);
+// Writes the VGM file `name`: "-", or a name of this program's standard output, is that
+// stream; any other file takes the name only when all of it was written. Returns the failure
+// (status 0: none) with its message.
+Failure writeVgmFile(const std::string &name, const std::vector<std::uint8_t> &vgm);
 
-// Renders and writes the WAV file as it goes; "-" is standard output.
-WavResult writeWavFile(const std::string &name, const std::vector<std::uint8_t> &vgm,
-                       std::uint64_t samples, std::string &error);
+// The same for the WAV file of the first `samples` samples of `vgm`, rendered as it is
+// written.
+Failure writeWavFile(const std::string &name, const std::vector<std::uint8_t> &vgm,
+                     std::uint64_t samples);
 
 } // namespace warbler

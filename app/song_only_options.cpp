@@ -1,6 +1,6 @@
 #include "app/song_only_options.h"
 
-#include "app/command_line.h"
+#include "util/command_line.h"
 
 namespace warbler {
 

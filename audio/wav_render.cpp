@@ -47,10 +47,11 @@ std::array<std::uint8_t, wavHeaderBytes> wavHeader(std::uint64_t samples) {
     return header;
 }
 
-WavResult writeWav(std::FILE *out, const std::vector<std::uint8_t> &vgm, std::uint64_t samples,
+WavResult writeWav(ByteFile &out, const std::vector<std::uint8_t> &vgm, std::uint64_t samples,
                    std::string &error) {
     const std::array<std::uint8_t, wavHeaderBytes> header = wavHeader(samples);
-    if (std::fwrite(header.data(), 1, header.size(), out) != header.size())
+    writeBytes(out, header.data(), header.size());
+    if (out.failed)
         return WavResult::writeFailed;
     VgmPlayer player;
     if (!openVgmPlayer(player, vgm, error))
@@ -64,7 +65,8 @@ WavResult writeWav(std::FILE *out, const std::vector<std::uint8_t> &vgm, std::ui
             return WavResult::renderFailed;
         for (std::size_t i = 0; i < 2 * count; ++i)
             writeLe16(bytes.data(), 2 * i, static_cast<std::uint16_t>(values[i]));
-        if (std::fwrite(bytes.data(), 1, 4 * count, out) != 4 * count)
+        writeBytes(out, bytes.data(), 4 * count);
+        if (out.failed)
             return WavResult::writeFailed;
     }
     return WavResult::ok;

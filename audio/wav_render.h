@@ -4,9 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "util/files.h"
 
 namespace warbler {
 
@@ -26,10 +27,10 @@ std::array<std::uint8_t, wavHeaderBytes> wavHeader(std::uint64_t samples);
 
 enum class WavResult : std::uint8_t { ok, renderFailed, writeFailed };
 
-// The header and the first `samples` samples of `vgm` to `out`, rendered and written a piece
-// at a time, so that memory stays small however long the file is. `error` gets the
-// library's message when rendering fails.
-WavResult writeWav(std::FILE *out, const std::vector<std::uint8_t> &vgm, std::uint64_t samples,
+// The header and the first `samples` samples of `vgm` to the open file `out`, rendered and
+// written a piece at a time, so that memory stays small however long the file is; it stops
+// at the first failed write. `error` gets the library's message when rendering fails.
+WavResult writeWav(ByteFile &out, const std::vector<std::uint8_t> &vgm, std::uint64_t samples,
                    std::string &error);
 
 } // namespace warbler

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "util/bytes.h"
-#include "util/files.h"
 
 namespace warbler {
 
@@ -52,25 +51,6 @@ PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::siz
     return {static_cast<std::uint16_t>((b[0] & 0x0F) << 8 | b[1]),
             static_cast<std::uint8_t>((b[0] & 0xF0) | b[2] >> 4),
             static_cast<std::uint8_t>(b[2] & 0x0F), b[3]};
-}
-
-bool readWholeFile(std::string_view fileName, std::vector<std::uint8_t> &bytes,
-                   std::size_t keepBytes) {
-    bytes.clear();
-    ByteFile file;
-    if (!openRead(file, fileName))
-        return false;
-    // The end of the file shows as a short read; the bytes delivered up to it are kept.
-    constexpr std::size_t chunk = 65536;
-    for (std::size_t wanted = 0, got = 0; got == wanted && bytes.size() < keepBytes;) {
-        const std::size_t had = bytes.size();
-        wanted = std::min(chunk, keepBytes - had);
-        bytes.resize(had + wanted);
-        got = readBytes(file, bytes.data() + had, wanted);
-        bytes.resize(had + got);
-    }
-    closeFile(file);
-    return true;
 }
 
 } // namespace warbler

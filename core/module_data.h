@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "core/module.h"
@@ -39,10 +38,5 @@ struct PatternCell {
 // The cell at `row` (0..63) and module channel `channel` (0..3) of a pattern's 1024 bytes.
 PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
                    std::size_t channel);
-
-// The whole file into `bytes`, or its first `keepBytes`; false (and `bytes` empty) when it
-// cannot be opened. Reads up to the first short read; leaves errorFlag alone.
-bool readWholeFile(std::string_view fileName, std::vector<std::uint8_t> &bytes,
-                   std::size_t keepBytes = SIZE_MAX);
 
 } // namespace warbler

@@ -6,7 +6,9 @@
 
 #include "rom/asm_source.h"
 #include "rom/coff_symbols.h"
+#include "util/command_line.h"
 #include "util/file_io.h"
+#include "util/files.h"
 #include "util/process.h"
 
 namespace warbler {
@@ -21,10 +23,6 @@ constexpr std::uint8_t gameGearStereoPort = 0x06;
 // The scratch copies the assembler reads; the program includes the routine by this name.
 constexpr const char *programCopy = "song.s";
 constexpr const char *routineCopy = "TRILLO.INC";
-
-std::string quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
 
 std::string hexWord(unsigned value) {
     char text[8];

@@ -2,10 +2,15 @@
 // and a drum track on the fourth channel, looping and one-shot samples, and the effects the
 // converter handles (set volume, volume slides, fine slides, speed, pattern break).
 //   make-demo-mod OUTPUT.mod
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "tools/mod_builder.h"
+#include "util/command_line.h"
 
 using namespace warbler::modbuild;
 
@@ -177,15 +182,17 @@ Song demo() {
 } // namespace
 
 int main(int argc, char **argv) {
+    constexpr std::string_view program = "make-demo-mod";
     if (argc != 2) {
-        std::fputs("usage: make-demo-mod OUTPUT.mod\n", stderr);
-        return 2;
+        warbler::sayError(program, "usage: make-demo-mod OUTPUT.mod");
+        return warbler::usageErrorStatus;
     }
     const std::vector<std::uint8_t> bytes = build(demo());
     std::FILE *out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-        std::fclose(out) != 0) {
-        std::perror(argv[1]);
+    const bool written =
+        out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out == nullptr || std::fclose(out) != 0 || !written) {
+        warbler::sayError(program, std::string(argv[1]) + ": " + std::strerror(errno));
         return 1;
     }
     return 0;

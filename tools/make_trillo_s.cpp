@@ -1,31 +1,42 @@
 // Writes the replay routine for SDCC games, player/trillo.s, from player/TRILLO.INC:
 //   make-trillo-s TRILLO.INC trillo.s
 // A test holds the committed trillo.s to what this writes.
-#include <cstdio>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/trillo_sdas.h"
+#include "util/command_line.h"
 #include "util/file_io.h"
+#include "util/files.h"
+
+namespace {
+
+constexpr std::string_view program = "make-trillo-s";
+
+} // namespace
 
 int main(int argc, char **argv) {
+    using namespace warbler;
     if (argc != 3) {
-        std::fprintf(stderr, "Usage: make-trillo-s TRILLO.INC trillo.s\n");
-        return 2;
+        sayError(program, "usage: make-trillo-s TRILLO.INC trillo.s");
+        return usageErrorStatus;
     }
     std::vector<std::uint8_t> source;
-    if (!warbler::readWholeFile(argv[1], source)) {
-        std::fprintf(stderr, "make-trillo-s: cannot read %s\n", argv[1]);
+    int error = 0;
+    if (!readWholeFile(argv[1], source, std::numeric_limits<std::size_t>::max(), &error)) {
+        sayError(program, "cannot read " + std::string(argv[1]) + ": " + openFailureReason(error));
         return 1;
     }
-    const warbler::SdasTranslation translated =
-        warbler::translateTrilloToSdas(std::string(source.begin(), source.end()));
+    const SdasTranslation translated =
+        translateTrilloToSdas(std::string(source.begin(), source.end()));
     if (!translated.error.empty()) {
-        std::fprintf(stderr, "make-trillo-s: %s:%s\n", argv[1], translated.error.c_str());
+        sayError(program, std::string(argv[1]) + ":" + translated.error);
         return 1;
     }
-    if (!warbler::writeWholeFile(argv[2], translated.text)) {
-        std::fprintf(stderr, "make-trillo-s: cannot write %s\n", argv[2]);
+    if (!writeWholeFile(argv[2], translated.text)) {
+        sayError(program, "cannot write " + std::string(argv[2]));
         return 1;
     }
     return 0;

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/report.h"
 #include "core/vgm.h"
 #include "tools/likeness.h"
+#include "util/command_line.h"
 
 using namespace warbler;
 
@@ -42,9 +45,11 @@ struct ModuleScores {
     bool rendered = false;
 };
 
+constexpr std::string_view program = "warbler-score";
+
+// A line of the table or of a description; module names from files are shown escaped.
 void say(const std::string &line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
+    printLines(stdout, std::span(&line, 1));
 }
 
 std::string fixed(double v, int decimals = 1) {
@@ -69,13 +74,15 @@ bool loadAll(const std::string &name, Module &module, OptionSet &options, Module
     resetOptions(options);
     const LoadResult loaded = loadModule(name, module, options);
     if (loaded != LoadResult::ok) {
-        const MessageLines m = loadFailureMessage(loaded, module);
-        std::fprintf(stderr, "warbler-score: %s %s %s\n", name.c_str(), m.first.c_str(),
-                     m.second.c_str());
+        const MessageLines m = commandLineLoadFailureMessage(loaded, module);
+        sayError(program, name + " " + m.first + " " + m.second);
         return false;
     }
-    if (!readWholeFile(name, bytes))
+    if (int error = 0;
+        !readWholeFile(name, bytes, std::numeric_limits<std::size_t>::max(), &error)) {
+        sayError(program, name + ": " + openFailureReason(error));
         return false;
+    }
     data = moduleData(module, bytes);
     return true;
 }
@@ -118,7 +125,7 @@ bool scoreModule(const std::string &name, double seconds, ModuleScores &out) {
     int tempo = 125;
     std::string error;
     if (!audio::renderOriginal(bytes, seconds, originalSound, tempo, error)) {
-        std::fprintf(stderr, "warbler-score: %s: %s\n", name.c_str(), error.c_str());
+        sayError(program, name + ": " + error);
         return false;
     }
     const audio::Features original = audio::features(originalSound);
@@ -142,7 +149,7 @@ bool scoreModule(const std::string &name, double seconds, ModuleScores &out) {
     for (std::size_t i = 0; i < settingCount; ++i) {
         std::vector<float> psg;
         if (!audio::renderPsg(module.fileName, module, settings[i], psgSeconds, psg, error)) {
-            std::fprintf(stderr, "warbler-score: %s: %s\n", name.c_str(), error.c_str());
+            sayError(program, name + ": " + error);
             return false;
         }
         out.likeness[i] = audio::compare(original, audio::features(psg), stretch);
@@ -255,7 +262,7 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
         ", the best single fixed routing (" + settingNames[bestSingle] + ") " +
         fixed(sums[bestSingle] / n) + ", defaults " + fixed(sumDefault / n) + ".");
     if (check && !sane) {
-        std::fputs("warbler-score: a render was silent or a score left 0 to 100\n", stderr);
+        sayError(program, "a render was silent or a score left 0 to 100");
         return 1;
     }
     return 0;
@@ -276,8 +283,7 @@ int main(int argc, char **argv) {
         if (arg == "-s" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
             if (seconds < 2 || seconds > 600) {
-                std::fputs("warbler-score: SECONDS must be 2 to 600\n", stderr);
-                return 2;
+                return usageError(program, "SECONDS must be 2 to 600");
             }
         } else if (arg == "--check") {
             check = true;

@@ -12,6 +12,7 @@
 
 #include "core/module_data.h"
 #include "tools/likeness.h"
+#include "util/command_line.h"
 
 using namespace warbler;
 
@@ -76,7 +77,7 @@ bool writePng(const std::string &name, const audio::Spectrogram &s) {
 }
 
 int fail(const std::string &text) {
-    std::fprintf(stderr, "warbler-spectrogram: %s\n", text.c_str());
+    sayError("warbler-spectrogram", text);
     return 1;
 }
 

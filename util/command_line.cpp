@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/files.h"
+
 namespace warbler {
 
 namespace {
@@ -61,10 +63,30 @@ std::string printableText(std::string_view bytes, TextBytes kind) {
     return text;
 }
 
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
 void sayError(std::string_view program, std::string_view line) {
     // Written by length: a message can quote a tag or name with zero bytes in it.
     const std::string text = std::string(program) + ": " + printableText(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void printLines(std::FILE *stream, std::span<const std::string> lines) {
+    for (const std::string &line : lines) {
+        const std::string text = printableText(line) + "\n";
+        std::fwrite(text.data(), 1, text.size(), stream);
+    }
+}
+
+int reportFailure(std::string_view program, const Failure &failure) {
+    sayError(program, failure.message.first);
+    if (!failure.message.second.empty())
+        sayError(program, failure.message.second);
+    if (failure.openError != 0)
+        sayError(program, openFailureReason(failure.openError));
+    return failure.status;
 }
 
 int usageError(std::string_view program, std::string_view problem) {

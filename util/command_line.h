@@ -3,8 +3,12 @@
 // standard output.
 #pragma once
 
+#include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "util/text.h"
 
 namespace warbler {
 
@@ -21,8 +25,27 @@ enum class TextBytes { utf8, codePage437 };
 // hexadecimal digits ("\x1b" for ESC), so no byte of a message controls the terminal.
 std::string printableText(std::string_view bytes, TextBytes kind = TextBytes::utf8);
 
+// The name between double quote characters, as messages show a file name.
+std::string quoted(std::string_view name);
+
 // Writes "<program>: <line>" and a line end to standard error, the line in printable form.
 void sayError(std::string_view program, std::string_view line);
+
+// Writes each line in printable form and a line end to `stream`: the lines of a report or
+// a description, which carry no program name.
+void printLines(std::FILE *stream, std::span<const std::string> lines);
+
+// A step that failed, as a program reports it: its exit status, one or two message lines
+// (`second` may be empty), and for a failed open the reason (an openError of util/files; 0:
+// none).
+struct Failure {
+    int status = 0;
+    MessageLines message;
+    int openError = 0;
+};
+
+// Says the failure's lines and its reason with sayError; returns its status.
+int reportFailure(std::string_view program, const Failure &failure);
 
 // Reports a usage problem and the hint to --help; returns usageErrorStatus.
 int usageError(std::string_view program, std::string_view problem);

@@ -1,16 +1,11 @@
-// Whole files and a scratch folder, for the ROM build: names of any length, the bytes as
-// they are.
+// Scratch files for the ROM build's tools: a folder of its own, and files written whole into
+// it. What a user reads or keeps goes through util/files.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace warbler {
-
-// The whole file; false (and `bytes` empty) when it cannot be read or is a folder.
-bool readWholeFile(const std::string &name, std::vector<std::uint8_t> &bytes);
 
 // Creates or empties the file and writes `bytes`; false when any of that failed.
 bool writeWholeFile(const std::string &name, std::string_view bytes);

@@ -14,6 +14,18 @@ bool statName(std::string_view name, struct stat &info) {
            ::stat(std::string(name).c_str(), &info) == 0;
 }
 
+// The folder part of a name ("." when it has none) and what follows it.
+std::string_view folderOf(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return slash == 0 ? std::string_view("/") : name.substr(0, slash);
+}
+
+std::string_view lastPart(std::string_view name) {
+    return name.substr(name.rfind('/') + 1);
+}
+
 FileIdentity identityOf(const struct stat &info) {
     FileIdentity identity;
     identity.known = S_ISREG(info.st_mode);
@@ -62,6 +74,16 @@ bool namesDescriptor(std::string_view name, int descriptor) {
 bool isSameFile(std::string_view first, std::string_view second) {
     const FileIdentity a = nameIdentity(first);
     return a.known && a == nameIdentity(second);
+}
+
+bool wouldBeSameFile(std::string_view first, std::string_view second) {
+    struct stat a {
+    }, b{};
+    if (statName(first, a) || statName(second, b))
+        return isSameFile(first, second);
+    return statName(folderOf(first), a) && statName(folderOf(second), b) && S_ISDIR(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino && !lastPart(first).empty() &&
+           lastPart(first) == lastPart(second);
 }
 
 std::string completeFileName(std::string_view text, std::string_view defaultExtension) {

@@ -150,6 +150,40 @@ bool drain(TextFile &file) {
     return ok;
 }
 
+// A descriptor of its own for an open stream, so that a close leaves the stream open.
+int duplicateStream(int descriptor, int &error) {
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+// Reads up to the end of what the descriptor delivers, keeping the first `keepBytes`; with
+// `stopWhenKept` it stops there instead. Every read counts as an operation of the fault
+// plan. False, with the errno value in `error`, when a read fails.
+bool readUpTo(int descriptor, std::size_t keepBytes, bool stopWhenKept,
+              std::vector<std::uint8_t> &bytes, int &error) {
+    bytes.clear();
+    std::vector<std::uint8_t> chunk(textBufferBytes);
+    while (!stopWhenKept || bytes.size() < keepBytes) {
+        if (injectedFault()) {
+            error = EIO;
+            return false;
+        }
+        const ssize_t n = ::read(descriptor, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0)
+            break;
+        const std::size_t kept = std::min(static_cast<std::size_t>(n), keepBytes - bytes.size());
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    return true;
+}
+
 bool isOpen(const ByteFile &file) {
     return file.descriptor >= 0 || file.inMemory;
 }
@@ -185,10 +219,9 @@ bool openRead(ByteFile &file, std::string_view name) {
     return file.descriptor >= 0;
 }
 
-bool createWrite(ByteFile &file, std::string_view name) {
+bool createWrite(ByteFile &file, std::string_view name, FifoWriting fifo) {
     closeFile(file);
-    file.descriptor =
-        openForWriting(name, FifoWriting::refuseWithoutReader, file.rename, file.openError);
+    file.descriptor = openForWriting(name, fifo, file.rename, file.openError);
     file.failed = false;
     return file.descriptor >= 0;
 }
@@ -212,31 +245,43 @@ void openMemory(ByteFile &file, std::vector<std::uint8_t> bytes) {
 
 bool openTextStream(TextFile &file, int descriptor) {
     closeText(file);
-    file.descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    file.openError = file.descriptor < 0 ? errno : 0;
+    file.descriptor = duplicateStream(descriptor, file.openError);
     file.failed = false;
     file.buffer.clear();
     file.buffer.reserve(textBufferBytes);
     return file.descriptor >= 0;
 }
 
+bool openByteStream(ByteFile &file, int descriptor) {
+    closeFile(file);
+    file.descriptor = duplicateStream(descriptor, file.openError);
+    file.failed = false;
+    return file.descriptor >= 0;
+}
+
 bool readWhole(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes,
                int &error) {
-    bytes.clear();
-    std::vector<std::uint8_t> chunk(textBufferBytes);
-    for (;;) {
-        const ssize_t n = ::read(descriptor, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            return false;
+    return readUpTo(descriptor, keepBytes, false, bytes, error);
+}
+
+bool readWholeFile(std::string_view name, std::vector<std::uint8_t> &bytes, std::size_t keepBytes,
+                   int *error) {
+    int reason = 0;
+    const int fd = openForReading(name, reason);
+    bool ok = fd >= 0 && readUpTo(fd, keepBytes, true, bytes, reason);
+    if (fd >= 0) {
+        const bool refused = injectedFault();
+        if ((::close(fd) != 0 || refused) && ok) {
+            reason = EIO;
+            ok = false;
         }
-        if (n == 0)
-            return true;
-        const std::size_t kept = std::min(static_cast<std::size_t>(n), keepBytes - bytes.size());
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
     }
+    if (!ok) {
+        bytes.clear();
+        if (error != nullptr)
+            *error = reason;
+    }
+    return ok;
 }
 
 bool closeFile(ByteFile &file) {

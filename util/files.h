@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,29 +88,42 @@ bool namesDescriptor(std::string_view name, int descriptor);
 // never be the module it is made from.
 bool isSameFile(std::string_view first, std::string_view second);
 
+// isSameFile, or where no file has either name yet, true when both lead to the same name in
+// the same folder: two outputs of one run must not be one file.
+bool wouldBeSameFile(std::string_view first, std::string_view second);
+
 // The open operations report only their own outcome: each starts the file with no failure
 // recorded, whatever an earlier use of it left. An empty name, or one longer than 255
 // characters, never opens. openRead opens only a regular file, and never blocks.
-// createWrite never blocks either.
 bool openRead(ByteFile &file, std::string_view name);
-bool createWrite(ByteFile &file, std::string_view name);
 
-// What createText does with a FIFO that no program reads yet: refuse it at once (a screen
-// must not hang), or wait for its reader as a command in a pipeline does.
+// What createWrite and createText do with a FIFO that no program reads yet: refuse it at
+// once (a screen must not hang), or wait for its reader as a command in a pipeline does.
 enum class FifoWriting { refuseWithoutReader, waitForReader };
+bool createWrite(ByteFile &file, std::string_view name,
+                 FifoWriting fifo = FifoWriting::refuseWithoutReader);
 bool createText(TextFile &file, std::string_view name,
                 FifoWriting fifo = FifoWriting::refuseWithoutReader);
 
 // A byte file for reading that holds `bytes`, position 0.
 void openMemory(ByteFile &file, std::vector<std::uint8_t> bytes);
 
-// A text file that writes into the open descriptor (standard output, 1) as a stream; its
-// close leaves that descriptor open. False when the descriptor is not open.
+// A text or byte file that writes into the open descriptor (standard output, 1) as a
+// stream; its close leaves that descriptor open. False when the descriptor is not open.
 bool openTextStream(TextFile &file, int descriptor);
+bool openByteStream(ByteFile &file, int descriptor);
 
 // Reads what the descriptor delivers up to its end; keeps the first `keepBytes` and drops
 // the rest. False, with the errno value in `error`, when a read fails.
 bool readWhole(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes, int &error);
+
+// The whole file, or its first `keepBytes`, opened as openRead opens it; every read and the
+// close count as operations of the fault plan. False, with `bytes` empty and the reason in
+// `error` when one is given (an openError value, or the errno value of a failed read), when
+// it cannot be opened or a read fails.
+bool readWholeFile(std::string_view name, std::vector<std::uint8_t> &bytes,
+                   std::size_t keepBytes = std::numeric_limits<std::size_t>::max(),
+                   int *error = nullptr);
 
 // Closes the file (a text file is emptied into the device first). True when the file was
 // open and every operation since its open succeeded, the close included; only then does a

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "scripted_run.h"
+#include "tests/engine/unprivileged.h"
 
 namespace warbler {
 namespace {
@@ -102,17 +103,19 @@ TEST_F(ScriptedRun, AnOutputThatExistsButCannotBeOpenedIsStillAskedAbout) {
 }
 
 TEST_F(ScriptedRun, AnUnreadableOutputIsAskedAbout) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const std::string name = song(testing::smallSong());
     testing::writeFile(dir.file("out.ASM"), {'o', 'l', 'd'});
     ::chmod(dir.file("out.ASM").c_str(), 0);
     scriptKeys({pressEnter});
     scriptText(dir.file("out"));
     scriptKeys({pressEnter, 'n', pressUp, pressEnter});
-    EXPECT_EQ(runWarbler(session, name), 0);
-    firstShownWith(12, "The outputfile already exists.");
-    expectRestored();
+    testing::runUnprivileged(dir, [&] {
+        ByteFile unreadable;
+        EXPECT_FALSE(openRead(unreadable, dir.file("out.ASM")));
+        EXPECT_EQ(runWarbler(session, name), 0);
+        firstShownWith(12, "The outputfile already exists.");
+        expectRestored();
+    });
 }
 
 TEST_F(ScriptedRun, AFailedConversionLeavesTheOldOutputAsItWas) {

@@ -91,12 +91,13 @@ void BM_WavRender(benchmark::State &state) {
     const LoadedSong demo = load(demoName);
     const SongPass pass = previewPass(demo.module, demo.song, ntscTiming, 0);
     const std::uint64_t samples = samplesBeforeFrame(pass.frames);
-    std::FILE *sink = std::fopen("/dev/null", "wb");
+    ByteFile sink;
+    createWrite(sink, "/dev/null");
     for (auto _ : state) {
         std::string error;
         benchmark::DoNotOptimize(writeWav(sink, pass.vgm, samples, error));
     }
-    std::fclose(sink);
+    closeFile(sink);
     state.counters["times_real_time"] = benchmark::Counter(
         static_cast<double>(samples) / 44100, benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -16,13 +16,16 @@ struct CliRun {
     std::string err;
 };
 
-// Runs the shell command line `line` in `dir`, with $CONVERT naming warbler-convert and
-// $WARBLER the interactive program; what the whole line prints is kept.
+// Runs the shell command line `line` in `dir`, with $CONVERT naming warbler-convert,
+// $WARBLER the interactive program, $PREVIEW warbler-preview and $BUILDROM
+// warbler-build-rom; what the whole line prints is kept.
 inline CliRun shell(const ScratchDir &dir, const std::string &line) {
-    const std::string command = "cd '" + dir.path.string() + "' && CONVERT='" + binaryDir() +
-                                "/app/warbler-convert' WARBLER='" + binaryDir() +
-                                "/app/warbler' && export CONVERT WARBLER && (" + line +
-                                ") >stdout.txt 2>stderr.txt";
+    const std::string programs = binaryDir() + "/app/";
+    const std::string command =
+        "cd '" + dir.path.string() + "' && CONVERT='" + programs + "warbler-convert' WARBLER='" +
+        programs + "warbler' PREVIEW='" + programs + "warbler-preview' BUILDROM='" + programs +
+        "warbler-build-rom' && export CONVERT WARBLER PREVIEW BUILDROM && (" + line +
+        ") >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -123,7 +123,7 @@ TEST(SongSize, ASongTooLargeIsWarnedOfAndCheckRefusesIt) {
     EXPECT_EQ(testing::readText(dir.file("old.ASM")), "old") << "a refused song replaces nothing";
 }
 
-TEST(Info, DescribesTheModuleOnStandardOutputAndWritesNothing) {
+TEST(Info, DescribesTheModuleOnStandardErrorAndWritesNothing) {
     ScratchDir dir;
     writeSong(dir, "lossy.mod", lossySong());
     writeSong(dir, "big.mod", songOfPatterns(62));
@@ -145,17 +145,20 @@ TEST(Info, DescribesTheModuleOnStandardOutputAndWritesNothing) {
     for (const char *args : {"--info lossy", "--info - <lossy.mod", "--info --check lossy.mod"}) {
         const CliRun run = convert(dir, args);
         EXPECT_EQ(run.status, 0) << args;
-        EXPECT_EQ(run.out, description) << args;
-        EXPECT_EQ(run.err, "") << args;
+        EXPECT_EQ(run.err, description) << args;
+        EXPECT_EQ(run.out, "") << args;
     }
 
+    // The warning follows the description.
     const CliRun big = convert(dir, "--info big");
     EXPECT_EQ(big.status, 0);
-    EXPECT_NE(big.out.find("\nSong data: 32385 bytes from $0212 to $8093; 275 bytes too many "
-                           "for the room below the ROM header at $7F80\n"),
-              std::string::npos)
-        << big.out;
-    EXPECT_EQ(big.err, tooLarge("$0212", "$8093", 275));
+    const std::string room = "\nSong data: 32385 bytes from $0212 to $8093; 275 bytes too many "
+                             "for the room below the ROM header at $7F80\n";
+    EXPECT_NE(big.err.find(room), std::string::npos) << big.err;
+    EXPECT_TRUE(big.err.ends_with("\nThe conversion carries every effect the song uses.\n" +
+                                  tooLarge("$0212", "$8093", 275)))
+        << big.err;
+    EXPECT_EQ(big.out, "");
     const CliRun checked = convert(dir, "--info --check big");
     EXPECT_EQ(checked.status, 5);
     EXPECT_EQ(checked.out, big.out);
@@ -187,9 +190,9 @@ TEST(ModuleTexts, AreEscapedByteForByteInTheDescriptionAndInMessages) {
 
     const CliRun info = convert(dir, "--info names");
     EXPECT_EQ(info.status, 0);
-    EXPECT_EQ(info.out.substr(0, info.out.find('\n')),
+    EXPECT_EQ(info.err.substr(0, info.err.find('\n')),
               "Song \"caf\\xc3\\xa9\\x1b[2J\" (M.K.): 3 positions, patterns 0 to 1");
-    EXPECT_NE(info.out.find("\n   2 \"\\x82t\\x82\\x07\"       "), std::string::npos) << info.out;
+    EXPECT_NE(info.err.find("\n   2 \"\\x82t\\x82\\x07\"       "), std::string::npos) << info.err;
 
     const std::string tagLine = ": Unknown or not supported MOD Tag.\n";
     const std::string shown = ": (\"\\xc3\\xa9K.\")\n";

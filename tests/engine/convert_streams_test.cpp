@@ -2,6 +2,7 @@
 // that exist as they are, devices and FIFOs, and the module never its own output.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -10,6 +11,7 @@
 
 #include "cli_run.h"
 #include "fixtures.h"
+#include "util/version.h"
 
 namespace warbler {
 namespace {
@@ -161,6 +163,25 @@ TEST(ConvertCliHelp, TheManualPageNamesEveryOptionOfTheHelpAndTheOtherWayRound) 
     };
     EXPECT_EQ(optionsIn(help.out), optionsIn(manual));
     EXPECT_GT(optionsIn(help.out).size(), 8u);
+}
+
+// The pages carry the version by hand; the project's version is the one source.
+TEST(ManualPages, EachCarriesTheProjectsVersion) {
+    for (const char *page :
+         {"warbler", "warbler-convert", "warbler-preview", "warbler-build-rom"}) {
+        std::ifstream in(testing::sourceDir() + "/app/" + page + ".1");
+        std::string title;
+        std::getline(in, title);
+        std::smatch fields;
+        ASSERT_TRUE(std::regex_match(
+            title, fields, std::regex(R"re(\.TH (\S+) 1 "\d{4}" "([^"]*)" "User Commands")re")))
+            << page << ": " << title;
+        std::string name = page;
+        for (char &c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(fields[1], name) << page;
+        EXPECT_EQ(fields[2], "Warbler " + std::string(versionText)) << page;
+    }
 }
 
 } // namespace

@@ -174,6 +174,33 @@ TEST(SaveOptions, FollowsTheFileRulesOfEveryOutput) {
                                         "out", "song.mod"}))
         << "no temporary file is left";
 
+    // The assembly file is no place for the options, by any name or link, existing or not:
+    // that is refused before anything is written.
+    testing::writeFile(dir.file("kept.ASM"), {'o', 'l', 'd'});
+    std::filesystem::create_symlink("kept.ASM", dir.file("kept.CFG"));
+    const std::string sameFile = "warbler-convert: The options file would be the output file "
+                                 "itself:\nwarbler-convert: ";
+    const struct {
+        const char *args;
+        const char *named;
+    } sameFiles[] = {
+        {"-o kept.ASM --save-options kept.ASM song", "\"kept.ASM\""},
+        {"-o kept.ASM --save-options kept.CFG song", "\"kept.CFG\""},
+        {"-o ./kept.ASM --save-options kept.ASM song", "\"kept.ASM\""},
+        {"-o new.txt --save-options ./new.txt song", "\"./new.txt\""},
+        {"--save-options song.ASM song", "\"song.ASM\""},
+        {"-o - --save-options piped.CFG song >piped.CFG", "\"piped.CFG\""},
+    };
+    for (const auto &c : sameFiles) {
+        const CliRun run = convert(dir, std::string("-q ") + c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_EQ(run.err, sameFile + c.named + "\n") << c.args;
+        EXPECT_EQ(testing::readText(dir.file("kept.ASM")), "old") << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("song.ASM")));
+    EXPECT_EQ(testing::readText(dir.file("piped.CFG")), "");
+
     // A conversion that fails writes no options either: this module ends in its second
     // pattern, which only the conversion reads.
     std::vector<std::uint8_t> cut = modbuild::build(testing::smallSong());

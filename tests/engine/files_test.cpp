@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "fixtures.h"
+#include "unprivileged.h"
 #include "util/command_line.h"
 #include "util/files.h"
 
@@ -57,14 +58,39 @@ TEST(FileKinds, OnlyRegularFilesAreReadAndNothingBlocks) {
 }
 
 TEST(FileKinds, ExistenceAndIdentityDoNotNeedARead) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     ScratchDir dir;
     testing::writeFile(dir.file("locked"), {1});
     std::filesystem::create_symlink(dir.file("locked"), dir.file("link"));
     ::chmod(dir.file("locked").c_str(), 0);
-    EXPECT_TRUE(fileExists(dir.file("locked")));
-    EXPECT_TRUE(isSameFile(dir.file("locked"), dir.file("link")));
+    testing::runUnprivileged(dir, [&] {
+        ByteFile file;
+        EXPECT_FALSE(openRead(file, dir.file("locked")));
+        EXPECT_EQ(file.openError, EACCES);
+        EXPECT_TRUE(fileExists(dir.file("locked")));
+        EXPECT_TRUE(isSameFile(dir.file("locked"), dir.file("link")));
+    });
+}
+
+TEST(FileKinds, NamesOfOneFileToBeAreTheSameFile) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    testing::writeFile(dir.file("there"), {1});
+    std::filesystem::create_hard_link(dir.file("there"), dir.file("sub/second"));
+    struct Case {
+        std::string first;
+        std::string second;
+        bool same;
+    } cases[] = {
+        {dir.file("new"), dir.file("sub/../new"), true},
+        {dir.file("new"), dir.file("new2"), false},
+        {dir.file("new"), dir.file("sub/new"), false},
+        {dir.file("there"), dir.file("sub/second"), true}, // one file, two names
+        {dir.file("there"), dir.file("sub/there"), false}, // one exists, one does not
+        {dir.file("sub"), dir.file("sub"), false},         // not a regular file
+        {dir.file("none/x"), dir.file("none/x"), false},   // no folder to make it in
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(wouldBeSameFile(c.first, c.second), c.same) << c.first << " " << c.second;
 }
 
 TEST(WholeFiles, AWrittenFileTakesItsNameOnlyAtASuccessfulClose) {

@@ -256,10 +256,12 @@ TEST(BuildRom, AModuleThatCannotBeConvertedSaysWhyAndNotTheAssemblers) {
          "warbler-build-rom: (\"8CHN\")\n"},
         {{"missing.mod"},
          3,
-         "warbler-build-rom: Couldn't open inputfile:\nwarbler-build-rom: \"missing.mod\"\n"},
+         "warbler-build-rom: Couldn't open inputfile:\nwarbler-build-rom: \"missing.mod\"\n"
+         "warbler-build-rom: No such file or directory\n"},
         {{"good.mod", "-c", "none"},
          4,
-         "warbler-build-rom: Couldn't open config file:\nwarbler-build-rom: none.CFG\n"},
+         "warbler-build-rom: Couldn't open config file:\nwarbler-build-rom: none.CFG\n"
+         "warbler-build-rom: No such file or directory\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments{buildRomProgram()};

@@ -9,6 +9,7 @@
 #include "audio/wav_render.h"
 #include "core/song_pass.h"
 #include "tests/audio/signals.h"
+#include "tests/engine/fixtures.h"
 #include "util/bytes.h"
 
 namespace warbler {
@@ -237,15 +238,15 @@ TEST(Wav, RendersAToneAndWritesItAsItGoes) {
     EXPECT_GT(std::sqrt(energy / (pcm.size() / 2)), 1000.0);
     EXPECT_NEAR(crossings / 2.0, 440.0, 15.0);
 
-    std::FILE *file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
+    testing::ScratchDir dir;
+    ByteFile file;
+    ASSERT_TRUE(createWrite(file, dir.file("tone.wav")));
     ASSERT_EQ(writeWav(file, vgm, samples, error), WavResult::ok);
-    std::vector<std::uint8_t> wav(wavHeaderBytes + 4 * samples + 1);
-    std::rewind(file);
-    ASSERT_EQ(std::fread(wav.data(), 1, wav.size(), file), wav.size() - 1);
-    std::fclose(file);
+    ASSERT_TRUE(closeFile(file));
+    const std::vector<std::uint8_t> wav = testing::readFile(dir.file("tone.wav"));
+    ASSERT_EQ(wav.size(), wavHeaderBytes + 4 * samples);
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-    EXPECT_EQ(readLe32(wav.data(), 4), wav.size() - 1 - 8);
+    EXPECT_EQ(readLe32(wav.data(), 4), wav.size() - 8);
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(readLe16(wav.data(), 22), 2);
     EXPECT_EQ(readLe32(wav.data(), 24), 44100u);

@@ -1,0 +1,68 @@
+#include "app/module_input.h"
+
+#include <unistd.h>
+
+#include "options/options_file.h"
+
+namespace warbler {
+
+namespace {
+
+Failure loadModuleOnly(const std::string &name, ModuleInput &input) {
+    ByteFile file;
+    if (input.fromStandardInput) {
+        int error = 0;
+        if (!readWhole(STDIN_FILENO, moduleReachBytes, input.standardInputBytes, error))
+            return {exitModuleFailed, {"Couldn't open inputfile:", quoted(name)}, error};
+        openMemory(file, input.standardInputBytes);
+    } else if (!openRead(file, name)) {
+        input.module.fileName = name;
+        return {exitModuleFailed,
+                commandLineLoadFailureMessage(LoadResult::cannotOpen, input.module),
+                file.openError};
+    }
+    const LoadResult loaded = readModule(file, name, input.module, input.options);
+    if (loaded != LoadResult::ok)
+        return {exitModuleFailed, commandLineLoadFailureMessage(loaded, input.module)};
+    return {};
+}
+
+Failure applyOptionsFile(std::string_view given, OptionSet &options) {
+    const std::string name =
+        fileExists(given) ? std::string(given) : completeInputFileName(given, ".CFG");
+    ByteFile file;
+    if (!openRead(file, name))
+        return {exitOptionsFailed, optionsLoadMessage(OptionsLoadResult::cannotOpen, name),
+                file.openError};
+    const OptionsLoadResult result = readOptionsFile(file, options);
+    if (result != OptionsLoadResult::ok)
+        return {exitOptionsFailed, optionsLoadMessage(result, name)};
+    return {};
+}
+
+} // namespace
+
+Failure loadModuleInput(const std::string &name, bool fromStandardInput,
+                        const std::optional<std::string> &optionsGiven, ModuleInput &input) {
+    input.fromStandardInput = fromStandardInput;
+    resetOptions(input.options);
+    if (Failure failed = loadModuleOnly(name, input); failed.status != 0)
+        return failed;
+    if (optionsGiven)
+        return applyOptionsFile(*optionsGiven, input.options);
+    return {};
+}
+
+Failure reopenModule(ModuleInput &input, ByteFile &moduleFile) {
+    if (input.fromStandardInput) {
+        openMemory(moduleFile, std::move(input.standardInputBytes));
+        return {};
+    }
+    if (!openRead(moduleFile, input.module.fileName))
+        return {exitReadOrWriteFailed,
+                {"Couldn't open input file:", input.module.fileName},
+                moduleFile.openError};
+    return {};
+}
+
+} // namespace warbler

@@ -1,0 +1,42 @@
+// The module a command-line program works on: loaded from its file or from standard input
+// with its sample volumes measured, an options file applied over it, and opened again for the
+// conversion, with the messages and exit statuses that every program gives for these steps.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/module.h"
+#include "options/options.h"
+#include "util/command_line.h"
+#include "util/files.h"
+
+namespace warbler {
+
+// The exit statuses of the loading steps, the same in every program.
+inline constexpr int exitReadOrWriteFailed = 1;
+inline constexpr int exitModuleFailed = 3;
+inline constexpr int exitOptionsFailed = 4;
+
+struct ModuleInput {
+    Module module;
+    OptionSet options;
+    bool fromStandardInput = false;
+    std::vector<std::uint8_t> standardInputBytes; // the module, when it came from there
+};
+
+// Loads the module `name` (the name it goes by; its bytes come from standard input when
+// `fromStandardInput`) into `input` with the default options and the measured sample
+// volumes, then applies the options file `optionsGiven` when there is one: the name of an
+// existing file as it is, any other completed with ".CFG". Returns the failure, if any
+// (status 0: none), with the message to report.
+Failure loadModuleInput(const std::string &name, bool fromStandardInput,
+                        const std::optional<std::string> &optionsGiven, ModuleInput &input);
+
+// Opens the module again for the conversion: its file, or the bytes from standard input
+// (which it then no longer holds). Returns the failure, if any (status 0: none).
+Failure reopenModule(ModuleInput &input, ByteFile &moduleFile);
+
+} // namespace warbler
