@@ -29,21 +29,24 @@ enum ExitStatus { exitOk = 0, exitFailed = 1, exitUsage = 2 };
 constexpr std::string_view me = "warbler-build-rom";
 
 constexpr std::string_view usageStart =
-    "Usage: warbler-build-rom [-o IMAGE] [-c OPTIONS] SONG\n"
-    "Builds a Master System or Game Gear ROM image from an assembly file made by Warbler and\n"
-    "the TRILLO replay routine, or in one step from a module.\n"
+    "Usage: warbler-build-rom [-o IMAGE] [-c FILE] SONG\n"
+    "Builds a Master System or Game Gear ROM image from an assembly file made by\n"
+    "Warbler and the TRILLO replay routine, or in one step from a module.\n"
     "\n"
-    "  SONG                the assembly file (\".ASM\" added when it has no extension), or a\n"
-    "                      MOD module (a \".mod\" name, or a file that is no text), converted\n"
-    "                      first as warbler-convert converts it. TRILLO.INC is the one\n"
-    "                      beside SONG if there is one, otherwise ours\n";
+    "  SONG                the assembly file (\".ASM\" added when it has no\n"
+    "                      extension), or a MOD module (a \".mod\" name, or a file\n"
+    "                      that is no text), converted first as warbler-convert\n"
+    "                      converts it. TRILLO.INC is the one beside SONG if there\n"
+    "                      is one, otherwise ours\n";
 
 constexpr std::string_view usageEnd =
     "\n"
-    "Needs z80-unknown-coff-as and z80-unknown-coff-objcopy (Debian package binutils-z80).\n"
+    "Needs z80-unknown-coff-as and z80-unknown-coff-objcopy (Debian package\n"
+    "binutils-z80).\n"
     "An existing image is replaced only by a complete one.\n"
-    "Exit status: 0 built (warnings may have been printed); 1 the build failed; 2 usage\n"
-    "error; 3 the module could not be loaded; 4 the options file could not be used.\n";
+    "Exit status: 0 built (warnings may have been printed); 1 the build failed;\n"
+    "2 usage error; 3 the module could not be loaded; 4 the options file could not\n"
+    "be used.\n";
 
 struct Arguments {
     std::string song;
@@ -66,17 +69,17 @@ int parseArguments(int argc, char **argv, Arguments &args) {
         {.shortName = 'o',
          .longName = "output",
          .valueName = "IMAGE",
-         .help = "the image; default: SONG with its extension replaced by \".sms\".\n"
-                 "A \".gg\" image gets the Game Gear's region in its header, any\n"
-                 "other the export Master System's",
+         .help = "the image; default: SONG with its extension replaced by\n"
+                 "\".sms\". A \".gg\" image gets the Game Gear's region in its\n"
+                 "header, any other the export Master System's",
          .value = &args.output,
          .valueNeeded = "an IMAGE"},
         {.shortName = 'c',
          .longName = "options",
          .valueName = "FILE",
-         .help = "with a module: an options file (\".CFG\" added when it has no\n"
-                 "extension and no file of that exact name exists), applied as\n"
-                 "warbler-convert -c applies it",
+         .help = "with a module: an options file (\".CFG\" added when it has\n"
+                 "no extension and no file of that exact name exists),\n"
+                 "applied as warbler-convert -c applies it",
          .value = &args.options,
          .valueNeeded = "an options FILE"},
         helpRule,

@@ -34,6 +34,21 @@ void writeOut(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// Writes the usage text or the version; false for an action that answers nothing.
+bool answer(const CommandLine &line, OptionAction action) {
+    switch (action) {
+    case OptionAction::goOn:
+        return false;
+    case OptionAction::showUsage:
+        writeOut(usageText(line));
+        return true;
+    case OptionAction::showVersion:
+        writeOut(line.version);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string &operand) {
@@ -77,16 +92,8 @@ int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string
         }
         if (rule->flag != nullptr)
             *rule->flag = rule->flagValue;
-        switch (rule->action) {
-        case OptionAction::goOn:
-            break;
-        case OptionAction::showUsage:
-            writeOut(usageText(line));
+        if (answer(line, rule->action))
             return exitOk;
-        case OptionAction::showVersion:
-            writeOut(line.version);
-            return exitOk;
-        }
     }
     if (!haveOperand)
         return usageError(line.program, "no " + operandName + " given");
@@ -115,6 +122,14 @@ std::string usageText(const CommandLine &line) {
         text += "\n";
     }
     return text + std::string(line.usageEnd);
+}
+
+bool answeredAtOnce(const CommandLine &line, std::string_view arg) {
+    for (const OptionRule &rule : line.rules)
+        if (arg == "--" + std::string(rule.longName) ||
+            (rule.shortName != '\0' && arg == std::string{'-', rule.shortName}))
+            return answer(line, rule.action);
+    return false;
 }
 
 } // namespace warbler

@@ -66,4 +66,9 @@ int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string
 // The --help text: the start, a line or more per rule, the end.
 std::string usageText(const CommandLine &line);
 
+// For a program that looks at its first argument only: when `arg` is exactly the "-x" or
+// "--long" of a rule that answers at once (--help, --version), writes that answer to
+// standard output and returns true; otherwise writes nothing and returns false.
+bool answeredAtOnce(const CommandLine &line, std::string_view arg);
+
 } // namespace warbler

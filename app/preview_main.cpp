@@ -24,18 +24,19 @@ using namespace warbler;
 namespace {
 
 constexpr std::string_view usageStart =
-    "Usage: warbler-preview [--play] [-w FILE] [-o FILE] [-c FILE] [-s SECONDS] [--pal|--ntsc]\n"
-    "                       [-q] MODULE\n"
-    "Plays MODULE as the converted ROM plays it: out of the speakers, or into a WAV or VGM file.\n"
+    "Usage: warbler-preview [--play] [-w FILE] [-o FILE] [-c FILE] [-s SECONDS]\n"
+    "                       [--pal|--ntsc] [-q] MODULE\n"
+    "Plays MODULE as the converted ROM plays it: out of the speakers, or into a WAV\n"
+    "or VGM file.\n"
     "\n"
     "  MODULE               completed with \".MOD\" like every module name\n";
 
 constexpr std::string_view usageEnd =
     "\n"
     "An existing file is replaced only by a complete one.\n"
-    "Exit status: 0 done; 1 a read or write failed; 2 usage error; 3 the module could not be\n"
-    "loaded; 4 the options file could not be used; 5 --play found no sound output (the files\n"
-    "asked for are written all the same).\n";
+    "Exit status: 0 done; 1 a read or write failed; 2 usage error; 3 the module could\n"
+    "not be loaded; 4 the options file could not be used; 5 --play found no sound\n"
+    "output (the files asked for are written all the same).\n";
 
 struct Arguments {
     std::string module;
@@ -64,37 +65,37 @@ int parseArguments(int argc, char **argv, Arguments &args) {
         {.shortName = 'w',
          .longName = "wav",
          .valueName = "FILE",
-         .help = "write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added when FILE\n"
-                 "has no extension)",
+         .help = "write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added\n"
+                 "when FILE has no extension)",
          .value = &args.wav,
          .valueNeeded = "a value"},
         {.shortName = 'o',
          .longName = "vgm",
          .valueName = "FILE",
-         .help = "write a VGM file (\".vgm\" added likewise); it loops where the song\n"
-                 "starts again\n"
+         .help = "write a VGM file (\".vgm\" added likewise); it loops where\n"
+                 "the song starts again\n"
                  "\"-\" as FILE is standard output, for one of the two files",
          .value = &args.vgm,
          .valueNeeded = "a value"},
         {.shortName = 'c',
          .longName = "options",
          .valueName = "FILE",
-         .help = "an options file (\".CFG\" added when it has no extension and no\n"
-                 "file of that exact name exists), applied after the module's\n"
-                 "sample volumes have been measured",
+         .help = "an options file (\".CFG\" added when it has no extension\n"
+                 "and no file of that exact name exists), applied after the\n"
+                 "module's sample volumes have been measured",
          .value = &args.options,
          .valueNeeded = "a value"},
         {.shortName = 's',
          .longName = "seconds",
          .valueName = "N",
-         .help = "at most N seconds (1 to 3600); default: the whole song once\n"
-                 "through, to its end or to where it starts again",
+         .help = "at most N seconds (1 to 3600); default: the whole song\n"
+                 "once through, to its end or to where it starts again",
          .value = &args.secondsGiven,
          .valueNeeded = "a value",
          .valueMayBeEmpty = true},
         {.longName = "ntsc",
-         .help = "a 60 Hz console, the default: 60 frames a second, the sixth of\n"
-                 "every six only counting, as the ROM plays there",
+         .help = "a 60 Hz console, the default: 60 frames a second, the\n"
+                 "sixth of every six only counting, as the ROM plays there",
          .flag = &args.pal,
          .flagValue = false},
         {.longName = "pal",

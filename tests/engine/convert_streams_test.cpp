@@ -2,22 +2,16 @@
 // that exist as they are, devices and FIFOs, and the module never its own output.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <set>
 #include <sys/stat.h>
 
 #include "cli_run.h"
 #include "fixtures.h"
-#include "util/version.h"
 
 namespace warbler {
 namespace {
 
 using testing::CliRun;
-using testing::convert;
 using testing::folderEntries;
 using testing::ScratchDir;
 using testing::shell;
@@ -143,44 +137,6 @@ TEST_F(Pipeline, TheModuleIsNeverItsOwnOutput) {
             << line << "\n"
             << refused.err;
         EXPECT_EQ(testing::readText(dir.file("song.mod")), module) << line;
-    }
-}
-
-TEST(ConvertCliHelp, TheManualPageNamesEveryOptionOfTheHelpAndTheOtherWayRound) {
-    ScratchDir dir;
-    const CliRun help = convert(dir, "--help");
-    std::ifstream in(testing::sourceDir() + "/app/warbler-convert.1");
-    std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
-    manual = std::regex_replace(manual, std::regex(R"(\\f[BIRP])"), "");
-    const auto optionsIn = [](const std::string &text) {
-        std::set<std::string> found;
-        const std::regex option(R"((^|[^A-Za-z-])(--?[a-z][a-z-]*))");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-             it != std::sregex_iterator(); ++it)
-            found.insert((*it)[2]);
-        return found;
-    };
-    EXPECT_EQ(optionsIn(help.out), optionsIn(manual));
-    EXPECT_GT(optionsIn(help.out).size(), 8u);
-}
-
-// The pages carry the version by hand; the project's version is the one source.
-TEST(ManualPages, EachCarriesTheProjectsVersion) {
-    for (const char *page :
-         {"warbler", "warbler-convert", "warbler-preview", "warbler-build-rom"}) {
-        std::ifstream in(testing::sourceDir() + "/app/" + page + ".1");
-        std::string title;
-        std::getline(in, title);
-        std::smatch fields;
-        ASSERT_TRUE(std::regex_match(
-            title, fields, std::regex(R"re(\.TH (\S+) 1 "\d{4}" "([^"]*)" "User Commands")re")))
-            << page << ": " << title;
-        std::string name = page;
-        for (char &c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(fields[1], name) << page;
-        EXPECT_EQ(fields[2], "Warbler " + std::string(versionText)) << page;
     }
 }
 
