@@ -66,7 +66,8 @@ int parseArguments(int argc, char **argv, Arguments &args) {
          .longName = "wav",
          .valueName = "FILE",
          .help = "write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added\n"
-                 "when FILE has no extension)",
+                 "when FILE has no extension and no file of that exact name\n"
+                 "exists)",
          .value = &args.wav,
          .valueNeeded = "a value"},
         {.shortName = 'o',
@@ -123,8 +124,20 @@ int parseArguments(int argc, char **argv, Arguments &args) {
     }
     if (!args.play && !args.wav && !args.vgm)
         return usageError("nothing to do: give --play, -w FILE or -o FILE");
-    if (args.wav == "-" && args.vgm == "-")
+    return -1;
+}
+
+// The usage check of the two files: never one file, by any name or link, nor both the one
+// standard output. Returns -1 to go on, otherwise the exit status.
+int checkOutputsApart(const std::string &wavName, const std::string &vgmName) {
+    if (wavName.empty() || vgmName.empty())
+        return -1;
+    if (writesStandardOutput(wavName) && writesStandardOutput(vgmName))
         return usageError("only one of the files can be standard output");
+    if (wouldBeSameFile(wavName, vgmName))
+        return reportFailure(
+            previewProgram,
+            {exitUsage, {"The WAV file would be the VGM file itself:", quoted(wavName)}});
     return -1;
 }
 
@@ -176,6 +189,10 @@ int preview(int argc, char **argv) {
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;
     const ConsoleTiming timing = args.pal ? palTiming : ntscTiming;
+    const std::string wavName = args.wav ? outputName(*args.wav, ".wav") : std::string();
+    const std::string vgmName = args.vgm ? outputName(*args.vgm, ".vgm") : std::string();
+    if (const int status = checkOutputsApart(wavName, vgmName); status >= 0)
+        return status;
 
     ModuleInput input;
     if (const Failure failed =
@@ -183,14 +200,11 @@ int preview(int argc, char **argv) {
         failed.status != 0)
         return reportFailure(previewProgram, failed);
     const Module &module = input.module;
-    const std::string wavName = args.wav ? outputName(*args.wav, ".wav") : std::string();
-    const std::string vgmName = args.vgm ? outputName(*args.vgm, ".vgm") : std::string();
     for (const std::string &name : {wavName, vgmName})
         if (!name.empty() && isSameFile(name, module.fileName))
             return reportFailure(
                 previewProgram,
-                {exitUsage,
-                 {"The output file would be the module file itself:", "\"" + name + "\""}});
+                {exitUsage, {"The output file would be the module file itself:", quoted(name)}});
 
     PlaybackSong song;
     switch (makePlaybackSong(module, input.options, timing, song)) {

@@ -15,7 +15,7 @@ namespace {
 // standard output by its name as that stream, an existing device or FIFO as a stream too,
 // anything else through a temporary file.
 bool openOutput(ByteFile &file, const std::string &name) {
-    if (name == "-" || namesDescriptor(name, STDOUT_FILENO))
+    if (writesStandardOutput(name))
         return openByteStream(file, STDOUT_FILENO);
     return createWrite(file, name, FifoWriting::waitForReader);
 }
@@ -36,13 +36,17 @@ std::string secondsText(double seconds) {
 } // namespace
 
 std::string outputName(const std::string &given, std::string_view extension) {
-    if (given == "-")
+    if (given == "-" || fileExists(given))
         return given;
     return completeFileName(given, extension);
 }
 
 std::string shownName(const std::string &name) {
     return name == "-" ? std::string("standard output") : quoted(name);
+}
+
+bool writesStandardOutput(const std::string &name) {
+    return name == "-" || namesDescriptor(name, STDOUT_FILENO);
 }
 
 SongPass previewPass(const Module &module, const PlaybackSong &song, const ConsoleTiming &timing,

@@ -25,11 +25,16 @@ enum PreviewExitStatus {
 
 inline constexpr std::string_view previewProgram = "warbler-preview";
 
-// The name as given with `extension` added when it has none; "-" stays as it is.
+// The name as given with `extension` added when it has none and no file (other than a
+// folder) has the name as given; "-" stays as it is.
 std::string outputName(const std::string &given, std::string_view extension);
 
 // The name in quotes, or "standard output" for "-".
 std::string shownName(const std::string &name);
+
+// True when the output `name` is written into this program's standard output: "-", or a
+// name of the stream it is (/dev/stdout, the file it was sent to).
+bool writesStandardOutput(const std::string &name);
 
 // The song once through from its start, as the ROM plays it on a console of `timing`: to its
 // end, or to where it comes back to a row played before (the VGM loops there), or `seconds`

@@ -83,6 +83,48 @@ TEST(PreviewCli, WritesOnlyTheFilesAskedForAndNamesThem) {
     EXPECT_EQ(piped.out, testing::readFile(dir.file("sound.wav")));
     EXPECT_NE(preview(dir, "--pal -o - song.mod").err.find("wrote standard output"),
               std::string::npos);
+
+    // A name that a file has already is taken as it is, as every output of the converter is.
+    testing::writeFile(dir.file("plain"), {'o', 'l', 'd'});
+    EXPECT_EQ(preview(dir, "-q --pal -w plain song.mod").status, 0);
+    EXPECT_EQ(testing::readFile(dir.file("plain")), testing::readFile(dir.file("sound.wav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("plain.wav")));
+}
+
+// The WAV and the VGM file are never one file, which would hold only the one written last.
+TEST(PreviewCli, TheWavAndTheVgmFileAreNeverOneFile) {
+    ScratchDir dir;
+    writeSong(dir, "song.mod", song(1, 0));
+    const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+    testing::writeFile(dir.file("old.bin"), old);
+    std::filesystem::create_symlink("old.bin", dir.file("link.vgm"));
+    const std::string same = "warbler-preview: The WAV file would be the VGM file itself:\n";
+    const std::string oneStream = "warbler-preview: only one of the files can be standard "
+                                  "output\nTry 'warbler-preview --help'.\n";
+    struct Case {
+        const char *args;
+        std::string err;
+    } cases[] = {
+        {"-w out.bin -o out.bin song.mod", same + "warbler-preview: \"out.bin\"\n"},
+        {"-w ./out.bin --vgm=out.bin song.mod", same + "warbler-preview: \"./out.bin\"\n"},
+        {"-w old.bin -o link song.mod", same + "warbler-preview: \"old.bin\"\n"},
+        {"-w - -o /dev/stdout song.mod", oneStream},
+        // preview() sends standard output to stdout.bin.
+        {"-w stdout.bin -o - song.mod", oneStream},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = preview(dir, c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+        EXPECT_EQ(testing::readFile(dir.file("old.bin")), old) << c.args;
+        EXPECT_EQ(testing::folderEntries(dir),
+                  (std::vector<std::string>{"link.vgm", "old.bin", "song.mod", "stderr.txt",
+                                            "stdout.bin"}))
+            << c.args;
+    }
+    // A device takes both: what it is sent mixes there anyway.
+    EXPECT_EQ(preview(dir, "-q -w /dev/null -o /dev/null song.mod").status, 0);
 }
 
 TEST(PreviewCli, HowLongTheSongLasts) {
