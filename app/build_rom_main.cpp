@@ -58,8 +58,8 @@ void say(std::string_view line) {
     sayError(me, line);
 }
 
-int fail(int status, std::string_view line, int openError = 0) {
-    return reportFailure(me, {status, {std::string(line), ""}, openError});
+int fail(int status, std::string_view line, int reason = 0) {
+    return reportFailure(me, {status, {std::string(line), ""}, reason});
 }
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
@@ -183,7 +183,7 @@ int writeImage(const std::string &name, const std::vector<std::uint8_t> &image) 
         return fail(exitFailed, "cannot write the image " + quoted(name), file.openError);
     writeBytes(file, image.data(), image.size());
     if (!closeFile(file))
-        return fail(exitFailed, "cannot write the image " + quoted(name));
+        return fail(exitFailed, "cannot write the image " + quoted(name), file.writeError);
     return exitOk;
 }
 

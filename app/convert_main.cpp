@@ -41,8 +41,8 @@ enum ExitStatus {
     exitTooLarge = 5, // --check: the song data runs into the ROM header
 };
 
-int fail(int status, const MessageLines &message, int openError = 0) {
-    return reportFailure(convertProgram, {status, message, openError});
+int fail(int status, const MessageLines &message, int reason = 0) {
+    return reportFailure(convertProgram, {status, message, reason});
 }
 
 // The name the module goes by: completed like every module name, or for standard input "-"
@@ -141,7 +141,7 @@ int saveTheOptions(const std::string &name, const OptionSet &options) {
                     file.openError);
     const OptionsSaveResult saved = writeOptionsFile(file, options);
     if (saved != OptionsSaveResult::ok)
-        return fail(exitIoFailed, optionsSaveMessage(saved, name));
+        return fail(exitIoFailed, optionsSaveMessage(saved, name), file.writeError);
     return -1;
 }
 
@@ -248,7 +248,8 @@ int convert(const ConvertArguments &args) {
         args.songOnly ? runSongOnlyConversion(out, moduleFile, module, options, songOnly)
                       : runConversion(out, moduleFile, module, options, date, {});
     if (!closeConversionFiles(asmFile, moduleFile))
-        return fail(exitIoFailed, {"There was an error while creating the output file.", ""});
+        return fail(exitIoFailed, {"There was an error while creating the output file.", ""},
+                    asmFile.writeError);
     if (args.saveOptions)
         if (const int status = saveTheOptions(optionsOutput, options); status >= 0)
             return status;

@@ -99,7 +99,7 @@ Failure writeVgmFile(const std::string &name, const std::vector<std::uint8_t> &v
         return {exitIoFailed, message, file.openError};
     writeBytes(file, vgm.data(), vgm.size());
     if (!closeFile(file))
-        return {exitIoFailed, message};
+        return {exitIoFailed, message, file.writeError};
     return {};
 }
 
@@ -118,7 +118,7 @@ Failure writeWavFile(const std::string &name, const std::vector<std::uint8_t> &v
     if (result == WavResult::renderFailed)
         return {exitIoFailed, {"Couldn't render the sound:", error}};
     if (!closed)
-        return {exitIoFailed, message};
+        return {exitIoFailed, message, file.writeError};
     return {};
 }
 

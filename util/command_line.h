@@ -36,12 +36,12 @@ void sayError(std::string_view program, std::string_view line);
 void printLines(std::FILE *stream, std::span<const std::string> lines);
 
 // A step that failed, as a program reports it: its exit status, one or two message lines
-// (`second` may be empty), and for a failed open the reason (an openError of util/files; 0:
-// none).
+// (`second` may be empty), and for a failed open, write or close of a file the reason (an
+// openError or writeError of util/files; 0: none).
 struct Failure {
     int status = 0;
     MessageLines message;
-    int openError = 0;
+    int reason = 0;
 };
 
 // Says the failure's lines and its reason with sayError; returns its status.

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "util/text.h"
+#include "util/file_descriptors.h"
 
 namespace warbler {
 
@@ -16,172 +13,13 @@ IoFaultPlan ioFaultPlan;
 
 namespace {
 
-constexpr std::size_t textBufferBytes = 64 * 1024;
-
-// Counts one operation against the fault plan; true when this one is to fail.
-bool injectedFault() {
-    if (ioFaultPlan.failAt == 0)
-        return false;
-    return ++ioFaultPlan.performed == ioFaultPlan.failAt;
-}
-
-// False, with the reason in `error`, for a name that never opens.
-bool usableName(std::string_view name, int &error) {
-    if (name.empty())
-        error = ENOENT;
-    else if (name.size() > maxTextLength)
-        error = ENAMETOOLONG;
-    else
-        return true;
-    return false;
-}
-
-// Opens a regular file for reading. O_NONBLOCK lets the open of a FIFO return at once, so
-// that it can be refused; a regular file reads the same without it.
-int openForReading(std::string_view name, int &error) {
-    if (!usableName(name, error))
-        return -1;
-    const std::string path(name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? EISDIR : notRegularFile;
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// The name a written file finally takes: a link to an existing file is written through, so
-// the link stays and its target is replaced.
-std::string renameTarget(const std::string &path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
-
-// Opens a file for writing: an existing device or FIFO as a stream, anything else through a
-// temporary file in the same folder (so the rename stays on one file system), with the
-// permissions of the file it replaces.
-int openForWriting(std::string_view name, FifoWriting fifo, PendingRename &rename, int &error) {
-    rename = {};
-    if (!usableName(name, error))
-        return -1;
-    const std::string path(name);
-    struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) {
-        error = EISDIR;
-        return -1;
-    }
-    if (exists && !S_ISREG(info.st_mode)) {
-        // Without O_NONBLOCK open() holds the program until a FIFO has a reader.
-        const int wait = fifo == FifoWriting::waitForReader ? 0 : O_NONBLOCK;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | wait);
-        if (fd < 0)
-            error = errno;
-        else
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return fd;
-    }
-    const std::string target = renameTarget(path);
-    std::string temporary = target.substr(0, target.rfind('/') + 1) + ".warbler-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    ::fchmod(fd, exists ? (info.st_mode & 0777) : newFileMode());
-    rename = {temporary, target};
-    return fd;
-}
-
-// Closes a written descriptor; with `ok` (nothing failed before) a temporary file takes its
-// name, otherwise it is removed. True when all of it succeeded.
-bool finishWriting(int fd, PendingRename &rename, bool ok) {
-    if (::close(fd) != 0)
-        ok = false;
-    if (!rename.temporary.empty()) {
-        if (ok && ::rename(rename.temporary.c_str(), rename.target.c_str()) != 0)
-            ok = false;
-        if (!ok)
-            ::unlink(rename.temporary.c_str());
-    }
-    rename = {};
-    return ok;
-}
-
-bool writeAll(int fd, const char *data, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, data, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Empties the buffer; false when the device refused it. What could not be written is
 // dropped, so the next writes go on with an empty buffer.
 bool drain(TextFile &file) {
     const bool ok =
-        file.descriptor >= 0 && writeAll(file.descriptor, file.buffer.data(), file.buffer.size());
+        writeAll(file.descriptor, file.buffer.data(), file.buffer.size(), file.writeError);
     file.buffer.clear();
     return ok;
-}
-
-// A descriptor of its own for an open stream, so that a close leaves the stream open.
-int duplicateStream(int descriptor, int &error) {
-    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    error = fd < 0 ? errno : 0;
-    return fd;
-}
-
-// Reads up to the end of what the descriptor delivers, keeping the first `keepBytes`; with
-// `stopWhenKept` it stops there instead. Every read counts as an operation of the fault
-// plan. False, with the errno value in `error`, when a read fails.
-bool readUpTo(int descriptor, std::size_t keepBytes, bool stopWhenKept,
-              std::vector<std::uint8_t> &bytes, int &error) {
-    bytes.clear();
-    std::vector<std::uint8_t> chunk(textBufferBytes);
-    while (!stopWhenKept || bytes.size() < keepBytes) {
-        if (injectedFault()) {
-            error = EIO;
-            return false;
-        }
-        const ssize_t n = ::read(descriptor, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            return false;
-        }
-        if (n == 0)
-            break;
-        const std::size_t kept = std::min(static_cast<std::size_t>(n), keepBytes - bytes.size());
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
-    }
-    return true;
 }
 
 bool isOpen(const ByteFile &file) {
@@ -190,7 +28,7 @@ bool isOpen(const ByteFile &file) {
 
 void abandonFile(ByteFile &file) {
     if (file.descriptor >= 0)
-        finishWriting(file.descriptor, file.rename, false);
+        finishWriting(file.descriptor, file.rename, false, file.writeError);
     file.descriptor = -1;
 }
 
@@ -206,16 +44,17 @@ TextFile::~TextFile() {
     abandonText(*this);
 }
 
-std::string openFailureReason(int openError) {
-    if (openError == notRegularFile)
+std::string openFailureReason(int error) {
+    if (error == notRegularFile)
         return "Not a regular file";
-    return std::strerror(openError);
+    return std::strerror(error);
 }
 
 bool openRead(ByteFile &file, std::string_view name) {
     closeFile(file);
     file.descriptor = openForReading(name, file.openError);
     file.failed = false;
+    file.writeError = 0;
     return file.descriptor >= 0;
 }
 
@@ -223,6 +62,7 @@ bool createWrite(ByteFile &file, std::string_view name, FifoWriting fifo) {
     closeFile(file);
     file.descriptor = openForWriting(name, fifo, file.rename, file.openError);
     file.failed = false;
+    file.writeError = 0;
     return file.descriptor >= 0;
 }
 
@@ -230,6 +70,7 @@ bool createText(TextFile &file, std::string_view name, FifoWriting fifo) {
     closeText(file);
     file.descriptor = openForWriting(name, fifo, file.rename, file.openError);
     file.failed = false;
+    file.writeError = 0;
     file.buffer.clear();
     file.buffer.reserve(textBufferBytes);
     return file.descriptor >= 0;
@@ -241,12 +82,14 @@ void openMemory(ByteFile &file, std::vector<std::uint8_t> bytes) {
     file.memory = std::move(bytes);
     file.memoryPosition = 0;
     file.failed = false;
+    file.writeError = 0;
 }
 
 bool openTextStream(TextFile &file, int descriptor) {
     closeText(file);
     file.descriptor = duplicateStream(descriptor, file.openError);
     file.failed = false;
+    file.writeError = 0;
     file.buffer.clear();
     file.buffer.reserve(textBufferBytes);
     return file.descriptor >= 0;
@@ -256,6 +99,7 @@ bool openByteStream(ByteFile &file, int descriptor) {
     closeFile(file);
     file.descriptor = duplicateStream(descriptor, file.openError);
     file.failed = false;
+    file.writeError = 0;
     return file.descriptor >= 0;
 }
 
@@ -288,6 +132,8 @@ bool closeFile(ByteFile &file) {
     if (!isOpen(file))
         return false;
     const bool refused = injectedFault();
+    if (refused)
+        noteWriteError(file.writeError, EIO);
     if (file.inMemory) {
         file.inMemory = false;
         file.memory.clear();
@@ -295,7 +141,7 @@ bool closeFile(ByteFile &file) {
             file.failed = true;
         return !file.failed;
     }
-    if (!finishWriting(file.descriptor, file.rename, !file.failed && !refused))
+    if (!finishWriting(file.descriptor, file.rename, !file.failed && !refused, file.writeError))
         file.failed = true;
     file.descriptor = -1;
     return !file.failed;
@@ -306,7 +152,10 @@ bool closeText(TextFile &file) {
         return false;
     const bool drained = drain(file);
     const bool refused = injectedFault();
-    if (!finishWriting(file.descriptor, file.rename, !file.failed && !refused && drained))
+    if (refused)
+        noteWriteError(file.writeError, EIO);
+    if (!finishWriting(file.descriptor, file.rename, !file.failed && !refused && drained,
+                       file.writeError))
         file.failed = true;
     file.descriptor = -1;
     return !file.failed;
@@ -317,7 +166,7 @@ void abandonText(TextFile &file) {
     if (file.descriptor >= 0 && file.rename.temporary.empty())
         drain(file);
     if (file.descriptor >= 0)
-        finishWriting(file.descriptor, file.rename, false);
+        finishWriting(file.descriptor, file.rename, false, file.writeError);
     file.descriptor = -1;
     file.buffer.clear();
 }
@@ -369,13 +218,18 @@ std::size_t readBytes(ByteFile &file, void *destination, std::size_t count) {
 }
 
 void writeBytes(ByteFile &file, const void *source, std::size_t count) {
-    if (injectedFault() || file.descriptor < 0 ||
-        !writeAll(file.descriptor, static_cast<const char *>(source), count))
+    if (injectedFault()) {
+        noteWriteError(file.writeError, EIO);
         file.failed = true;
+    } else if (!writeAll(file.descriptor, static_cast<const char *>(source), count,
+                         file.writeError)) {
+        file.failed = true;
+    }
 }
 
 void writeText(TextFile &file, std::string_view text) {
     if (injectedFault() || file.descriptor < 0) {
+        noteWriteError(file.writeError, file.descriptor < 0 ? EBADF : EIO);
         file.failed = true;
         return;
     }

@@ -31,6 +31,8 @@ struct ByteFile {
     int descriptor = -1;
     bool failed = false; // some operation since the open failed; kept after the close
     int openError = 0;   // why the last open failed: an errno value, or notRegularFile
+    int writeError = 0;  // why the first write or close since the open failed: an errno
+                         // value; 0 when none failed or the failure has no errno
     PendingRename rename;
     bool inMemory = false;
     std::vector<std::uint8_t> memory;
@@ -47,6 +49,7 @@ struct TextFile {
     int descriptor = -1;
     bool failed = false; // some operation since the open failed; kept after the close
     int openError = 0;   // why the last open failed: an errno value, or notRegularFile
+    int writeError = 0;  // as in ByteFile
     PendingRename rename;
     std::vector<char> buffer;
     TextFile() = default;
@@ -58,8 +61,9 @@ struct TextFile {
 // The openError of a file that exists but is neither a regular file nor a directory.
 inline constexpr int notRegularFile = -1;
 
-// The reason for an openError, as a command line shows it ("No such file or directory").
-std::string openFailureReason(int openError);
+// The reason for an openError or a writeError, as a command line shows it ("No such file or
+// directory", "No space left on device").
+std::string openFailureReason(int error);
 
 // True when a file of that name exists and is not a directory, whether or not it can be
 // read: the file system decides, not an open.
@@ -93,8 +97,8 @@ bool isSameFile(std::string_view first, std::string_view second);
 bool wouldBeSameFile(std::string_view first, std::string_view second);
 
 // The open operations report only their own outcome: each starts the file with no failure
-// recorded, whatever an earlier use of it left. An empty name, or one longer than 255
-// characters, never opens. openRead opens only a regular file, and never blocks.
+// (and no writeError) recorded, whatever an earlier use of it left. An empty name, or one longer
+// than 255 characters, never opens. openRead opens only a regular file, and never blocks.
 bool openRead(ByteFile &file, std::string_view name);
 
 // What createWrite and createText do with a FIFO that no program reads yet: refuse it at
@@ -172,7 +176,7 @@ std::string completeInputFileName(std::string_view text, std::string_view defaul
 
 // The test seam: every read, write and seek, and every close of an open file, counts as one
 // operation; the operation whose number (from 1, counted since the plan was set) is
-// `failAt` fails as if the device had refused it. 0 disables the plan.
+// `failAt` fails as if the device had refused it (EIO). 0 disables the plan.
 struct IoFaultPlan {
     std::uint64_t failAt = 0;
     std::uint64_t performed = 0;

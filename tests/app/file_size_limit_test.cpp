@@ -32,14 +32,14 @@ TEST_F(WarblerSession, WritesPastTheFileSizeLimitFailWithTheProgramsMessage) {
 
     const LimitedRun convert = runLimited(dir, binaryDir() + "/app/warbler-convert", "-q song.mod");
     EXPECT_EQ(convert.status, 1);
-    EXPECT_EQ(convert.errors,
-              "warbler-convert: There was an error while creating the output file.\n");
+    EXPECT_EQ(convert.errors, "warbler-convert: There was an error while creating the output "
+                              "file.\nwarbler-convert: File too large\n");
 
     const LimitedRun preview =
         runLimited(dir, binaryDir() + "/app/warbler-preview", "-q -o song.vgm -s 20 song.mod");
     EXPECT_EQ(preview.status, 1);
-    EXPECT_EQ(preview.errors,
-              "warbler-preview: Couldn't write the VGM file:\nwarbler-preview: \"song.vgm\"\n");
+    EXPECT_EQ(preview.errors, "warbler-preview: Couldn't write the VGM file:\nwarbler-preview: "
+                              "\"song.vgm\"\nwarbler-preview: File too large\n");
 
     terminal.enter("(" + limit + "; exec warbler song.mod); echo exit=$?");
     ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();

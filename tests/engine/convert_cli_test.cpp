@@ -91,7 +91,8 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
          "warbler-convert: version from the Warbler project page; questions go to the Warbler "
          "team.\n"},
         {"-o full.ASM song", 1,
-         "warbler-convert: There was an error while creating the output file.\n"},
+         "warbler-convert: There was an error while creating the output file.\n"
+         "warbler-convert: No space left on device\n"},
         {"-o /nonexistent/x song", 1,
          "warbler-convert: Couldn't open output file:\nwarbler-convert: \"/nonexistent/x.ASM\"\n"
          "warbler-convert: No such file or directory\n"},

@@ -207,15 +207,47 @@ TEST(HostileFiles, AStandardOutputThatRefusesWritesFailsTheRun) {
         {"\"$BUILDROM\" --version >/dev/full", 1,
          "warbler-build-rom: " + refused + "warbler-build-rom: No space left on device\n"},
         {"\"$PREVIEW\" -q -o - song.mod >/dev/full", 1,
-         "warbler-preview: Couldn't write the VGM file:\nwarbler-preview: \"-\"\n"},
+         "warbler-preview: Couldn't write the VGM file:\nwarbler-preview: \"-\"\n"
+         "warbler-preview: No space left on device\n"},
         {"\"$PREVIEW\" -q -w x.wav song.mod >/dev/full", 0, ""},
         {"\"$CONVERT\" -q -o - song.mod >/dev/full", 1,
-         "warbler-convert: There was an error while creating the output file.\n"},
+         "warbler-convert: There was an error while creating the output file.\n"
+         "warbler-convert: No space left on device\n"},
         {"\"$CONVERT\" -q song.mod >/dev/full", 0, ""},
     };
     for (const Case &c : cases) {
         const CliRun run = shell(dir, c.line);
         EXPECT_EQ(run.status, c.status) << c.line;
+        EXPECT_EQ(run.err, c.err) << c.line;
+    }
+}
+
+// A write that fails on the device (a full disk) gives its reason after the message, as a
+// failed open does.
+TEST(HostileFiles, AFullDiskIsNamedAfterTheMessageOfEveryOutput) {
+    ScratchDir dir;
+    writeSong(dir, "song.mod", testing::smallSong());
+    for (const char *name : {"full.ASM", "full.CFG", "full.vgm", "full.wav", "full.sms"})
+        std::filesystem::create_symlink("/dev/full", dir.file(name));
+    const std::string full = "No space left on device";
+    struct Case {
+        const char *line;
+        std::string err;
+    } cases[] = {
+        {"\"$CONVERT\" -q -o full.ASM song.mod",
+         said("warbler-convert", {"There was an error while creating the output file.", full})},
+        {"\"$CONVERT\" -q -o /dev/null --save-options full.CFG song.mod",
+         said("warbler-convert", {"There was an error while creating the config file.", full})},
+        {"\"$PREVIEW\" -q -o full.vgm song.mod",
+         said("warbler-preview", {"Couldn't write the VGM file:", "\"full.vgm\"", full})},
+        {"\"$PREVIEW\" -q -w full.wav song.mod",
+         said("warbler-preview", {"Couldn't write the WAV file:", "\"full.wav\"", full})},
+        {"\"$BUILDROM\" -o full.sms song.mod",
+         said("warbler-build-rom", {"cannot write the image \"full.sms\"", full})},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = shell(dir, c.line);
+        EXPECT_EQ(run.status, 1) << c.line;
         EXPECT_EQ(run.err, c.err) << c.line;
     }
 }
@@ -226,7 +258,8 @@ TEST(HostileFiles, AnExistingOutputIsReplacedOnlyByACompleteWrite) {
     const std::vector<std::uint8_t> old{'o', 'l', 'd'};
     const auto written = [](const std::string &program, const std::string &kind,
                             const std::string &name) {
-        return said(program, {"Couldn't write the " + kind + " file:", "\"" + name + "\""});
+        return said(program, {"Couldn't write the " + kind + " file:", "\"" + name + "\"",
+                              "File too large"});
     };
     // 2 KB: every one of these files is larger; the write that crosses the limit fails.
     struct Case {
@@ -235,7 +268,8 @@ TEST(HostileFiles, AnExistingOutputIsReplacedOnlyByACompleteWrite) {
         std::string err;
     } cases[] = {
         {"\"$CONVERT\" -q -o old.ASM song.mod", "old.ASM",
-         said("warbler-convert", {"There was an error while creating the output file."})},
+         said("warbler-convert",
+              {"There was an error while creating the output file.", "File too large"})},
         {"\"$PREVIEW\" -q -o old.vgm song.mod", "old.vgm",
          written("warbler-preview", "VGM", "old.vgm")},
         {"\"$PREVIEW\" -q -w old.wav song.mod", "old.wav",

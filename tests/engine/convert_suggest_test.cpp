@@ -153,7 +153,9 @@ TEST(SaveOptions, FollowsTheFileRulesOfEveryOutput) {
          "warbler-convert: \"link.CFG\"\n",
          nullptr},
         {"--save-options full song", 1,
-         "warbler-convert: There was an error while creating the config file.\n", nullptr},
+         "warbler-convert: There was an error while creating the config file.\n"
+         "warbler-convert: No space left on device\n",
+         nullptr},
         {"--save-options= song", 2,
          "warbler-convert: empty name given for --save-options\n" + usage, nullptr},
         {"song --save-options", 2, "warbler-convert: --save-options needs a FILE\n" + usage,

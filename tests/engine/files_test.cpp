@@ -148,6 +148,40 @@ TEST(WholeFiles, AStreamIsWrittenAsItIs) {
     EXPECT_EQ(file.openError, EBADF);
 }
 
+// A file keeps why its first write or close failed, for the message that says so.
+TEST(WholeFiles, TheFirstFailedWriteOrCloseKeepsItsReason) {
+    ScratchDir dir;
+    ByteFile bytes;
+    ASSERT_TRUE(createWrite(bytes, "/dev/full"));
+    writeBytes(bytes, "x", 1);
+    EXPECT_EQ(bytes.writeError, ENOSPC);
+    EXPECT_FALSE(closeFile(bytes));
+    EXPECT_EQ(bytes.writeError, ENOSPC) << "kept after the close";
+    TextFile text;
+    ASSERT_TRUE(createText(text, "/dev/full"));
+    writeText(text, "x\r\n");
+    EXPECT_EQ(text.writeError, 0) << "still in the buffer";
+    EXPECT_FALSE(closeText(text));
+    EXPECT_EQ(text.writeError, ENOSPC);
+
+    // A refused write (the fault plan's EIO) is the reason; the later ones do not replace it.
+    ASSERT_TRUE(createWrite(bytes, dir.file("a")));
+    EXPECT_EQ(bytes.writeError, 0) << "every open starts without one";
+    ioFaultPlan = {1, 0};
+    writeBytes(bytes, "x", 1);
+    ioFaultPlan = {};
+    ::close(bytes.descriptor); // the close then fails too, with EBADF
+    EXPECT_FALSE(closeFile(bytes));
+    EXPECT_EQ(bytes.writeError, EIO);
+
+    // The rename at the close fails when a folder has taken the name meanwhile.
+    ASSERT_TRUE(createWrite(bytes, dir.file("b")));
+    std::filesystem::create_directories(dir.file("b/inside"));
+    EXPECT_FALSE(closeFile(bytes));
+    EXPECT_EQ(bytes.writeError, EISDIR);
+    EXPECT_EQ(openFailureReason(ENOSPC), "No space left on device");
+}
+
 TEST(MemoryFiles, ReadLikeFilesAndShortReadsFail) {
     ByteFile file;
     openMemory(file, {7, 8, 9});

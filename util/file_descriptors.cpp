@@ -1,0 +1,185 @@
+#include "util/file_descriptors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "util/text.h"
+
+namespace warbler {
+
+namespace {
+
+// False, with the reason in `error`, for a name that never opens.
+bool usableName(std::string_view name, int &error) {
+    if (name.empty())
+        error = ENOENT;
+    else if (name.size() > maxTextLength)
+        error = ENAMETOOLONG;
+    else
+        return true;
+    return false;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The name a written file finally takes: a link to an existing file is written through, so
+// the link stays and its target is replaced.
+std::string renameTarget(const std::string &path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return path;
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+} // namespace
+
+bool injectedFault() {
+    if (ioFaultPlan.failAt == 0)
+        return false;
+    return ++ioFaultPlan.performed == ioFaultPlan.failAt;
+}
+
+// The first failure is the reason: the later ones follow from it.
+void noteWriteError(int &writeError, int error) {
+    if (writeError == 0)
+        writeError = error;
+}
+
+// O_NONBLOCK lets the open of a FIFO return at once, so that it can be refused; a regular
+// file reads the same without it.
+int openForReading(std::string_view name, int &error) {
+    if (!usableName(name, error))
+        return -1;
+    const std::string path(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : notRegularFile;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The temporary file is in the same folder, so that the rename stays on one file system, and
+// has the permissions of the file it replaces.
+int openForWriting(std::string_view name, FifoWriting fifo, PendingRename &rename, int &error) {
+    rename = {};
+    if (!usableName(name, error))
+        return -1;
+    const std::string path(name);
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+        return -1;
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        // Without O_NONBLOCK open() holds the program until a FIFO has a reader.
+        const int wait = fifo == FifoWriting::waitForReader ? 0 : O_NONBLOCK;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | wait);
+        if (fd < 0)
+            error = errno;
+        else
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    const std::string target = renameTarget(path);
+    std::string temporary = target.substr(0, target.rfind('/') + 1) + ".warbler-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    ::fchmod(fd, exists ? (info.st_mode & 0777) : newFileMode());
+    rename = {temporary, target};
+    return fd;
+}
+
+bool finishWriting(int fd, PendingRename &rename, bool ok, int &writeError) {
+    if (::close(fd) != 0) {
+        noteWriteError(writeError, errno);
+        ok = false;
+    }
+    if (!rename.temporary.empty()) {
+        if (ok && ::rename(rename.temporary.c_str(), rename.target.c_str()) != 0) {
+            noteWriteError(writeError, errno);
+            ok = false;
+        }
+        if (!ok)
+            ::unlink(rename.temporary.c_str());
+    }
+    rename = {};
+    return ok;
+}
+
+bool writeAll(int fd, const char *data, std::size_t count, int &writeError) {
+    if (fd < 0) {
+        noteWriteError(writeError, EBADF);
+        return false;
+    }
+    while (count > 0) {
+        const ssize_t written = ::write(fd, data, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            noteWriteError(writeError, written < 0 ? errno : 0);
+            return false;
+        }
+        data += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A descriptor of its own, so that a close leaves the stream open.
+int duplicateStream(int descriptor, int &error) {
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+bool readUpTo(int descriptor, std::size_t keepBytes, bool stopWhenKept,
+              std::vector<std::uint8_t> &bytes, int &error) {
+    bytes.clear();
+    std::vector<std::uint8_t> chunk(textBufferBytes);
+    while (!stopWhenKept || bytes.size() < keepBytes) {
+        if (injectedFault()) {
+            error = EIO;
+            return false;
+        }
+        const ssize_t n = ::read(descriptor, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0)
+            break;
+        const std::size_t kept = std::min(static_cast<std::size_t>(n), keepBytes - bytes.size());
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    return true;
+}
+
+} // namespace warbler
