@@ -3,7 +3,13 @@
 // for a whole list, the suggestions with their question, and the listening keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
+
+#include "app/key_help.h"
 
 #include "audio/memory_output.h"
 #include "scripted_run.h"
@@ -170,6 +176,65 @@ TEST_F(ListKeys, F1ListsTheKeysOfEveryScreenAndPutsTheScreenBack) {
               "9" + std::string(31, 'F') + std::string(48, '9')); // the title bar
     EXPECT_EQ(rowText(shown, 0), rowText(before, 0)) << "row 0 untouched";
     expectRestored();
+}
+
+// The keys that warbler(1) lists under KEYS, by the title of their subsection: each item is
+// ".TP", the keys in bold, and their meaning on the next line.
+std::map<std::string, std::vector<std::string>> manualKeys() {
+    std::ifstream in(testing::sourceDir() + "/app/warbler.1");
+    std::map<std::string, std::vector<std::string>> found;
+    bool inKeys = false;
+    std::string section;
+    std::string keys;
+    for (std::string line; std::getline(in, line);) {
+        for (std::size_t dash; (dash = line.find("\\-")) != std::string::npos;)
+            line.erase(dash, 1);
+        if (line.starts_with(".SH"))
+            inKeys = line == ".SH KEYS";
+        else if (inKeys && line.starts_with(".SS "))
+            section = line.substr(5, line.size() - 6); // the title in its quotes
+        else if (inKeys && line.starts_with(".B "))
+            keys = line.substr(3);
+        else if (inKeys && !keys.empty() && !line.starts_with("."))
+            found[section].push_back(keys + " | " + line);
+        if (line.starts_with("."))
+            continue;
+        keys.clear();
+    }
+    return found;
+}
+
+TEST(KeyWindows, TheManualPageListsTheKeysOfEveryWindow) {
+    std::map<std::string, std::vector<std::string>> manual = manualKeys();
+    const struct {
+        KeyScreen screen;
+        std::string title;
+    } screens[] = {
+        {KeyScreen::controlCenter, "Control center"},
+        {KeyScreen::sampleVolumes, "Sample volumes"},
+        {KeyScreen::noiseTypes, "Periodic/white noise"},
+        {KeyScreen::noiseChannels, "Noise channel channels"},
+        {KeyScreen::noiseFrequencies, "Noise channel frequencies"},
+        {KeyScreen::outputOptions, "Output options"},
+    };
+    for (const auto &s : screens) {
+        std::vector<std::string> window;
+        for (const KeyLine &line : screenKeys(s.screen))
+            window.push_back(std::string(line.keys) + " | " + std::string(line.meaning));
+        // The page lists the keys every screen shares once, and those of every option screen.
+        std::vector<std::string> page = manual[s.title];
+        EXPECT_FALSE(page.empty()) << s.title;
+        for (const char *shared : {"Every screen", "Every option screen"}) {
+            if (shared == std::string("Every option screen") &&
+                s.screen == KeyScreen::controlCenter)
+                continue;
+            page.insert(page.end(), manual[shared].begin(), manual[shared].end());
+        }
+        std::sort(window.begin(), window.end());
+        std::sort(page.begin(), page.end());
+        EXPECT_EQ(page, window) << s.title;
+    }
+    EXPECT_EQ(manual.size(), std::size(screens) + 2) << "no other subsection";
 }
 
 TEST_F(ListKeys, PageHomeAndEndMoveInTheLists) {
