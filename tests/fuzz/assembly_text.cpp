@@ -225,10 +225,6 @@ MemoryConversion requireConversion(const std::vector<std::uint8_t> &bytes, const
     require(blockState.effectCounts == first.state.effectCounts && file.failed == first.readFailed,
             "the block is made as the conversion writes it");
     requireAssemblyText(first.text, module, options, date, block);
-
-    const MemoryConversion second = convertInMemory(bytes, module, options, date);
-    require(second.text == first.text && second.state.effectCounts == first.state.effectCounts,
-            "converting again gives the same text and counts");
     require(module == moduleBefore && options == optionsBefore,
             "a conversion changes neither the module nor the options");
     return first;

@@ -4,7 +4,7 @@
 // change none of them but the two banner lines that quote them, which show every byte but
 // the control bytes as it is; the ROM header's name lines assemble to exactly the 20
 // characters of the song name; the song data lines give back the song data block byte for
-// byte; and converting again gives the same text and the same counts.
+// byte; and the conversion changes neither the module nor the options.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,8 @@ struct MemoryConversion {
 MemoryConversion convertInMemory(const std::vector<std::uint8_t> &bytes, const Module &module,
                                  const OptionSet &options, const CalendarDate &date);
 
-// Converts `bytes` twice and makes the song data block from them, and aborts with the
-// property named unless all of the above holds; returns the first conversion. Needs a
-// module that loaded.
+// Converts `bytes` and makes the song data block from them, and aborts with the property
+// named unless all of the above holds; returns the conversion. Needs a module that loaded.
 MemoryConversion requireConversion(const std::vector<std::uint8_t> &bytes, const Module &module,
                                    const OptionSet &options, const CalendarDate &date);
 

@@ -4,7 +4,7 @@
 // file. Checked: the load succeeds exactly when the file holds every byte it reads, and a
 // failure gives the program's own message; a loaded module has every field in the range the
 // conversion needs, read from the bytes as the file format says; and the conversion keeps
-// the properties of assembly_text.h.
+// the properties of assembly_text.h and gives the same text and counts when run again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -155,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     unmeasured.sampleVolume = switches.sampleVolume;
     require(unmeasured == switches, "a load changes no option but the sample volumes");
     requireLoaded(module, options, file, fileName);
-    fuzz::requireConversion(file, module, options, date);
+    const fuzz::MemoryConversion first = fuzz::requireConversion(file, module, options, date);
+    const fuzz::MemoryConversion second = fuzz::convertInMemory(file, module, options, date);
+    require(second.text == first.text && second.state.effectCounts == first.state.effectCounts,
+            "converting again gives the same text and counts");
     return 0;
 }
