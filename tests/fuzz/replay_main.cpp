@@ -46,6 +46,6 @@ int main(int argc, char **argv) {
             ++count;
         }
     }
-    std::printf("%zu inputs\n", count);
-    return count > 0 ? 0 : 1; // an empty corpus tests nothing
+    std::fprintf(stderr, "%zu inputs\n", count); // standard output may be the target's
+    return count > 0 ? 0 : 1;                    // an empty corpus tests nothing
 }

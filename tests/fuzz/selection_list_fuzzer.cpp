@@ -69,9 +69,15 @@ Shape shapeOf(const std::uint8_t *header) {
     return shape;
 }
 
-// The keys as the list reads them, written from its description: Up and Down wrap, and in
-// runList step once more past a separator; in an editor's loop another key rewrites the
-// highlighted entry.
+bool movesHighlight(std::uint8_t code) {
+    return code == keyUp || code == keyDown || code == keyPageUp || code == keyPageDown ||
+           code == keyHome || code == keyEnd;
+}
+
+// The keys as the list reads them, written from its description: Up and Down wrap, PgUp and
+// PgDn move by the rows shown and stop at the ends, Home and End go to them, and in runList
+// a separator landed on is passed in the same direction; in an editor's loop another key
+// rewrites the highlighted entry.
 struct ListModel {
     std::vector<std::string> entries;
     std::uint8_t current = 0;
@@ -79,20 +85,31 @@ struct ListModel {
     bool extendedNext = false;
     bool ended = false;
     int width = 0;
+    int page = 1; // the rows shown
 
     std::uint8_t last() const { return static_cast<std::uint8_t>(entries.size() - 1); }
     void step(bool up) {
         current =
             up ? (current == 0 ? last() : current - 1) : (current >= last() ? 0 : current + 1);
     }
+    void move(std::uint8_t code) {
+        const bool up = code == keyUp || code == keyPageUp;
+        if (code == keyUp || code == keyDown)
+            step(up);
+        else if (code == keyPageUp)
+            current = static_cast<std::uint8_t>(std::max(current - page, 0));
+        else if (code == keyPageDown)
+            current = static_cast<std::uint8_t>(std::min(current + page, int{last()}));
+        else
+            current = code == keyHome ? 0 : last();
+        if (skipsSeparators && isSeparator(entries[current]))
+            step(up);
+    }
     void press(std::uint8_t code) {
         if (extendedNext) {
             extendedNext = false;
-            if (code == keyUp || code == keyDown) {
-                step(code == keyUp);
-                if (skipsSeparators && isSeparator(entries[current]))
-                    step(code == keyUp);
-            }
+            if (movesHighlight(code))
+                move(code);
         } else if (code == keyExtended) {
             extendedNext = true;
         } else if (skipsSeparators) {
@@ -191,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     list.current = shape.current;
     const std::size_t copiesBefore = screenCopiesOut();
 
-    ListModel model{shape.entries, shape.current, shape.runsList, false, false, shape.width};
+    ListModel model{shape.entries, shape.current, shape.runsList, false,
+                    false,         shape.width,   shape.rows};
     std::uint8_t chosen = 0;
     if (shape.runsList) {
         chosen = runList(list);
@@ -208,9 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (key == keyExtended) {
                 const std::uint8_t code = consoleReadKey();
                 editor.press(code);
-                if (code != keyUp && code != keyDown)
+                if (!moveHighlight(list, code, false))
                     continue;
-                list.current = editor.current;
             } else if (editor.ended || key < 32) {
                 continue;
             } else {
