@@ -39,6 +39,20 @@ inline modbuild::Song drumKitSong() {
     return song;
 }
 
+// Two patterns in which channel 1 plays the snare and the hi-hat and channel 0 a lead.
+inline modbuild::Song drumsOnChannelOne() {
+    modbuild::Song song = drumKitSong();
+    song.songLength = 2;
+    song.order = {0, 1};
+    for (std::size_t pattern = 0; pattern < 2; ++pattern)
+        for (std::size_t row = 0; row < 64; row += 4) {
+            song.at(pattern, row, 0) = {428, 4, 0, 0};
+            song.at(pattern, row, 1) = {214, row % 8 == 0 ? std::uint8_t{1} : std::uint8_t{2}, 0,
+                                        0};
+        }
+    return song;
+}
+
 struct LoadedModule {
     std::vector<std::uint8_t> bytes;
     Module module;

@@ -298,17 +298,7 @@ TEST_F(ListKeys, OneValueForTheWholeListAndTheSuggestionsBack) {
 }
 
 TEST_F(ListKeys, SuggestionsFillTheNoiseListsAndAskBeforeUndoingTheUsers) {
-    // Channel 1 plays the snare and the hi-hat in both patterns, channel 0 a lead.
-    modbuild::Song drums = testing::drumKitSong();
-    drums.songLength = 2;
-    drums.order = {0, 1};
-    for (std::size_t pattern = 0; pattern < 2; ++pattern)
-        for (std::size_t row = 0; row < 64; row += 4) {
-            drums.at(pattern, row, 0) = {428, 4, 0, 0};
-            drums.at(pattern, row, 1) = {214, row % 8 == 0 ? std::uint8_t{1} : std::uint8_t{2}, 0,
-                                         0};
-        }
-    const std::string name = song(drums);
+    const std::string name = song(testing::drumsOnChannelOne());
     const std::string options = dir.file("start");
     openMenuEntry(saveOptions);
     scriptText(options);
