@@ -94,10 +94,13 @@ TEST_F(Pipeline, OutputNamesAreTakenAsEveryToolTakesThem) {
 }
 
 TEST_F(Pipeline, DevicesAndFifosAreWrittenAsStreams) {
+    // Nothing beside the device either (as root, /dev is writable).
+    const bool besideBefore = std::filesystem::exists("/dev/null.ASM");
     CliRun done = run("\"$CONVERT\" -o /dev/null song.mod");
     EXPECT_EQ(done.status, 0);
     EXPECT_EQ(done.out, statistics);
     EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"song.mod"});
+    EXPECT_EQ(std::filesystem::exists("/dev/null.ASM"), besideBefore);
     // Our own standard output by its name: one stream, the statistics beside it.
     done = run("\"$CONVERT\" -o /dev/stdout song.mod | cat");
     EXPECT_EQ(done.status, 0);
