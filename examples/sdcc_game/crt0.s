@@ -42,7 +42,8 @@ halted:
   jr halted
 
 ; The header at the end of the first 32 KB: a console without a BIOS, or a
-; Japanese one, only needs the mark.
+; Japanese one, only needs the mark; build-game writes the checksum, the region
+; and the size code an export BIOS checks.
   .org 0x7ff0
   .ascii "TMR SEGA"
   .dw 0, 0, 0, 0

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "console.h"
 #include "core/replay_model.h"
@@ -99,6 +101,15 @@ TEST_P(SdccGame, PlaysEveryFrameAsTheModelSays) {
     const BuiltGame built = buildGame(dir.path.string(), testModules[moduleIndex].make());
     ASSERT_EQ(built.failure, "");
     ASSERT_EQ(built.image.size(), 0x10000u);
+    // A header an export Master System's BIOS accepts: the checksum of the 64 KB its size
+    // code $E names, the 16 header bytes left out, then region 4 and that size code.
+    unsigned sum = 0;
+    for (std::size_t a = 0; a < built.image.size(); ++a)
+        sum += a < 0x7FF0 || a >= 0x8000 ? built.image[a] : 0;
+    EXPECT_EQ(std::vector<std::uint8_t>(built.image.begin() + 0x7FF0, built.image.begin() + 0x8000),
+              (std::vector<std::uint8_t>{'T', 'M', 'R', ' ', 'S', 'E', 'G', 'A', 0, 0,
+                                         static_cast<std::uint8_t>(sum),
+                                         static_cast<std::uint8_t>(sum >> 8), 0, 0, 0, 0x4E}));
     ASSERT_EQ(mapAddress(built.map, "_song"), songAddress);
     EXPECT_TRUE(
         std::equal(built.songData.begin(), built.songData.end(), built.image.begin() + songAddress))
