@@ -2,9 +2,18 @@
 // with the WAV render of the same song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <sys/wait.h>
+#include <regex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/preview_output.h"
 #include "audio/song_block.h"
@@ -32,6 +41,33 @@ struct Demo {
         rendered = renderVgm(previewPass(module, song, ntscTiming, 4).vgm, 4 * 44100, error);
     }
 };
+
+// Runs `command` through the shell with its standard output and error on a pseudo-terminal:
+// what the terminal received, and the exit status.
+std::pair<std::string, int> runOnTerminal(const std::string &command) {
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    if (child < 0)
+        return {"forkpty failed", -1};
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break; // EIO once the program has closed its side
+    }
+    ::close(terminal);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {received, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
 
 TEST(SoundServer, TheEngineIsHeardAsTheWavFileHoldsIt) {
     PulseServer server;
@@ -77,6 +113,8 @@ TEST(SoundServer, ThePreviewPlaysAndWithoutAServerSaysSo) {
 
     EXPECT_EQ(run(server.address(), server.dir.file("played.wav")), 0)
         << readText(server.dir.file("stderr.txt"));
+    EXPECT_EQ(readText(server.dir.file("stderr.txt")).find('\r'), std::string::npos)
+        << "no progress line where standard error is no terminal";
     std::this_thread::sleep_for(300ms);
     const std::vector<std::int16_t> recorded = server.stopRecording();
     const std::vector<std::uint8_t> wav = readFile(server.dir.file("played.wav"));
@@ -99,6 +137,36 @@ TEST(SoundServer, ThePreviewPlaysAndWithoutAServerSaysSo) {
               std::string::npos)
         << messages;
     EXPECT_EQ(readFile(server.dir.file("alone.wav")), wav);
+}
+
+// On a terminal --play shows one line, written over as the song goes on: the song position,
+// the pattern and the time heard; -q shows nothing.
+TEST(SoundServer, ThePreviewShowsWhereItIsOnATerminal) {
+    PulseServer server;
+    ASSERT_EQ(server.problem, "");
+    const std::string command = "PULSE_SERVER='" + server.address() + "' PULSE_COOKIE='" +
+                                server.dir.file("cookie") + "' '" + binaryDir() +
+                                "/app/warbler-preview' --play -s 2 '" + sourceDir() +
+                                "/examples/demo.mod'";
+    const auto [shown, status] = runOnTerminal(command);
+    EXPECT_EQ(status, 0) << shown;
+    const std::regex progress(
+        R"(\rwarbler-preview: position (\d+), pattern (\d+), 0:(\d\d)\.(\d)  )");
+    std::vector<int> tenths;
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), progress);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[1], "0") << "two seconds of the demo stay in its first position";
+        tenths.push_back(std::stoi((*it)[3]) * 10 + std::stoi((*it)[4]));
+    }
+    ASSERT_GE(tenths.size(), 10u) << shown;
+    EXPECT_TRUE(std::is_sorted(tenths.begin(), tenths.end())) << shown;
+    EXPECT_GE(tenths.back(), 18) << shown;
+    EXPECT_LE(tenths.back(), 30) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "  \r\n") << "the line ended once, at the end";
+
+    const auto [quiet, quietStatus] = runOnTerminal(command + " -q");
+    EXPECT_EQ(quietStatus, 0) << quiet;
+    EXPECT_EQ(quiet, "");
 }
 
 } // namespace
