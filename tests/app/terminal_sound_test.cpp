@@ -57,14 +57,14 @@ struct SoundSession : WarblerSession {
     std::size_t recordedSamples() const { return recorded().size() / 2; }
 
     // Presses `keys` (tmux key names), then waits until the newest tenth of a second of the
-    // recording passes `test`; how many seconds of recording that took, or a negative number
-    // after ten.
+    // recording passes `test`; how many seconds of recording that took after the act, or a
+    // negative number after ten.
     double pressAndHear(const std::string &keys, const SoundTest &test) {
         return actAndHear([&] { terminal.press(keys); }, test);
     }
     double actAndHear(const std::function<void()> &act, const SoundTest &test) {
-        const std::size_t mark = recordedSamples();
         act();
+        const std::size_t mark = recordedSamples();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -91,13 +91,21 @@ TEST_F(SoundSession, PlayStopMuteSoloTheOriginalAndANoiseChannelChangedWhilePlay
     // In "Noise channel channels" the noise channel takes channel 0 in every pattern.
     terminal.press("Down Down Down Down Enter");
     ASSERT_TRUE(terminal.waitForRow(1, "Noise channel channels")) << terminal.dump();
-    const double heardAfter = actAndHear([&] { terminal.type("0*"); }, loud);
-    std::printf("the changed noise channel was heard %.3f s after the key\n", heardAfter);
+    // Timed from the list showing the change: the program shows it once it has handed the
+    // new song data over, and how long a loaded machine takes to get the keys there is no
+    // matter of the playback.
+    const double heardAfter = actAndHear(
+        [&] {
+            terminal.type("0*");
+            EXPECT_TRUE(terminal.waitForRow(4, "  2: [ Channel 0 ]")) << terminal.dump();
+        },
+        loud);
+    std::printf("the changed noise channel was heard %.3f s after the list showed it\n",
+                heardAfter);
     RecordProperty("heard after", std::to_string(heardAfter));
     EXPECT_GT(heardAfter, 0) << "the noise plays the square wave's notes";
     // A row lasts 0.12 s; the output and the recorder add about 0.07 s.
     EXPECT_LT(heardAfter, 1.0);
-    EXPECT_NE(terminal.rows()[4].find("  2: [ Channel 0 ]"), std::string::npos) << terminal.dump();
     const std::vector<std::int16_t> values = recorded();
     EXPECT_FALSE(toneAt(psgTone)(values, values.size() / 2 - window)) << "noise, not the tone";
 
