@@ -19,7 +19,7 @@ pa_simple *connectionOf(void *context) {
 }
 
 bool openPulse(void *context, std::string &reason) {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, vgmSampleRate, 2};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, vgmSampleRate, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = heldSamples * bytesPerSample;
@@ -28,7 +28,7 @@ bool openPulse(void *context, std::string &reason) {
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
     pa_simple *connection = pa_simple_new(nullptr, "Warbler", PA_STREAM_PLAYBACK, nullptr,
-                                          "song preview", &spec, nullptr, &attributes, &error);
+                                          "song preview", &format, nullptr, &attributes, &error);
     if (connection == nullptr) {
         reason = pa_strerror(error);
         return false;

@@ -1,6 +1,6 @@
-// warbler-spectrogram: a small PNG of how a module sounds, as the original (libopenmpt) or as
+// warbler-sonogram: a small PNG of how a module sounds, as the original (libopenmpt) or as
 // the PSG version with some options changed, for the pictures of the guide.
-//   warbler-spectrogram [--original] [-s SECONDS] [option flags] -o FILE.png MODULE
+//   warbler-sonogram [--original] [-s SECONDS] [option flags] -o FILE.png MODULE
 #include <png.h>
 
 #include <algorithm>
@@ -19,7 +19,7 @@ using namespace warbler;
 namespace {
 
 constexpr std::string_view usageText =
-    "Usage: warbler-spectrogram [--original] [-s SECONDS] [OPTIONS] -o FILE.png MODULE\n"
+    "Usage: warbler-sonogram [--original] [-s SECONDS] [OPTIONS] -o FILE.png MODULE\n"
     "Draws the spectrogram of the PSG version of MODULE (or of the original) as a PNG.\n"
     "\n"
     "  --original           the module as libopenmpt plays it\n"
@@ -77,7 +77,7 @@ bool writePng(const std::string &name, const audio::Spectrogram &s) {
 }
 
 int fail(const std::string &text) {
-    sayError("warbler-spectrogram", text);
+    sayError("warbler-sonogram", text);
     return 1;
 }
 
