@@ -22,6 +22,7 @@
 #include "core/module_data.h"
 #include "core/pattern.h"
 #include "core/report.h"
+#include "extended/conversion.h"
 #include "options/options.h"
 #include "options/options_file.h"
 #include "util/command_line.h"
@@ -165,6 +166,10 @@ int convert(const ConvertArguments &args) {
         return status;
     if (const int status = checkModes(args); status >= 0)
         return status;
+    const bool extendedFormat = args.format == "extended";
+    if (args.format && !extendedFormat && args.format != "standard")
+        return usageError(convertProgram,
+                          "--format takes standard or extended, not " + quoted(*args.format));
     CalendarDate date;
     if (!args.info && !headerDate(date))
         return usageError(convertProgram,
@@ -225,8 +230,9 @@ int convert(const ConvertArguments &args) {
         if (const LossReport lost = findLostEffects(module, data); losesAnything(lost))
             lostEffects = lossReportLines(lost);
     }
-    const std::optional<std::string> tooLarge =
-        args.songOnly ? std::nullopt : songTooLargeWarning(songFit(module, options));
+    const std::optional<std::string> tooLarge = args.songOnly || extendedFormat
+                                                    ? std::nullopt
+                                                    : songTooLargeWarning(songFit(module, options));
     if (tooLarge && args.check)
         return fail(exitTooLarge, {*tooLarge, ""});
 
@@ -244,9 +250,23 @@ int convert(const ConvertArguments &args) {
     }
 
     TextSink out = fileSink(asmFile);
-    const ConversionState state =
-        args.songOnly ? runSongOnlyConversion(out, moduleFile, module, options, songOnly)
-                      : runConversion(out, moduleFile, module, options, date, {});
+    std::vector<std::string> statistics;
+    if (extendedFormat) {
+        std::vector<std::uint8_t> fileBytes = input.standardInputBytes;
+        if (!fromStandardInput && !readWholeFile(module.fileName, fileBytes, moduleReachBytes))
+            moduleFile.failed = true;
+        const extended::EncodedSong song =
+            args.songOnly
+                ? extended::runExtendedSongOnly(out, module, options, fileBytes, songOnly, {})
+                : extended::runExtendedConversion(out, module, options, fileBytes, date, {});
+        statistics.push_back(extended::extendedSizeLine(song));
+    } else {
+        const ConversionState state =
+            args.songOnly ? runSongOnlyConversion(out, moduleFile, module, options, songOnly)
+                          : runConversion(out, moduleFile, module, options, date, {});
+        const auto lines = statisticsLines(state, module);
+        statistics.assign(lines.begin(), lines.end());
+    }
     if (!closeConversionFiles(asmFile, moduleFile))
         return fail(exitIoFailed, {"There was an error while creating the output file.", ""},
                     asmFile.writeError);
@@ -256,8 +276,7 @@ int convert(const ConvertArguments &args) {
 
     if (!args.quiet) {
         // Standard output holds the assembly text: nothing else goes into it.
-        printLines(target.descriptor == STDOUT_FILENO ? stderr : stdout,
-                   statisticsLines(state, module));
+        printLines(target.descriptor == STDOUT_FILENO ? stderr : stdout, statistics);
         printLines(stderr, lostEffects);
         if (tooLarge)
             sayError(convertProgram, *tooLarge);

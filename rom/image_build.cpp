@@ -20,9 +20,9 @@ constexpr const char *objcopy = "z80-unknown-coff-objcopy";
 constexpr std::string_view songEndLabel = "WARBLER_SONG_DATA_END";
 constexpr std::uint8_t gameGearStereoPort = 0x06;
 
-// The scratch copies the assembler reads; the program includes the routine by this name.
+// The scratch copy of the program the assembler reads, beside the routine's copy under the
+// name the program includes it by.
 constexpr const char *programCopy = "song.s";
-constexpr const char *routineCopy = "TRILLO.INC";
 
 std::string hexWord(unsigned value) {
     char text[8];
@@ -43,7 +43,7 @@ bool couldNotStart(const ProgramRun &run) {
 // keep every line number).
 std::string namedForUser(std::string_view output, const RomSources &sources) {
     const std::string programPrefix = std::string(programCopy) + ":";
-    const std::string routinePrefix = std::string(routineCopy) + ":";
+    const std::string routinePrefix = sources.routineFile + ":";
     std::string named;
     while (!output.empty()) {
         const std::size_t end = std::min(output.find('\n'), output.size() - 1);
@@ -129,7 +129,7 @@ RomBuild buildRomImage(const RomSources &sources, RomRegion region) {
     }
     const std::string translated = gnuAsSource(sources.program);
     if (!writeWholeFile(scratch.path + "/" + programCopy, translated) ||
-        !writeWholeFile(scratch.path + "/" + routineCopy, gnuAsSource(sources.routine))) {
+        !writeWholeFile(scratch.path + "/" + sources.routineFile, gnuAsSource(sources.routine))) {
         build.failure = "cannot write the assembler's copies in " + quoted(scratch.path);
         return build;
     }

@@ -16,8 +16,9 @@ inline constexpr std::uint16_t romHeaderStart = 0x7F80; // the song data must en
 struct RomSources {
     std::string program;     // the assembly text, as Warbler writes it
     std::string programName; // the file it came from, as messages name it
-    std::string routine;     // the text of TRILLO.INC
+    std::string routine;     // the text of the replay routine
     std::string routineName;
+    std::string routineFile = "TRILLO.INC"; // the name the program includes it by
 };
 
 struct RomBuild {
