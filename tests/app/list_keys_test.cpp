@@ -356,7 +356,7 @@ TEST_F(ListKeys, SuggestionsAfterOptionsOutOfRangeAreInRange) {
     quitFromMenu();
     EXPECT_EQ(runWarbler(session, name), 0);
     EXPECT_EQ(questions().size(), 3u) << "each list changes values the file set";
-    const OptionSet &o = session.options;
+    const OptionSet &o = session.document.options;
     for (std::size_t p = 0; p < 3; ++p) {
         EXPECT_EQ(o.noiseChannelSource[p], p < 2 ? 1 : 3) << "pattern " << p;
         EXPECT_EQ(o.noiseFrequencyMethod[p], 0) << "pattern " << p;
