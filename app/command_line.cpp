@@ -30,6 +30,13 @@ const OptionRule *findRule(const CommandLine &line, std::string_view arg,
     return nullptr;
 }
 
+// "a FILE", "an IMAGE": the value name as the message about a missing value says it.
+std::string withArticle(std::string_view valueName) {
+    const bool vowel = !valueName.empty() &&
+                       std::string_view("AEIOU").find(valueName[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(valueName);
+}
+
 void writeOut(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -78,7 +85,7 @@ int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string
         if (!rule->valueName.empty() && !value) {
             if (i + 1 >= argc) {
                 const std::string needed = rule->valueNeeded.empty()
-                                               ? "a " + std::string(rule->valueName)
+                                               ? withArticle(rule->valueName)
                                                : std::string(rule->valueNeeded);
                 return usageError(line.program, given + " needs " + needed);
             }
