@@ -14,6 +14,7 @@
 #include "app/header_date.h"
 #include "app/module_input.h"
 #include "app/rom_header_command.h"
+#include "app/shared_options.h"
 #include "core/conversion.h"
 #include "rom/image_build.h"
 #include "util/command_line.h"
@@ -38,8 +39,8 @@ constexpr std::string_view usageStart =
     "  SONG                the assembly file (\".ASM\" added when it has no\n"
     "                      extension), or a MOD module (a \".mod\" name, or a file\n"
     "                      that is no text), converted first as warbler-convert\n"
-    "                      converts it. TRILLO.INC is the one beside SONG if there\n"
-    "                      is one, otherwise ours\n";
+    "                      converts it, -c applied; TRILLO.INC is the one beside\n"
+    "                      SONG if there is one, otherwise ours\n";
 
 constexpr std::string_view usageEnd =
     "\n"
@@ -75,16 +76,8 @@ int parseArguments(int argc, char **argv, Arguments &args) {
          .help = "the image; default: SONG with its extension replaced by\n"
                  "\".sms\". A \".gg\" image gets the Game Gear's region in its\n"
                  "header, any other the export Master System's",
-         .value = &args.output,
-         .valueNeeded = "an IMAGE"},
-        {.shortName = 'c',
-         .longName = "options",
-         .valueName = "FILE",
-         .help = "with a module: an options file (\".CFG\" added when it has\n"
-                 "no extension and no file of that exact name exists),\n"
-                 "applied as warbler-convert -c applies it",
-         .value = &args.options,
-         .valueNeeded = "an options FILE"},
+         .value = &args.output},
+        optionsFileRule(args.options),
         {.longName = "header",
          .help = "complete the Sega header of the image named instead of\n"
                  "SONG in place (checksum, region by \".gg\" or not, size\n"
