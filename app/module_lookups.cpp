@@ -55,7 +55,7 @@ std::optional<std::vector<std::uint8_t>> analysedValues(const Module &module,
                                                         const OptionSet &options, OptionTable table,
                                                         std::size_t last) {
     std::vector<std::uint8_t> bytes;
-    if (table == OptionTable::sampleVolume || !readWholeFile(module.fileName, bytes))
+    if (table == OptionTable::sampleVolume || !readModuleBytes(module.fileName, bytes))
         return std::nullopt;
     const Suggestions suggestions = suggestSettings(module, moduleData(module, bytes), options);
     switch (table) {
