@@ -12,6 +12,7 @@
 #include "app/key_help.h"
 
 #include "audio/memory_output.h"
+#include "options/options_file.h"
 #include "scripted_run.h"
 #include "tests/analysis/analysis_fixture.h"
 #include "ui/memory_console.h"
@@ -365,6 +366,39 @@ TEST_F(ListKeys, SuggestionsFillTheNoiseListsAndAskBeforeUndoingTheUsers) {
     resetOptions(defaults);
     defaults.sampleVolume = session.document.measuredVolumes;
     EXPECT_EQ(session.document.options, defaults) << "as loaded, and N kept it";
+    expectRestored();
+}
+
+TEST_F(ListKeys, SuggestionsAfterOptionsOutOfRangeAreInRange) {
+    modbuild::Song drums = testing::drumsOnChannelOne();
+    drums.songLength = 3;
+    drums.order = {0, 1, 2};
+    drums.at(2, 0, 0) = {}; // pattern 2 plays nothing: its noise channel is kept
+    const std::string name = song(drums);
+    OptionSet wild;
+    resetOptions(wild);
+    wild.noiseChannelSource.fill(255);
+    wild.noiseFrequencyMethod.fill(9);
+    wild.noiseType.fill(5);
+    ASSERT_EQ(saveOptionsFile(dir.file("wild.CFG"), wild), OptionsSaveResult::ok);
+    openMenuEntry(loadOptions);
+    scriptText(dir.file("wild"));
+    scriptKeys({pressEnter});
+    for (const std::size_t entry : {noiseChannels, noiseFrequencies, noiseTypes}) {
+        openMenuEntry(entry);
+        scriptKeys({'G', 'y', pressEscape});
+    }
+    quitFromMenu();
+    EXPECT_EQ(runWarbler(session, name), 0);
+    EXPECT_EQ(questions().size(), 3u) << "each list changes values the file set";
+    const OptionSet &o = session.document.options;
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(o.noiseChannelSource[p], p < 2 ? 1 : 3) << "pattern " << p;
+        EXPECT_EQ(o.noiseFrequencyMethod[p], 0) << "pattern " << p;
+    }
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        EXPECT_LE(o.noiseType[i], 1) << "sample " << i;
+    EXPECT_EQ(o.noiseType[3], 1) << "the lead: white, as 5 converts";
     expectRestored();
 }
 
