@@ -24,7 +24,9 @@ std::string valueName(OptionTable table, std::uint8_t value) {
     case OptionTable::sampleVolume:
         return "volume " + std::to_string(value);
     case OptionTable::noiseType:
-        return value == 1 ? "white noise" : "periodic noise";
+        return value == 0   ? "periodic noise"
+               : value == 1 ? "white noise"
+                            : "noise type " + std::to_string(value);
     case OptionTable::noiseChannelSource:
         return "channel " + std::to_string(value);
     case OptionTable::noiseFrequencyMethod:

@@ -386,11 +386,20 @@ TEST_F(ListKeys, SuggestionsAfterOptionsOutOfRangeAreInRange) {
     scriptKeys({pressEnter});
     for (const std::size_t entry : {noiseChannels, noiseFrequencies, noiseTypes}) {
         openMenuEntry(entry);
-        scriptKeys({'G', 'y', pressEscape});
+        scriptKeys({'G', 'y', 'x', pressEscape}); // x closes what G changed
     }
     quitFromMenu();
     EXPECT_EQ(runWarbler(session, name), 0);
     EXPECT_EQ(questions().size(), 3u) << "each list changes values the file set";
+    // The values no list names are told as numbers.
+    const std::vector<std::size_t> told = picturesWith("Suggestions");
+    ASSERT_EQ(told.size(), 3u);
+    const std::string changes[] = {"Pattern 1: channel 255 -> channel 1 (",
+                                   "Pattern 1: method 9 -> standard frequencies (",
+                                   "Sample 1 \"snare\": noise type 5 -> white noise ("};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(windowRowText(picture(told[i]), 5).starts_with(changes[i]))
+            << windowRowText(picture(told[i]), 5);
     const OptionSet &o = session.document.options;
     for (std::size_t p = 0; p < 3; ++p) {
         EXPECT_EQ(o.noiseChannelSource[p], p < 2 ? 1 : 3) << "pattern " << p;
