@@ -4,7 +4,6 @@
 
 #include "app/listening.h"
 #include "app/program.h"
-#include "app/session.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 
@@ -95,7 +94,7 @@ std::vector<KeyLine> screenKeys(KeyScreen which) {
     return keys;
 }
 
-void showKeys(const Session &session, KeyScreen which) {
+void showKeys(const Listening &listening, KeyScreen which) {
     Window window = windowAt(0, 1, 79, 23, "Keys: " + std::string(textOf(which).title));
     openWindow(window);
     startWindowText(window);
@@ -105,7 +104,7 @@ void showKeys(const Session &session, KeyScreen which) {
         writeLine(keys + std::string(line.meaning));
     }
     writeLine("");
-    for (const std::string &status : listeningStatus(session))
+    for (const std::string &status : listeningStatus(listening))
         writeLine(status);
     writeLine("");
     writeLine("More in docs/guide.md, in README.md and in warbler(1).");

@@ -21,12 +21,12 @@ std::array<bool, patternSlots> &marksOf(UserChoices &choices, OptionTable table)
 
 // What the suggestion key puts into entries 0..last of the table; empty when the module
 // file cannot be read.
-std::optional<std::vector<std::uint8_t>> suggestedValues(const Session &session, OptionTable table,
-                                                         std::size_t last) {
+std::optional<std::vector<std::uint8_t>> suggestedValues(const Document &document,
+                                                         OptionTable table, std::size_t last) {
     if (table != OptionTable::sampleVolume)
-        return analysedValues(session.module, session.options, table, last);
-    return std::vector<std::uint8_t>(session.measuredVolumes.begin(),
-                                     session.measuredVolumes.begin() + last + 1);
+        return analysedValues(document.module, document.options, table, last);
+    return std::vector<std::uint8_t>(document.measuredVolumes.begin(),
+                                     document.measuredVolumes.begin() + last + 1);
 }
 
 bool askToReplaceUserValues() {
@@ -69,27 +69,27 @@ void markEverythingSet(UserChoices &choices) {
         marks.fill(true);
 }
 
-bool applyToAll(Session &session, OptionTable table, std::size_t current, std::size_t last) {
-    const std::span<std::uint8_t> values = tableValues(session.options, table);
+bool applyToAll(Document &document, OptionTable table, std::size_t current, std::size_t last) {
+    const std::span<std::uint8_t> values = tableValues(document.options, table);
     const std::uint8_t value = values[current];
     bool changed = false;
     for (std::size_t i = 0; i <= last && i < values.size(); ++i) {
         changed = changed || values[i] != value;
         values[i] = value;
-        marksOf(session.userChoices, table)[i] = true;
+        marksOf(document.userChoices, table)[i] = true;
     }
     return changed;
 }
 
-bool fillSuggestions(Session &session, OptionTable table, std::size_t last) {
-    const std::optional<std::vector<std::uint8_t>> found = suggestedValues(session, table, last);
+bool fillSuggestions(Document &document, OptionTable table, std::size_t last) {
+    const std::optional<std::vector<std::uint8_t>> found = suggestedValues(document, table, last);
     if (!found) {
-        showError("Couldn't open input file:", fileNameForScreen(session.module.fileName));
+        showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
         return false;
     }
     const std::vector<std::uint8_t> &suggested = *found;
-    const std::span<std::uint8_t> values = tableValues(session.options, table);
-    auto &marks = marksOf(session.userChoices, table);
+    const std::span<std::uint8_t> values = tableValues(document.options, table);
+    auto &marks = marksOf(document.userChoices, table);
     bool changes = false;
     bool changesUserValue = false;
     for (std::size_t i = 0; i < suggested.size(); ++i) {

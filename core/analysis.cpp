@@ -325,7 +325,7 @@ void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
     if (drumChannel && chosen != current)
         source = {static_cast<std::uint8_t>(chosen), true, channel + " plays " + drums};
     else if (drumChannel)
-        source = {options.noiseChannelSource[p], true, channel + " kept: it plays " + drums};
+        source = {current, true, channel + " kept: it plays " + drums};
     else if (chosen != current)
         source = {static_cast<std::uint8_t>(chosen), true,
                   "no channel plays mainly drums here; " + channel +
@@ -335,11 +335,10 @@ void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
                       " and channel " + std::to_string(current) + " plays " +
                       rowsText(notes[current].toneLoad) + " of tones"};
     else
-        source = {options.noiseChannelSource[p], false,
-                  channel + " kept: no channel plays mainly drums here"};
+        source = {current, false, channel + " kept: no channel plays mainly drums here"};
 
     Suggestion &method = s.noiseFrequencyMethod[p];
-    method = {options.noiseFrequencyMethod[p], false, "kept: no drums to tell apart"};
+    method = {effectiveNoiseFrequencyMethod(options, p), false, "kept: no drums to tell apart"};
     if (!drumChannel)
         return;
     if (n.drumDividers.size() == 1)
@@ -391,9 +390,8 @@ Suggestions suggestSettings(const Module &module, const ModuleData &data,
         const SampleKind measured = t.kind;
         t.kind = kindByNotes(t);
         const bool drum = isDrum(t.kind);
-        s.noiseType[i] = {drum ? std::uint8_t{t.kind == SampleKind::noiseDrum}
-                               : options.noiseType[i],
-                          drum, noiseTypeReason(t, measured)};
+        const bool white = drum ? t.kind == SampleKind::noiseDrum : options.noiseType[i] != 0;
+        s.noiseType[i] = {std::uint8_t{white}, drum, noiseTypeReason(t, measured)};
     }
     ToneRendering tones{options, standardEffectTable(), {}, {}, {}, {}};
     for (std::size_t p = 0; p < s.patternCount; ++p)

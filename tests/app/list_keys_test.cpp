@@ -12,6 +12,7 @@
 #include "app/key_help.h"
 
 #include "audio/memory_output.h"
+#include "options/options_file.h"
 #include "scripted_run.h"
 #include "tests/analysis/analysis_fixture.h"
 #include "ui/memory_console.h"
@@ -254,8 +255,8 @@ TEST_F(ListKeys, PageHomeAndEndMoveInTheLists) {
     for (const auto &step : steps)
         EXPECT_EQ(highlightedSample(shownBeforeKey(step.fromEnd)), step.sample) << step.fromEnd;
     EXPECT_EQ(rowText(shownBeforeKey(12), 3, 3, 5), "11:") << "the highlight in the middle";
-    EXPECT_EQ(session.sampleList.current, 0);
-    EXPECT_EQ(session.outputList.current, 5);
+    EXPECT_EQ(session.screens.sampleList.current, 0);
+    EXPECT_EQ(session.screens.outputList.current, 5);
     expectRestored();
 }
 
@@ -282,18 +283,18 @@ TEST_F(ListKeys, OneValueForTheWholeListAndTheSuggestionsBack) {
     EXPECT_EQ(rowText(picture(asked[0] + 1), 3, 30, 41), "[Vol:  9/15]") << "No kept them";
     EXPECT_EQ(rowText(picture(asked[1] + 1), 3, 30, 41), "[Vol: 15/15]") << "measured again";
 
-    EXPECT_EQ(session.options.sampleVolume, session.measuredVolumes);
-    EXPECT_EQ(session.options.noiseChannelSource[0], 2);
-    EXPECT_EQ(session.options.noiseChannelSource[1], 2);
-    EXPECT_EQ(session.options.noiseChannelSource[2], 3) << "past the highest pattern";
-    const UserChoices &choices = session.userChoices;
+    EXPECT_EQ(session.document.options.sampleVolume, session.document.measuredVolumes);
+    EXPECT_EQ(session.document.options.noiseChannelSource[0], 2);
+    EXPECT_EQ(session.document.options.noiseChannelSource[1], 2);
+    EXPECT_EQ(session.document.options.noiseChannelSource[2], 3) << "past the highest pattern";
+    const UserChoices &choices = session.document.userChoices;
     EXPECT_FALSE(choices.set[static_cast<std::size_t>(OptionTable::sampleVolume)][0]);
     EXPECT_TRUE(choices.set[static_cast<std::size_t>(OptionTable::noiseChannelSource)][0]);
     EXPECT_FALSE(choices.set[static_cast<std::size_t>(OptionTable::noiseChannelSource)][2]);
     OptionSet defaults;
     resetOptions(defaults);
-    EXPECT_EQ(session.options.vdpCode, defaults.vdpCode);
-    EXPECT_EQ(session.options.stereoMask, defaults.stereoMask);
+    EXPECT_EQ(session.document.options.vdpCode, defaults.vdpCode);
+    EXPECT_EQ(session.document.options.stereoMask, defaults.stereoMask);
     expectRestored();
 }
 
@@ -328,8 +329,41 @@ TEST_F(ListKeys, SuggestionsFillTheNoiseListsAndAskBeforeUndoingTheUsers) {
     EXPECT_EQ(rowText(picture(asked[1] + 1), 4, 10, 29), "   2: [ Channel 3 ] ") << "N";
     OptionSet defaults;
     resetOptions(defaults);
-    defaults.sampleVolume = session.measuredVolumes;
-    EXPECT_EQ(session.options, defaults) << "as loaded, and N kept it";
+    defaults.sampleVolume = session.document.measuredVolumes;
+    EXPECT_EQ(session.document.options, defaults) << "as loaded, and N kept it";
+    expectRestored();
+}
+
+TEST_F(ListKeys, SuggestionsAfterOptionsOutOfRangeAreInRange) {
+    modbuild::Song drums = testing::drumsOnChannelOne();
+    drums.songLength = 3;
+    drums.order = {0, 1, 2};
+    drums.at(2, 0, 0) = {}; // pattern 2 plays nothing: its noise channel is kept
+    const std::string name = song(drums);
+    OptionSet wild;
+    resetOptions(wild);
+    wild.noiseChannelSource.fill(255);
+    wild.noiseFrequencyMethod.fill(9);
+    wild.noiseType.fill(5);
+    ASSERT_EQ(saveOptionsFile(dir.file("wild.CFG"), wild), OptionsSaveResult::ok);
+    openMenuEntry(loadOptions);
+    scriptText(dir.file("wild"));
+    scriptKeys({pressEnter});
+    for (const std::size_t entry : {noiseChannels, noiseFrequencies, noiseTypes}) {
+        openMenuEntry(entry);
+        scriptKeys({'G', 'y', pressEscape});
+    }
+    quitFromMenu();
+    EXPECT_EQ(runWarbler(session, name), 0);
+    EXPECT_EQ(questions().size(), 3u) << "each list changes values the file set";
+    const OptionSet &o = session.document.options;
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(o.noiseChannelSource[p], p < 2 ? 1 : 3) << "pattern " << p;
+        EXPECT_EQ(o.noiseFrequencyMethod[p], 0) << "pattern " << p;
+    }
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        EXPECT_LE(o.noiseType[i], 1) << "sample " << i;
+    EXPECT_EQ(o.noiseType[3], 1) << "the lead: white, as 5 converts";
     expectRestored();
 }
 
@@ -368,7 +402,7 @@ TEST_F(ListKeys, WithoutSoundOutputThePlayKeyTellsSoAndTheProgramGoesOn) {
     const ScreenBuffer &window = picture(pictureWith("Keys: Periodic/white noise"));
     EXPECT_EQ(windowLine(window, 16), "Sound: no sound output: Connection refused");
     EXPECT_EQ(windowLine(window, 17), "");
-    EXPECT_EQ(session.options.noiseType[0], 0) << "Enter still toggles";
+    EXPECT_EQ(session.document.options.noiseType[0], 0) << "Enter still toggles";
     EXPECT_EQ(out.writes, 0u);
     expectRestored();
 }
