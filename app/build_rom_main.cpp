@@ -13,6 +13,8 @@
 #include "app/command_line.h"
 #include "app/header_date.h"
 #include "app/module_input.h"
+#include "app/rom_header_command.h"
+#include "app/shared_options.h"
 #include "core/conversion.h"
 #include "rom/image_build.h"
 #include "util/command_line.h"
@@ -30,14 +32,15 @@ constexpr std::string_view me = "warbler-build-rom";
 
 constexpr std::string_view usageStart =
     "Usage: warbler-build-rom [-o IMAGE] [-c FILE] SONG\n"
+    "       warbler-build-rom --header IMAGE\n"
     "Builds a Master System or Game Gear ROM image from an assembly file made by\n"
     "Warbler and the TRILLO replay routine, or in one step from a module.\n"
     "\n"
     "  SONG                the assembly file (\".ASM\" added when it has no\n"
     "                      extension), or a MOD module (a \".mod\" name, or a file\n"
     "                      that is no text), converted first as warbler-convert\n"
-    "                      converts it. TRILLO.INC is the one beside SONG if there\n"
-    "                      is one, otherwise ours\n";
+    "                      converts it, -c applied; TRILLO.INC is the one beside\n"
+    "                      SONG if there is one, otherwise ours\n";
 
 constexpr std::string_view usageEnd =
     "\n"
@@ -52,6 +55,7 @@ struct Arguments {
     std::string song;
     std::optional<std::string> output;
     std::optional<std::string> options;
+    bool header = false; // the operand is an image whose Sega header is completed
 };
 
 void say(std::string_view line) {
@@ -72,16 +76,13 @@ int parseArguments(int argc, char **argv, Arguments &args) {
          .help = "the image; default: SONG with its extension replaced by\n"
                  "\".sms\". A \".gg\" image gets the Game Gear's region in its\n"
                  "header, any other the export Master System's",
-         .value = &args.output,
-         .valueNeeded = "an IMAGE"},
-        {.shortName = 'c',
-         .longName = "options",
-         .valueName = "FILE",
-         .help = "with a module: an options file (\".CFG\" added when it has\n"
-                 "no extension and no file of that exact name exists),\n"
-                 "applied as warbler-convert -c applies it",
-         .value = &args.options,
-         .valueNeeded = "an options FILE"},
+         .value = &args.output},
+        optionsFileRule(args.options),
+        {.longName = "header",
+         .help = "complete the Sega header of the image named instead of\n"
+                 "SONG in place (checksum, region by \".gg\" or not, size\n"
+                 "code), as the images built here get it",
+         .flag = &args.header},
         helpRule,
         versionRule,
     };
@@ -191,6 +192,11 @@ int buildRom(int argc, char **argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;
+    if (args.header) {
+        if (args.output || args.options)
+            return usageError(me, "--header completes IMAGE in place: no -o and no -c with it");
+        return completeHeaderInPlace(me, args.song);
+    }
 
     const std::string song = completeInputFileName(args.song, ".ASM");
     bool isModule = lowerExtension(song) == ".mod";
@@ -207,9 +213,12 @@ int buildRom(int argc, char **argv) {
         return usageError(me,
                           "-c goes with a module, and " + quoted(song) + " is an assembly file");
 
+    // The image is none of the files the build reads.
     const std::string output = args.output.value_or(withExtension(song, ".sms"));
-    if (isSameFile(output, song))
-        return fail(exitUsage, "the image would be written over " + quoted(song) + " itself");
+    for (const std::string &input :
+         {song, args.options ? optionsFileName(*args.options) : "", findRoutine(song)})
+        if (!input.empty() && isSameFile(output, input))
+            return fail(exitUsage, "the image would be written over " + quoted(input) + " itself");
 
     RomSources sources;
     sources.programName = song;
@@ -230,9 +239,7 @@ int buildRom(int argc, char **argv) {
                     error);
     sources.routine = textOf(routine);
 
-    const RomRegion region = lowerExtension(output) == ".gg" ? RomRegion::internationalGameGear
-                                                             : RomRegion::exportMasterSystem;
-    const RomBuild build = buildRomImage(sources, region);
+    const RomBuild build = buildRomImage(sources, regionOfImage(output));
     sayToolOutput(build.toolOutput);
     if (!build.failure.empty())
         return fail(exitFailed, build.failure);

@@ -53,12 +53,4 @@ std::span<const std::uint8_t, patternBytes> patternCells(const ModuleData &data,
         data.patternBytes.data() + pattern * patternBytes, patternBytes);
 }
 
-PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
-                   std::size_t channel) {
-    const std::uint8_t *b = pattern.data() + row * 16 + channel * 4;
-    return {static_cast<std::uint16_t>((b[0] & 0x0F) << 8 | b[1]),
-            static_cast<std::uint8_t>((b[0] & 0xF0) | b[2] >> 4),
-            static_cast<std::uint8_t>(b[2] & 0x0F), b[3]};
-}
-
 } // namespace warbler

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "core/pattern_cell.h"
 
 namespace warbler {
 
@@ -28,17 +29,5 @@ ModuleData moduleData(const Module &module, std::span<const std::uint8_t> fileBy
 // The 1024 bytes of pattern `pattern` (0..highestPattern).
 std::span<const std::uint8_t, patternBytes> patternCells(const ModuleData &data,
                                                          std::size_t pattern);
-
-// One decoded pattern cell.
-struct PatternCell {
-    std::uint16_t period = 0;      // 0 = no note
-    std::uint8_t sampleNumber = 0; // 0 = none; 1..31 name a sample
-    std::uint8_t effect = 0;       // 0..15
-    std::uint8_t parameter = 0;
-};
-
-// The cell at `row` (0..63) and module channel `channel` (0..3) of a pattern's 1024 bytes.
-PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
-                   std::size_t channel);
 
 } // namespace warbler

@@ -73,12 +73,13 @@ struct Listener : ::testing::Test {
         resetMemoryConsole();
         out.speed = 8;
         session.listening.output = memoryOutput(out);
-        resetOptions(session.options);
+        resetOptions(session.document.options);
     }
     void load(const modbuild::Song &song) {
         testing::writeFile(dir.file("song.mod"), modbuild::build(song));
-        ASSERT_EQ(loadModule(dir.file("song.mod"), session.module, session.options),
-                  LoadResult::ok);
+        ASSERT_EQ(
+            loadModule(dir.file("song.mod"), session.document.module, session.document.options),
+            LoadResult::ok);
     }
     std::vector<std::int16_t> handed() {
         std::lock_guard guard(out.lock);
@@ -99,7 +100,8 @@ struct Listener : ::testing::Test {
         return testing::rms(values, values.size() / 2 - 4410, 4410);
     }
     void press(std::uint8_t code, PlayFrom from = PlayFrom::songStart, std::size_t current = 0) {
-        EXPECT_TRUE(listeningKey(session, {code, false}, from, current));
+        EXPECT_TRUE(
+            listeningKey(session.document, session.listening, {code, false}, from, current));
     }
 };
 
@@ -111,7 +113,7 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
 
     // What was handed over is the PSG version from position 1, where pattern 0 plays.
     PlaybackSong song;
-    ASSERT_EQ(makePlaybackSong(session.module, session.options, ntscTiming, song),
+    ASSERT_EQ(makePlaybackSong(session.document.module, session.document.options, ntscTiming, song),
               SongBlockResult::ok);
     PsgStream reference;
     std::string error;
@@ -121,10 +123,13 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
     const std::vector<std::int16_t> first = handed();
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first.begin()));
 
-    EXPECT_TRUE(listeningKey(session, {keyF5, true}, PlayFrom::pattern, 0));
+    EXPECT_TRUE(
+        listeningKey(session.document, session.listening, {keyF5, true}, PlayFrom::pattern, 0));
     EXPECT_FALSE(isPlaying(session.listening.playback));
-    EXPECT_FALSE(listeningKey(session, {'x', false}, PlayFrom::songStart, 0));
-    EXPECT_FALSE(listeningKey(session, {keyF1, true}, PlayFrom::songStart, 0));
+    EXPECT_FALSE(
+        listeningKey(session.document, session.listening, {'x', false}, PlayFrom::songStart, 0));
+    EXPECT_FALSE(
+        listeningKey(session.document, session.listening, {keyF1, true}, PlayFrom::songStart, 0));
 }
 
 TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
@@ -138,20 +143,20 @@ TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
     EXPECT_LT(loudnessAfter(0.3), 50) << "the noise alone plays module channel 3: silence";
 
     // The noise channel takes module channel 0: heard from the next row on.
-    session.options.noiseChannelSource.fill(0);
-    optionsChanged(session);
+    session.document.options.noiseChannelSource.fill(0);
+    optionsChanged(session.document, session.listening);
     EXPECT_GT(loudnessAfter(0.5), 500) << "the noise plays the note now";
     press('F');
     press('a');
     EXPECT_LT(loudnessAfter(0.3), 50) << "tone 1 plays module channel 3 now";
 
-    EXPECT_EQ(listeningStatus(session)[0], "Sound: playing the PSG version");
-    EXPECT_EQ(listeningStatus(session)[1], "PSG channels heard: tone 1");
+    EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: playing the PSG version");
+    EXPECT_EQ(listeningStatus(session.listening)[1], "PSG channels heard: tone 1");
     press('\t');
     EXPECT_GT(loudnessAfter(0.3), 300) << "the original, which has no mix";
-    EXPECT_EQ(listeningStatus(session)[0], "Sound: playing the original module");
+    EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: playing the original module");
     press(' ');
-    EXPECT_EQ(listeningStatus(session)[0],
+    EXPECT_EQ(listeningStatus(session.listening)[0],
               "Sound: stopped; the play key plays the original module");
 }
 
@@ -164,9 +169,9 @@ TEST_F(Listener, AChangedStereoMaskStartsAgainWhereTheSongIs) {
         std::lock_guard guard(out.lock);
         flushes = out.flushes;
     }
-    session.options.gameGearStereo = 1;
-    session.options.stereoMask = {1, 1, 1, 1, 0, 0, 0, 0}; // right only
-    optionsChanged(session);
+    session.document.options.gameGearStereo = 1;
+    session.document.options.stereoMask = {1, 1, 1, 1, 0, 0, 0, 0}; // right only
+    optionsChanged(session.document, session.listening);
     EXPECT_EQ(session.listening.stereo, std::optional<std::uint8_t>(0x0F));
     loudnessAfter(0.3);
     const std::vector<std::int16_t> values = handed();
@@ -190,7 +195,7 @@ TEST_F(Listener, WithoutSoundOutputThePlayKeyShowsTheNotice) {
     const ScreenBuffer &box = presentedPictures().back().screen;
     EXPECT_EQ(rowText(box, 9, 2, 14), "Error message");
     EXPECT_EQ(rowText(box, 11, 2, 36), "no sound output: Connection refused");
-    EXPECT_EQ(listeningStatus(session)[0], "Sound: no sound output: Connection refused");
+    EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: no sound output: Connection refused");
     // The other keys still work, on nothing.
     press('w');
     press('\t');
