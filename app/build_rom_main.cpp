@@ -13,7 +13,10 @@
 #include "app/command_line.h"
 #include "app/header_date.h"
 #include "app/module_input.h"
+#include "app/rom_header_command.h"
+#include "app/shared_options.h"
 #include "core/conversion.h"
+#include "core/module.h"
 #include "extended/conversion.h"
 #include "rom/image_build.h"
 #include "util/command_line.h"
@@ -29,8 +32,14 @@ enum ExitStatus { exitOk = 0, exitFailed = 1, exitUsage = 2 };
 
 constexpr std::string_view me = "warbler-build-rom";
 
+// The most of a SONG that is read, whatever it is: as much as a module can use (a converted
+// song of 128 patterns is under half a megabyte of text, and a text past this is no program
+// of a 48 KB ROM).
+constexpr std::size_t assemblyLimitBytes = moduleReachBytes;
+
 constexpr std::string_view usageStart =
     "Usage: warbler-build-rom [-o IMAGE] [-c FILE] [--format NAME] SONG\n"
+    "       warbler-build-rom --header IMAGE\n"
     "Builds a Master System or Game Gear ROM image from an assembly file made by\n"
     "Warbler and the TRILLO replay routine (TRILLOX for the extended format), or in\n"
     "one step from a module.\n"
@@ -38,9 +47,9 @@ constexpr std::string_view usageStart =
     "  SONG                the assembly file (\".ASM\" added when it has no\n"
     "                      extension), or a MOD module (a \".mod\" name, or a file\n"
     "                      that is no text), converted first as warbler-convert\n"
-    "                      converts it. TRILLO.INC (or TRILLOX.INC, which an\n"
-    "                      extended song's program includes) is the one beside\n"
-    "                      SONG if there is one, otherwise ours\n";
+    "                      converts it, -c applied; TRILLO.INC (or TRILLOX.INC,\n"
+    "                      which an extended song's program includes) is the one\n"
+    "                      beside SONG if there is one, otherwise ours\n";
 
 constexpr std::string_view usageEnd =
     "\n"
@@ -56,6 +65,7 @@ struct Arguments {
     std::optional<std::string> output;
     std::optional<std::string> options;
     std::optional<std::string> format;
+    bool header = false; // the operand is an image whose Sega header is completed
 };
 
 void say(std::string_view line) {
@@ -76,22 +86,19 @@ int parseArguments(int argc, char **argv, Arguments &args) {
          .help = "the image; default: SONG with its extension replaced by\n"
                  "\".sms\". A \".gg\" image gets the Game Gear's region in its\n"
                  "header, any other the export Master System's",
-         .value = &args.output,
-         .valueNeeded = "an IMAGE"},
-        {.shortName = 'c',
-         .longName = "options",
-         .valueName = "FILE",
-         .help = "with a module: an options file (\".CFG\" added when it has\n"
-                 "no extension and no file of that exact name exists),\n"
-                 "applied as warbler-convert -c applies it",
-         .value = &args.options,
-         .valueNeeded = "an options FILE"},
+         .value = &args.output},
+        optionsFileRule(args.options),
         {.longName = "format",
          .valueName = "NAME",
          .help = "with a module: standard (the default) or extended, as\n"
                  "warbler-convert --format converts it",
          .value = &args.format,
          .valueNeeded = "a format NAME"},
+        {.longName = "header",
+         .help = "complete the Sega header of the image named instead of\n"
+                 "SONG in place (checksum, region by \".gg\" or not, size\n"
+                 "code), as the images built here get it",
+         .flag = &args.header},
         helpRule,
         versionRule,
     };
@@ -177,7 +184,7 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
     TextSink text;
     if (args.format == "extended") {
         std::vector<std::uint8_t> fileBytes = input.standardInputBytes;
-        if (!readWholeFile(song, fileBytes, moduleReachBytes))
+        if (!readModuleBytes(song, fileBytes))
             moduleFile.failed = true;
         extended::runExtendedConversion(text, input.module, input.options, fileBytes, date, {});
     } else {
@@ -214,6 +221,11 @@ int buildRom(int argc, char **argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;
+    if (args.header) {
+        if (args.output || args.options)
+            return usageError(me, "--header completes IMAGE in place: no -o and no -c with it");
+        return completeHeaderInPlace(me, args.song);
+    }
 
     const std::string song = completeInputFileName(args.song, ".ASM");
     bool isModule = lowerExtension(song) == ".mod";
@@ -221,10 +233,14 @@ int buildRom(int argc, char **argv) {
     std::vector<std::uint8_t> bytes;
     if (!isModule) {
         int error = 0;
-        if (!readWholeFile(song, bytes, std::numeric_limits<std::size_t>::max(), &error))
+        if (!readWholeFile(song, bytes, assemblyLimitBytes + 1, &error))
             return fail(exitFailed, "cannot read the assembly file " + quoted(song), error);
         // Assembly source is text; a module always holds zero bytes.
         byContents = isModule = std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+        if (!isModule && bytes.size() > assemblyLimitBytes)
+            return fail(exitFailed, "the assembly file " + quoted(song) + " is longer than " +
+                                        std::to_string(assemblyLimitBytes) +
+                                        " bytes, more than any song's program");
     }
     if (!isModule && args.options)
         return usageError(me,
@@ -235,9 +251,13 @@ int buildRom(int argc, char **argv) {
         return usageError(me, "--format goes with a module, and " + quoted(song) +
                                   " is an assembly file");
 
+    // The image is none of the files the build reads.
     const std::string output = args.output.value_or(withExtension(song, ".sms"));
-    if (isSameFile(output, song))
-        return fail(exitUsage, "the image would be written over " + quoted(song) + " itself");
+    for (const std::string &input :
+         {song, args.options ? optionsFileName(*args.options) : "", findRoutine(song, "TRILLO.INC"),
+          findRoutine(song, "TRILLOX.INC")})
+        if (!input.empty() && isSameFile(output, input))
+            return fail(exitUsage, "the image would be written over " + quoted(input) + " itself");
 
     RomSources sources;
     sources.programName = song;
@@ -259,9 +279,7 @@ int buildRom(int argc, char **argv) {
                     error);
     sources.routine = textOf(routine);
 
-    const RomRegion region = lowerExtension(output) == ".gg" ? RomRegion::internationalGameGear
-                                                             : RomRegion::exportMasterSystem;
-    const RomBuild build = buildRomImage(sources, region);
+    const RomBuild build = buildRomImage(sources, regionOfImage(output));
     sayToolOutput(build.toolOutput);
     if (!build.failure.empty())
         return fail(exitFailed, build.failure);

@@ -19,7 +19,8 @@ enum class OptionAction { goOn, showUsage, showVersion };
 
 // One option: "-x" and "--long", or only the long one. It stores a value (from the next
 // argument or after "--long="), or sets a switch, or ends the command line with a text.
-// Its help lines follow "  -x, --long VALUE" in the usage text.
+// Its help lines follow "  -x, --long VALUE" in the usage text. The options that several
+// programs take are made by app/shared_options.h.
 struct OptionRule {
     char shortName = '\0';           // '\0': none
     std::string_view longName = {};  // without the dashes
@@ -29,19 +30,11 @@ struct OptionRule {
     bool *flag = nullptr;                        // the switch it sets, to `flagValue`
     bool flagValue = true;
     OptionAction action = OptionAction::goOn;
-    std::string_view valueNeeded = {}; // "-o needs " this when the value is missing; empty:
-                                       // "a " and the value name
+    std::string_view valueNeeded = {}; // "-s needs " this when the value is missing; empty:
+                                       // "a FILE", "an IMAGE": the value name
     bool valueMayBeEmpty = false;      // false: the value is a name, and an empty one is a
                                        // usage error
 };
-
-// The last two rules of every program's table.
-inline constexpr OptionRule helpRule{.shortName = 'h',
-                                     .longName = "help",
-                                     .help = "show this text",
-                                     .action = OptionAction::showUsage};
-inline constexpr OptionRule versionRule{
-    .longName = "version", .help = "show the version", .action = OptionAction::showVersion};
 
 // "Warbler V1.8 by the Warbler team", as --version shows it.
 inline std::string warblerVersion() {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/command_line.h"
+#include "app/shared_options.h"
 
 namespace warbler {
 
@@ -49,13 +50,7 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
                  "extension replaced by \".ASM\"; standard output for a\n"
                  "module from standard input",
          .value = &a.output},
-        {.shortName = 'c',
-         .longName = "options",
-         .valueName = "FILE",
-         .help = "an options file (\".CFG\" is added when FILE has no\n"
-                 "extension and no file of that exact name exists),\n"
-                 "applied after the module's sample volumes are measured",
-         .value = &a.options},
+        optionsFileRule(a.options),
         {.longName = "suggest",
          .help = "convert with the noise settings the analysis suggests:\n"
                  "after -c, it sets per pattern the channel that goes to\n"
@@ -77,11 +72,8 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
                  "file and in messages (default \"-\"), and what its\n"
                  "\".ASM\" file is called in an output folder",
          .value = &a.name},
-        {.shortName = 'q',
-         .longName = "quiet",
-         .help = "print nothing on success: no statistics, no report of\n"
-                 "the effects lost, no warning of a song too large",
-         .flag = &a.quiet},
+        quietRule(a.quiet, "print nothing on success: no statistics, no report of\n"
+                           "the effects lost, no warning of a song too large"),
         {.longName = "check",
          .help = "a song whose data does not fit below the ROM header\n"
                  "is a failure (status 5), and nothing is written",

@@ -41,11 +41,10 @@ void showPatternStarted(void *context, std::size_t pattern, std::size_t highestP
     consolePresent();
 }
 
-void showStatistics(Session &session, const ConversionState &state) {
-    Window &window = session.statsWindow;
+void showStatistics(Window &window, const ConversionState &state, const Module &module) {
     openWindow(window);
     startWindowText(window);
-    for (const std::string &line : statisticsLines(state, session.module))
+    for (const std::string &line : statisticsLines(state, module))
         writeLine(line);
     waitKey();
     closeWindow(window);
@@ -53,17 +52,17 @@ void showStatistics(Session &session, const ConversionState &state) {
 
 } // namespace
 
-void convertModule(Session &session) {
-    const Module &module = session.module;
+void convertModule(Document &document, Screens &screens) {
+    const Module &module = document.module;
     const std::string answer =
-        askFileName(session.outputWindow,
+        askFileName(screens.outputWindow,
                     "Please type in the filename of the asm output file. The standard extension",
                     "is \".ASM\". Just press RETURN if you want to abort.");
-    closeWindow(session.outputWindow);
+    closeWindow(screens.outputWindow);
     if (isNoAnswer(answer))
         return;
-    session.outputName = completeFileName(typedNameToFileName(answer), ".ASM");
-    const std::string &outputName = session.outputName;
+    document.outputName = completeFileName(typedNameToFileName(answer), ".ASM");
+    const std::string &outputName = document.outputName;
 
     if (fileExists(outputName)) {
         // Emptying the module before reading its patterns again would lose it and leave a
@@ -73,7 +72,7 @@ void convertModule(Session &session) {
                       "\"" + fileNameForScreen(outputName) + "\"");
             return;
         }
-        if (!askYesNo(session.overwriteWindow, "The outputfile already exists.",
+        if (!askYesNo(screens.overwriteWindow, "The outputfile already exists.",
                       "Shall it be overwritten? (Y/N)"))
             return;
     }
@@ -89,7 +88,7 @@ void convertModule(Session &session) {
         return;
     }
 
-    Window &progress = session.progressWindow;
+    Window &progress = screens.progressWindow;
     openWindow(progress);
     startWindowText(progress);
     writeText("Writing code...");
@@ -100,13 +99,13 @@ void convertModule(Session &session) {
     hooks.patterns = {showPatternStarted, &progress};
     TextSink out = fileSink(asmFile);
     const ConversionState state =
-        runConversion(out, moduleFile, module, session.options, currentDate(), hooks);
+        runConversion(out, moduleFile, module, document.options, currentDate(), hooks);
     // The close empties the last of the file to the device, so it comes before the verdict.
     if (!closeConversionFiles(asmFile, moduleFile))
         showError("There was an error while creating the output file.", "");
     closeWindow(progress);
 
-    showStatistics(session, state);
+    showStatistics(screens.statsWindow, state, module);
 }
 
 } // namespace warbler

@@ -1,32 +1,38 @@
 #include "app/editor_frame.h"
 
+#include <string>
+#include <vector>
+
 #include "ui/console.h"
 #include "ui/keys.h"
+#include "ui/text_window.h"
 
 namespace warbler {
 
 namespace {
 
-// G and * on a list with an option table; true when the options changed.
-bool changeWholeList(Session &session, const ListEditor &editor, std::uint8_t code) {
+// G and * on a list with an option table; true when the options changed, with what G
+// changed and why in `explanation`.
+bool changeWholeList(Document &document, const ListEditor &editor, std::uint8_t code,
+                     std::vector<std::string> &explanation) {
     if (!editor.table)
         return false;
     const std::size_t current = editor.list.current;
     if (code == 'g' || code == 'G')
-        return fillSuggestions(session, *editor.table, editor.last);
+        return fillSuggestions(document, *editor.table, editor.last, explanation);
     if (code == '*')
-        return applyToAll(session, *editor.table, current, editor.last);
+        return applyToAll(document, *editor.table, current, editor.last);
     return false;
 }
 
-void rebuildEntries(Session &session, const ListEditor &editor) {
+void rebuildEntries(const Document &document, const ListEditor &editor) {
     for (std::size_t i = 0; i <= editor.list.last; ++i)
-        editor.entry(session, i);
+        editor.entry(document, editor.list, i);
 }
 
 } // namespace
 
-void runListEditor(Session &session, ListEditor editor) {
+void runListEditor(Document &document, Listening &listening, ListEditor editor) {
     SelectionList &list = editor.list;
     openWindow(editor.window);
     setTextColor(0, 7);
@@ -35,7 +41,7 @@ void runListEditor(Session &session, ListEditor editor) {
         writeLine(line);
 
     list.last = editor.last;
-    rebuildEntries(session, editor);
+    rebuildEntries(document, editor);
     SavedScreen underList = saveScreen();
     computeListWidth(list);
     drawFrameFilled(list.x, list.top, static_cast<std::uint8_t>(list.x + list.width + 3),
@@ -50,22 +56,25 @@ void runListEditor(Session &session, ListEditor editor) {
             drawList(list);
             continue;
         }
-        const OptionSet before = session.options;
-        if (!key.extended && editor.onKey(session, key.code, list.current)) {
-            editor.entry(session, list.current);
+        const OptionSet before = document.options;
+        std::vector<std::string> explanation; // what G changed, shown once the song follows
+        if (!key.extended && editor.onKey(document, key.code, list.current)) {
+            editor.entry(document, list, list.current);
             drawList(list);
             if (editor.table)
-                markChangedEntries(session.userChoices, *editor.table, before, session.options);
-        } else if (!key.extended && changeWholeList(session, editor, key.code)) {
-            rebuildEntries(session, editor);
+                markChangedEntries(document.userChoices, *editor.table, before, document.options);
+        } else if (!key.extended && changeWholeList(document, editor, key.code, explanation)) {
+            rebuildEntries(document, editor);
             drawList(list);
         } else if (key == KeyPress{keyF1, true}) {
-            showKeys(session, editor.keyScreen);
+            showKeys(listening, editor.keyScreen);
         } else {
-            listeningKey(session, key, editor.playFrom, list.current);
+            listeningKey(document, listening, key, editor.playFrom, list.current);
         }
-        if (session.options != before)
-            optionsChanged(session);
+        if (document.options != before)
+            optionsChanged(document, listening);
+        if (!explanation.empty())
+            showTextWindow("Suggestions", explanation);
     }
     restoreScreen(underList);
     closeWindow(editor.window);

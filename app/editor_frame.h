@@ -25,11 +25,11 @@ struct ListEditor {
     std::vector<std::string_view> help; // one line per row; "" leaves a row empty
     SelectionList &list;                // one of the session's lists
     std::uint8_t last = 0;              // index of the last entry
-    // Stores the entry text of one index.
-    void (*entry)(Session &session, std::size_t index) = nullptr;
+    // Stores the entry text of one index into the list.
+    void (*entry)(const Document &document, SelectionList &list, std::size_t index) = nullptr;
     // Acts on a key other than Esc, Up and Down for the highlighted index; true when the
     // entry is to be rebuilt and the list drawn again.
-    bool (*onKey)(Session &session, std::uint8_t key, std::size_t current) = nullptr;
+    bool (*onKey)(Document &document, std::uint8_t key, std::size_t current) = nullptr;
     KeyScreen keyScreen = KeyScreen::outputOptions; // what F1 shows
     PlayFrom playFrom = PlayFrom::songStart;
     std::optional<OptionTable> table; // the list's option table, for G and *
@@ -40,6 +40,6 @@ struct ListEditor {
 // list with a table, F1 and the listening keys; Esc or Ctrl-C ends it and puts the screen
 // back. Every change of the options is marked as the user's (but for the suggestions) and
 // reaches the song playing.
-void runListEditor(Session &session, ListEditor editor);
+void runListEditor(Document &document, Listening &listening, ListEditor editor);
 
 } // namespace warbler

@@ -4,7 +4,6 @@
 
 #include "app/listening.h"
 #include "app/program.h"
-#include "app/session.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 
@@ -91,11 +90,13 @@ std::vector<KeyLine> screenKeys(KeyScreen which) {
     keys.push_back({"Q W E R", "mute or unmute tone 1, tone 2, tone 3, the noise"});
     keys.push_back({"A S D F", "solo tone 1, tone 2, tone 3, the noise; again: all of them"});
     keys.push_back({"Tab", "switch between the PSG version and the original module"});
+    if (which == KeyScreen::controlCenter)
+        keys.push_back({"I", "what the conversion loses, and the room left in the ROM"});
     keys.push_back({"F1", "this window"});
     return keys;
 }
 
-void showKeys(const Session &session, KeyScreen which) {
+void showKeys(const Listening &listening, KeyScreen which) {
     Window window = windowAt(0, 1, 79, 23, "Keys: " + std::string(textOf(which).title));
     openWindow(window);
     startWindowText(window);
@@ -105,7 +106,7 @@ void showKeys(const Session &session, KeyScreen which) {
         writeLine(keys + std::string(line.meaning));
     }
     writeLine("");
-    for (const std::string &status : listeningStatus(session))
+    for (const std::string &status : listeningStatus(listening))
         writeLine(status);
     writeLine("");
     writeLine("More in docs/guide.md, in README.md and in warbler(1).");

@@ -8,7 +8,7 @@
 
 namespace warbler {
 
-struct Session;
+struct Listening;
 
 // The screens that have the key window.
 enum class KeyScreen : std::uint8_t {
@@ -28,8 +28,8 @@ struct KeyLine {
 // The keys of `screen` with what each does, in the order the window lists them.
 std::vector<KeyLine> screenKeys(KeyScreen which);
 
-// Shows the key window of `screen` over the whole screen and waits for a key; the screen is
-// then as it was before.
-void showKeys(const Session &session, KeyScreen which);
+// Shows the key window of `screen` over the whole screen, with the state of `listening`, and
+// waits for a key; the screen is then as it was before.
+void showKeys(const Listening &listening, KeyScreen which);
 
 } // namespace warbler

@@ -31,8 +31,8 @@ std::string rightAligned(int number, std::size_t width) {
     return std::string(digits.size() < width ? width - digits.size() : 0, ' ') + digits;
 }
 
-std::string sampleLabel(const Session &session, std::size_t index) {
-    const auto &name = session.module.samples[index].name;
+std::string sampleLabel(const Document &document, std::size_t index) {
+    const auto &name = document.module.samples[index].name;
     return rightAligned(static_cast<int>(index + 1), 2) + ": " +
            std::string(name.begin(), name.end());
 }
@@ -42,7 +42,7 @@ std::string patternLabel(std::size_t index) {
 }
 
 // The sample volume input box over the list: a valid number from 0 to 15 is stored.
-bool askSampleVolume(Session &session, std::uint8_t key, std::size_t current) {
+bool askSampleVolume(Document &document, std::uint8_t key, std::size_t current) {
     if (key != keyEnter)
         return false;
     Window box = windowAt(59, 12, 77, 21, "Set sample volume");
@@ -60,72 +60,72 @@ bool askSampleVolume(Session &session, std::uint8_t key, std::size_t current) {
         } else if (*number < 0 || *number > 15) {
             showError("Number is out of range.", "");
         } else {
-            session.options.sampleVolume[current] = static_cast<std::uint8_t>(*number);
-            volumeEntry(session, current);
+            document.options.sampleVolume[current] = static_cast<std::uint8_t>(*number);
         }
     }
     closeWindow(box);
     return true;
 }
 
-bool toggleNoiseType(Session &session, std::uint8_t key, std::size_t current) {
+bool toggleNoiseType(Document &document, std::uint8_t key, std::size_t current) {
     if (key != keyEnter)
         return false;
-    std::uint8_t &type = session.options.noiseType[current];
+    std::uint8_t &type = document.options.noiseType[current];
     type = type == 0 ? 1 : 0;
     return true;
 }
 
-bool setNoiseChannel(Session &session, std::uint8_t key, std::size_t current) {
+bool setNoiseChannel(Document &document, std::uint8_t key, std::size_t current) {
     if (key < '0' || key > '3')
         return false;
-    session.options.noiseChannelSource[current] = static_cast<std::uint8_t>(key - '0');
+    document.options.noiseChannelSource[current] = static_cast<std::uint8_t>(key - '0');
     return true;
 }
 
-bool setNoiseFrequency(Session &session, std::uint8_t key, std::size_t current) {
+bool setNoiseFrequency(Document &document, std::uint8_t key, std::size_t current) {
     if (key < '1' || key > '3')
         return false;
-    session.options.noiseFrequencyMethod[current] = static_cast<std::uint8_t>(key - '1');
+    document.options.noiseFrequencyMethod[current] = static_cast<std::uint8_t>(key - '1');
     return true;
 }
 
 } // namespace
 
-void volumeEntry(Session &session, std::size_t index) {
-    setEntry(session.sampleList, index,
-             sampleLabel(session, index) +
-                 " [Vol: " + rightAligned(session.options.sampleVolume[index], 2) + "/15]");
+void volumeEntry(const Document &document, SelectionList &list, std::size_t index) {
+    setEntry(list, index,
+             sampleLabel(document, index) +
+                 " [Vol: " + rightAligned(document.options.sampleVolume[index], 2) + "/15]");
 }
 
-void noiseTypeEntry(Session &session, std::size_t index) {
-    setEntry(session.sampleList, index,
-             sampleLabel(session, index) +
-                 (session.options.noiseType[index] == 1 ? "[ White noise  ]" : "[Periodic noise]"));
+void noiseTypeEntry(const Document &document, SelectionList &list, std::size_t index) {
+    setEntry(list, index,
+             sampleLabel(document, index) + (document.options.noiseType[index] == 1
+                                                 ? "[ White noise  ]"
+                                                 : "[Periodic noise]"));
 }
 
-void noiseChannelEntry(Session &session, std::size_t index) {
-    setEntry(session.patternList, index,
+void noiseChannelEntry(const Document &document, SelectionList &list, std::size_t index) {
+    setEntry(list, index,
              patternLabel(index) + "[ Channel " +
-                 intToText(session.options.noiseChannelSource[index]) + " ]");
+                 intToText(document.options.noiseChannelSource[index]) + " ]");
 }
 
-void noiseFrequencyEntry(Session &session, std::size_t index) {
+void noiseFrequencyEntry(const Document &document, SelectionList &list, std::size_t index) {
     constexpr std::array<std::string_view, 3> methods = {"[ Use standard frequencies ",
                                                          "[ Use channel 2 frequencies",
                                                          "[ Use relative frequencies "};
-    const std::uint8_t method = session.options.noiseFrequencyMethod[index];
-    setEntry(session.patternList, index,
+    const std::uint8_t method = document.options.noiseFrequencyMethod[index];
+    setEntry(list, index,
              patternLabel(index) + std::string(method < methods.size() ? methods[method] : "") +
                  " ]");
 }
 
 void editSampleVolumes(Session &session) {
-    runListEditor(session,
+    runListEditor(session.document, session.listening,
                   {windowAt(0, 1, 79, 23, "Sample volumes"),
                    45,
                    {"Press RETURN to set the sample", "volume.", "", "Press ESCAPE to exit."},
-                   session.sampleList,
+                   session.screens.sampleList,
                    sampleCount - 1,
                    volumeEntry,
                    askSampleVolume,
@@ -135,48 +135,51 @@ void editSampleVolumes(Session &session) {
 }
 
 void editNoiseTypes(Session &session) {
-    runListEditor(session, {windowAt(0, 1, 79, 23, "Periodic/white noise"),
-                            48,
-                            {"Press ENTER to toggle between", "periodic and white noise",
-                             "for each sample.", "", "Press ESCAPE to exit."},
-                            session.sampleList,
-                            sampleCount - 1,
-                            noiseTypeEntry,
-                            toggleNoiseType,
-                            KeyScreen::noiseTypes,
-                            PlayFrom::sample,
-                            OptionTable::noiseType});
+    runListEditor(session.document, session.listening,
+                  {windowAt(0, 1, 79, 23, "Periodic/white noise"),
+                   48,
+                   {"Press ENTER to toggle between", "periodic and white noise", "for each sample.",
+                    "", "Press ESCAPE to exit."},
+                   session.screens.sampleList,
+                   sampleCount - 1,
+                   noiseTypeEntry,
+                   toggleNoiseType,
+                   KeyScreen::noiseTypes,
+                   PlayFrom::sample,
+                   OptionTable::noiseType});
 }
 
 void editNoiseChannels(Session &session) {
-    runListEditor(session, {windowAt(8, 1, 71, 23, "Noise channel channels"),
-                            32,
-                            {"Press a number between 0 and 3 to set",
-                             "the channel played by the noise channel", "for each pattern.", "",
-                             "Press ESCAPE to exit."},
-                            session.patternList,
-                            static_cast<std::uint8_t>(session.module.highestPattern),
-                            noiseChannelEntry,
-                            setNoiseChannel,
-                            KeyScreen::noiseChannels,
-                            PlayFrom::pattern,
-                            OptionTable::noiseChannelSource});
+    runListEditor(
+        session.document, session.listening,
+        {windowAt(8, 1, 71, 23, "Noise channel channels"),
+         32,
+         {"Press a number between 0 and 3 to set", "the channel played by the noise channel",
+          "for each pattern.", "", "Press ESCAPE to exit."},
+         session.screens.patternList,
+         static_cast<std::uint8_t>(session.document.module.highestPattern),
+         noiseChannelEntry,
+         setNoiseChannel,
+         KeyScreen::noiseChannels,
+         PlayFrom::pattern,
+         OptionTable::noiseChannelSource});
 }
 
 void editNoiseFrequencies(Session &session) {
-    runListEditor(session, {windowAt(8, 1, 71, 23, "Noise channel frequencies"),
-                            48,
-                            {"Press a number between", "1 and 3 to select the",
-                             "method how to create", "the noise channel", "frequencies for each",
-                             "pattern.", "", " Use", "1: standard", "2: channel 2", "3: relative",
-                             " frequencies.", "", "Press ESCAPE to exit."},
-                            session.patternList,
-                            static_cast<std::uint8_t>(session.module.highestPattern),
-                            noiseFrequencyEntry,
-                            setNoiseFrequency,
-                            KeyScreen::noiseFrequencies,
-                            PlayFrom::pattern,
-                            OptionTable::noiseFrequencyMethod});
+    runListEditor(
+        session.document, session.listening,
+        {windowAt(8, 1, 71, 23, "Noise channel frequencies"),
+         48,
+         {"Press a number between", "1 and 3 to select the", "method how to create",
+          "the noise channel", "frequencies for each", "pattern.", "", " Use", "1: standard",
+          "2: channel 2", "3: relative", " frequencies.", "", "Press ESCAPE to exit."},
+         session.screens.patternList,
+         static_cast<std::uint8_t>(session.document.module.highestPattern),
+         noiseFrequencyEntry,
+         setNoiseFrequency,
+         KeyScreen::noiseFrequencies,
+         PlayFrom::pattern,
+         OptionTable::noiseFrequencyMethod});
 }
 
 std::optional<std::int16_t> parseNumber(std::string_view text) {

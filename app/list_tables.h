@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "options/options.h"
 
 namespace warbler {
 
-struct Session;
+struct Document;
 
 enum class OptionTable : std::uint8_t {
     sampleVolume,
@@ -41,12 +43,13 @@ void markEverythingSet(UserChoices &choices);
 
 // The value of entry `current` into entries 0..`last`, all of them then the user's; true
 // when a value changed.
-bool applyToAll(Session &session, OptionTable table, std::size_t current, std::size_t last);
+bool applyToAll(Document &document, OptionTable table, std::size_t current, std::size_t last);
 
 // The suggested values into entries 0..`last`: for the sample volumes the volumes the loader
 // measured, for the other tables what the analysis of the module suggests. When that would
 // change an entry the user set, it asks first, and a No changes nothing. True when a value
-// changed.
-bool fillSuggestions(Session &session, OptionTable table, std::size_t last);
+// changed; `explanation` then holds the lines that say which entries changed and why.
+bool fillSuggestions(Document &document, OptionTable table, std::size_t last,
+                     std::vector<std::string> &explanation);
 
 } // namespace warbler

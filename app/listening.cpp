@@ -30,15 +30,15 @@ std::optional<std::size_t> channelOfKey(std::string_view keys, std::uint8_t code
 }
 
 // Where the play key of a screen starts for its highlighted entry `current`.
-SongSpot spotFor(const Session &session, const PlaybackSong &song, PlayFrom from,
+SongSpot spotFor(const Module &module, const PlaybackSong &song, PlayFrom from,
                  std::size_t current) {
     switch (from) {
     case PlayFrom::songStart:
         break;
     case PlayFrom::pattern:
-        return patternSpot(session.module, current);
+        return patternSpot(module, current);
     case PlayFrom::sample:
-        return sampleSpot(session.module, song.moduleFile, current);
+        return sampleSpot(module, song.moduleFile, current);
     }
     return {};
 }
@@ -56,22 +56,21 @@ bool haveOutput(Listening &listening) {
 }
 
 // Starts the song as the options make it now, where `from` says for entry `current`.
-void play(Session &session, PlayFrom from, std::size_t current) {
-    Listening &listening = session.listening;
+void play(const Document &document, Listening &listening, PlayFrom from, std::size_t current) {
     PlaybackSong song;
     // A short read leaves zeros where the patterns are missing, as a conversion would.
-    if (makePlaybackSong(session.module, session.options, ntscTiming, song) ==
+    if (makePlaybackSong(document.module, document.options, ntscTiming, song) ==
         SongBlockResult::cannotOpen) {
-        showError("Couldn't open input file:", fileNameForScreen(session.module.fileName));
+        showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
         return;
     }
-    const SongSpot spot = spotFor(session, song, from, current);
+    const SongSpot spot = spotFor(document.module, song, from, current);
     listening.stereo = song.stereo;
     startPlayback(listening.playback, std::move(song), spot.position, spot.row);
 }
 
-void togglePlayback(Session &session, PlayFrom from, std::size_t current) {
-    Listening &listening = session.listening;
+void togglePlayback(const Document &document, Listening &listening, PlayFrom from,
+                    std::size_t current) {
     if (!haveOutput(listening)) {
         showError(listening.notice.substr(0, errorLineWidth), "");
         return;
@@ -79,15 +78,15 @@ void togglePlayback(Session &session, PlayFrom from, std::size_t current) {
     if (isPlaying(listening.playback))
         stopPlayback(listening.playback);
     else
-        play(session, from, current);
+        play(document, listening, from, current);
 }
 
 } // namespace
 
-bool listeningKey(Session &session, KeyPress key, PlayFrom from, std::size_t current) {
-    Listening &listening = session.listening;
+bool listeningKey(const Document &document, Listening &listening, KeyPress key, PlayFrom from,
+                  std::size_t current) {
     if (key == KeyPress{' ', false} || key == KeyPress{keyF5, true}) {
-        togglePlayback(session, from, current);
+        togglePlayback(document, listening, from, current);
         return true;
     }
     if (key.extended)
@@ -112,14 +111,13 @@ bool listeningKey(Session &session, KeyPress key, PlayFrom from, std::size_t cur
     return true;
 }
 
-void optionsChanged(Session &session) {
-    Listening &listening = session.listening;
+void optionsChanged(const Document &document, Listening &listening) {
     if (!isPlaying(listening.playback))
         return;
-    if (stereoByte(session.options) != listening.stereo) {
+    if (stereoByte(document.options) != listening.stereo) {
         const SongPlace place = heardPlace(listening.playback).place;
         PlaybackSong song;
-        if (makePlaybackSong(session.module, session.options, ntscTiming, song) ==
+        if (makePlaybackSong(document.module, document.options, ntscTiming, song) ==
             SongBlockResult::cannotOpen)
             return;
         listening.stereo = song.stereo;
@@ -127,16 +125,15 @@ void optionsChanged(Session &session) {
         return;
     }
     std::vector<std::uint8_t> block;
-    if (makeSongBlock(session.module, session.options, block) != SongBlockResult::cannotOpen)
+    if (makeSongBlock(document.module, document.options, block) != SongBlockResult::cannotOpen)
         replacePlaybackSong(listening.playback, std::move(block));
 }
 
-void stopListening(Session &session) {
-    closePlayback(session.listening.playback);
+void stopListening(Listening &listening) {
+    closePlayback(listening.playback);
 }
 
-std::array<std::string, 2> listeningStatus(const Session &session) {
-    const Listening &listening = session.listening;
+std::array<std::string, 2> listeningStatus(const Listening &listening) {
     if (!listening.notice.empty())
         return {"Sound: " + listening.notice, ""};
     std::string state =

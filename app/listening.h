@@ -18,7 +18,7 @@
 
 namespace warbler {
 
-struct Session;
+struct Document;
 
 struct Listening {
     PulseOutput pulse;
@@ -42,17 +42,18 @@ enum class PlayFrom : std::uint8_t {
 // notice in the error box), Q W E R mute or unmute tone 1, tone 2, tone 3 and the noise,
 // A S D F solo one of them (the same key again ends the solo), Tab switches between the
 // PSG version and the original module. False, with nothing done, for any other key.
-bool listeningKey(Session &session, KeyPress key, PlayFrom from, std::size_t current);
+bool listeningKey(const Document &document, Listening &listening, KeyPress key, PlayFrom from,
+                  std::size_t current);
 
 // After the options changed: while the song plays, its data is made again from them and
 // heard from the next row on (a new Game Gear stereo byte starts it again where it is).
-void optionsChanged(Session &session);
+void optionsChanged(const Document &document, Listening &listening);
 
 // Stops the sound and closes the output.
-void stopListening(Session &session);
+void stopListening(Listening &listening);
 
 // Two lines on the state of the sound for the key window: playing or stopped and which
 // version, and the PSG channels heard; or the notice when there is no sound output.
-std::array<std::string, 2> listeningStatus(const Session &session);
+std::array<std::string, 2> listeningStatus(const Listening &listening);
 
 } // namespace warbler

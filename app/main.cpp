@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/session.h"
+#include "app/shared_options.h"
 #include "util/command_line.h"
 #include "util/process.h"
 

@@ -33,33 +33,33 @@ void showMessage(const MessageLines &message) {
 
 } // namespace
 
-void loadOptions(Session &session) {
-    const std::string answer = askOptionsFileName(session.inputWindow, "Load options");
+void loadOptions(Document &document, Window &inputWindow) {
+    const std::string answer = askOptionsFileName(inputWindow, "Load options");
     if (!isNoAnswer(answer)) {
         const std::string name = completeInputFileName(typedNameToFileName(answer), ".CFG");
-        const OptionsLoadResult result = loadOptionsFile(name, session.options);
+        const OptionsLoadResult result = loadOptionsFile(name, document.options);
         if (result != OptionsLoadResult::ok)
             showMessage(optionsLoadMessage(result, fileNameForScreen(name)));
     }
-    closeWindow(session.inputWindow);
+    closeWindow(inputWindow);
 }
 
-void saveOptions(Session &session) {
-    const std::string answer = askOptionsFileName(session.inputWindow, "Save options");
+void saveOptions(const Document &document, Screens &screens) {
+    const std::string answer = askOptionsFileName(screens.inputWindow, "Save options");
     if (!isNoAnswer(answer)) {
         const std::string name = completeFileName(typedNameToFileName(answer), ".CFG");
-        if (isSameFile(name, session.module.fileName)) {
+        if (isSameFile(name, document.module.fileName)) {
             showError("The output file would be the module file itself:",
                       "\"" + fileNameForScreen(name) + "\"");
         } else if (!fileExists(name) ||
-                   askYesNo(session.overwriteWindow, "The config file already exists.",
+                   askYesNo(screens.overwriteWindow, "The config file already exists.",
                             "Shall it be overwritten? (Y/N)")) {
-            const OptionsSaveResult result = saveOptionsFile(name, session.options);
+            const OptionsSaveResult result = saveOptionsFile(name, document.options);
             if (result != OptionsSaveResult::ok)
                 showMessage(optionsSaveMessage(result, fileNameForScreen(name)));
         }
     }
-    closeWindow(session.inputWindow);
+    closeWindow(screens.inputWindow);
 }
 
 } // namespace warbler

@@ -73,10 +73,10 @@ void askStereoMask(OptionSet &options) {
     closeWindow(box);
 }
 
-bool changeOutputOption(Session &session, std::uint8_t key, std::size_t current) {
+bool changeOutputOption(Document &document, std::uint8_t key, std::size_t current) {
     if (key != keyEnter)
         return false;
-    OptionSet &options = session.options;
+    OptionSet &options = document.options;
     if (current == 0) {
         // 1 and 2 alternate; a 0 becomes 1.
         ++options.vdpCode;
@@ -93,13 +93,13 @@ bool changeOutputOption(Session &session, std::uint8_t key, std::size_t current)
 
 } // namespace
 
-void outputEntry(Session &session, std::size_t index) {
-    const OptionSet &options = session.options;
+void outputEntry(const Document &document, SelectionList &list, std::size_t index) {
+    const OptionSet &options = document.options;
     if (index == maskIndex) {
         std::string digits;
         for (std::size_t bit = options.stereoMask.size(); bit-- > 0;)
             digits += options.stereoMask[bit] != 0 ? '1' : '0';
-        setEntry(session.outputList, index, " Game Gear stereo sound mask: " + digits);
+        setEntry(list, index, " Game Gear stereo sound mask: " + digits);
         return;
     }
     const SwitchLabels &item = switches[index];
@@ -108,25 +108,26 @@ void outputEntry(Session &session, std::size_t index) {
         if (value == item.values[i]) {
             std::string label(item.labels[i]);
             label.resize(labelWidth, ' ');
-            setEntry(session.outputList, index, label);
+            setEntry(list, index, label);
         }
     }
 }
 
 void editOutputOptions(Session &session) {
-    runListEditor(session, {windowAt(4, 1, 75, 23, "Output options"),
-                            58,
-                            {"Press ENTER to", "change an option.", "", "Press ESCAPE to", "exit."},
-                            session.outputList,
-                            static_cast<std::uint8_t>(maskIndex),
-                            outputEntry,
-                            changeOutputOption,
-                            KeyScreen::outputOptions,
-                            PlayFrom::songStart,
-                            std::nullopt});
+    runListEditor(session.document, session.listening,
+                  {windowAt(4, 1, 75, 23, "Output options"),
+                   58,
+                   {"Press ENTER to", "change an option.", "", "Press ESCAPE to", "exit."},
+                   session.screens.outputList,
+                   static_cast<std::uint8_t>(maskIndex),
+                   outputEntry,
+                   changeOutputOption,
+                   KeyScreen::outputOptions,
+                   PlayFrom::songStart,
+                   std::nullopt});
 }
 
-void showAbout(Session &) {
+void showAbout() {
     Window about = windowAt(24, 7, 55, 16, "About");
     openWindow(about);
     startWindowText(about);

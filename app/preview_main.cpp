@@ -13,11 +13,13 @@
 #include "app/command_line.h"
 #include "app/module_input.h"
 #include "app/preview_output.h"
+#include "app/shared_options.h"
 #include "audio/playback.h"
 #include "audio/song_block.h"
 #include "util/command_line.h"
 #include "util/files.h"
 #include "util/process.h"
+#include "util/text.h"
 
 using namespace warbler;
 
@@ -68,31 +70,22 @@ int parseArguments(int argc, char **argv, Arguments &args) {
          .help = "write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added\n"
                  "when FILE has no extension and no file of that exact name\n"
                  "exists)",
-         .value = &args.wav,
-         .valueNeeded = "a value"},
+         .value = &args.wav},
         {.shortName = 'o',
          .longName = "vgm",
          .valueName = "FILE",
          .help = "write a VGM file (\".vgm\" added likewise); it loops where\n"
                  "the song starts again\n"
                  "\"-\" as FILE is standard output, for one of the two files",
-         .value = &args.vgm,
-         .valueNeeded = "a value"},
-        {.shortName = 'c',
-         .longName = "options",
-         .valueName = "FILE",
-         .help = "an options file (\".CFG\" added when it has no extension\n"
-                 "and no file of that exact name exists), applied after the\n"
-                 "module's sample volumes have been measured",
-         .value = &args.options,
-         .valueNeeded = "a value"},
+         .value = &args.vgm},
+        optionsFileRule(args.options),
         {.shortName = 's',
          .longName = "seconds",
          .valueName = "N",
          .help = "at most N seconds (1 to 3600); default: the whole song\n"
                  "once through, to its end or to where it starts again",
          .value = &args.secondsGiven,
-         .valueNeeded = "a value",
+         .valueNeeded = "a number of seconds",
          .valueMayBeEmpty = true},
         {.longName = "ntsc",
          .help = "a 60 Hz console, the default: 60 frames a second, the\n"
@@ -102,10 +95,7 @@ int parseArguments(int argc, char **argv, Arguments &args) {
         {.longName = "pal",
          .help = "a 50 Hz console: 50 frames a second, every frame a tick",
          .flag = &args.pal},
-        {.shortName = 'q',
-         .longName = "quiet",
-         .help = "print nothing on success",
-         .flag = &args.quiet},
+        quietRule(args.quiet, "print nothing on success"),
         helpRule,
         versionRule,
     };
@@ -141,13 +131,6 @@ int checkOutputsApart(const std::string &wavName, const std::string &vgmName) {
     return -1;
 }
 
-std::string timeText(double seconds) {
-    const auto tenths = static_cast<long>(seconds * 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
-    return text;
-}
-
 // Plays the song on the sound device for as long as the files last, with a progress line
 // on a terminal; false when there is no sound output.
 bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
@@ -168,7 +151,7 @@ bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
             const std::string line = "\rwarbler-preview: position " +
                                      std::to_string(heard.place.position) + ", pattern " +
                                      std::to_string(heard.place.pattern) + ", " +
-                                     timeText(heard.seconds) + "  ";
+                                     minutesText(heard.seconds) + "  ";
             if (line != shown)
                 std::fwrite(line.data(), 1, line.size(), stderr);
             shown = line;
@@ -200,11 +183,12 @@ int preview(int argc, char **argv) {
         failed.status != 0)
         return reportFailure(previewProgram, failed);
     const Module &module = input.module;
-    for (const std::string &name : {wavName, vgmName})
-        if (!name.empty() && isSameFile(name, module.fileName))
-            return reportFailure(
-                previewProgram,
-                {exitUsage, {"The output file would be the module file itself:", quoted(name)}});
+    for (const std::string &name : {wavName, vgmName}) {
+        const FileIdentity output =
+            writesStandardOutput(name) ? descriptorIdentity(STDOUT_FILENO) : nameIdentity(name);
+        if (const Failure failed = checkNotAnInput(input, output, name); failed.status != 0)
+            return reportFailure(previewProgram, failed);
+    }
 
     PlaybackSong song;
     switch (makePlaybackSong(module, input.options, timing, song)) {

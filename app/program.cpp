@@ -8,6 +8,8 @@
 #include "app/key_help.h"
 #include "app/list_tables.h"
 #include "app/listening.h"
+#include "app/listening_status.h"
+#include "app/report_windows.h"
 #include "core/module.h"
 #include "options/options.h"
 #include "ui/console.h"
@@ -39,12 +41,13 @@ using Command = void (*)(Session &);
 // "Load options", then: the loaded values count as the user's, and the song playing follows
 // them.
 void loadOptionsHeard(Session &session) {
-    const OptionSet before = session.options;
-    loadOptions(session);
-    if (session.options == before)
+    Document &document = session.document;
+    const OptionSet before = document.options;
+    loadOptions(document, session.screens.inputWindow);
+    if (document.options == before)
         return;
-    markEverythingSet(session.userChoices);
-    optionsChanged(session);
+    markEverythingSet(document.userChoices);
+    optionsChanged(document, session.listening);
 }
 
 struct MenuItem {
@@ -53,7 +56,7 @@ struct MenuItem {
 };
 
 const std::array<MenuItem, 14> menuItems = {{
-    {"Convert", convertModule},
+    {"Convert", [](Session &session) { convertModule(session.document, session.screens); }},
     {"Output options", editOutputOptions},
     {"", nullptr},
     {"Sample volumes", editSampleVolumes},
@@ -63,44 +66,46 @@ const std::array<MenuItem, 14> menuItems = {{
     {"Noise channel frequencies", editNoiseFrequencies},
     {"", nullptr},
     {"Load options", loadOptionsHeard},
-    {"Save options", saveOptions},
+    {"Save options", [](Session &session) { saveOptions(session.document, session.screens); }},
     {"", nullptr},
-    {"About", showAbout},
+    {"About", [](Session &) { showAbout(); }},
     {"Quit", nullptr},
 }};
 constexpr std::uint8_t quitIndex = 13;
 
 // The module name typed at the start-up prompt; empty when the user gave none.
-std::string askModuleName(Session &session) {
-    std::string answer =
-        askFileName(session.inputWindow,
-                    "Please type in the filename of the module you want to convert. The standard",
-                    "extension is \".MOD\". Just press RETURN if you want to quit.");
-    closeWindow(session.inputWindow);
+std::string askModuleName(Window &inputWindow) {
+    std::string answer = askFileName(
+        inputWindow, "Please type in the filename of the module you want to convert. The standard",
+        "extension is \".MOD\". Just press RETURN if you want to quit.");
+    closeWindow(inputWindow);
     return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
 }
 
-// F1 and the listening keys of the main menu.
+// F1, I and the listening keys of the main menu.
 void controlCenterKey(void *context, KeyPress key) {
     Session &session = *static_cast<Session *>(context);
     if (key == KeyPress{keyF1, true})
-        showKeys(session, KeyScreen::controlCenter);
+        showKeys(session.listening, KeyScreen::controlCenter);
+    else if (key == KeyPress{'I', false} || key == KeyPress{'i', false})
+        showLossWindow(session.document);
     else
-        listeningKey(session, key, PlayFrom::songStart, 0);
+        listeningKey(session.document, session.listening, key, PlayFrom::songStart, 0);
 }
 
 // The song's name and length above the main menu; returns the index chosen.
 std::uint8_t runControlCenter(Session &session) {
-    Window &window = session.controlWindow;
+    const Module &module = session.document.module;
+    Window &window = session.screens.controlWindow;
     openWindow(window);
     startWindowText(window);
     writeText("Song name:   \"");
-    for (const std::uint8_t byte : session.module.songName)
+    for (const std::uint8_t byte : module.songName)
         writeText(std::string(1, static_cast<char>(byte)));
     writeText("\"");
     nextWindowLine(window);
-    writeText("Song length: " + intToText(session.module.songLength) + " patterns");
-    const std::uint8_t choice = runList(session.mainMenu, {controlCenterKey, &session});
+    writeText("Song length: " + intToText(module.songLength) + " patterns");
+    const std::uint8_t choice = runList(session.screens.mainMenu, {controlCenterKey, &session});
     closeWindow(window);
     return choice;
 }
@@ -118,21 +123,21 @@ Window windowAt(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
     return window;
 }
 
-void setUpScreens(Session &session) {
-    session.inputWindow = windowAt(1, 9, 78, 15, "Input file");
-    session.controlWindow = windowAt(10, 2, 69, 22, "Control center");
-    session.outputWindow = windowAt(1, 9, 78, 15, "Output file");
-    session.overwriteWindow = windowAt(24, 10, 55, 14, "Overwrite warning");
-    session.progressWindow = windowAt(24, 10, 55, 14, "Converting process");
-    session.statsWindow = windowAt(16, 7, 63, 17, "Converting completed");
+void setUpScreens(Screens &screens) {
+    screens.inputWindow = windowAt(1, 9, 78, 15, "Input file");
+    screens.controlWindow = windowAt(10, 2, 69, 22, "Control center");
+    screens.outputWindow = windowAt(1, 9, 78, 15, "Output file");
+    screens.overwriteWindow = windowAt(24, 10, 55, 14, "Overwrite warning");
+    screens.progressWindow = windowAt(24, 10, 55, 14, "Converting process");
+    screens.statsWindow = windowAt(16, 7, 63, 17, "Converting completed");
 
-    setList(session.mainMenu, 11, 7, 22, static_cast<std::uint8_t>(menuItems.size() - 1));
+    setList(screens.mainMenu, 11, 7, 22, static_cast<std::uint8_t>(menuItems.size() - 1));
     for (std::size_t i = 0; i < menuItems.size(); ++i)
-        setEntry(session.mainMenu, i,
+        setEntry(screens.mainMenu, i,
                  menuItems[i].text.empty() ? std::string_view(separator) : menuItems[i].text);
-    setList(session.sampleList, 1, 2, 23, sampleCount - 1);
-    setList(session.patternList, 9, 2, 23, 0);
-    setList(session.outputList, 5, 2, 23, 5);
+    setList(screens.sampleList, 1, 2, 23, sampleCount - 1);
+    setList(screens.patternList, 9, 2, 23, 0);
+    setList(screens.outputList, 5, 2, 23, 5);
 }
 
 std::string askFileName(Window &window, std::string_view line1, std::string_view line2) {
@@ -147,28 +152,31 @@ std::string askFileName(Window &window, std::string_view line1, std::string_view
 int runWarbler(Session &session, std::string_view moduleArgument) {
     if (!initScreen())
         return 1;
-    resetOptions(session.options);
-    setUpScreens(session);
-    session.mainScreen = saveScreen();
+    Document &document = session.document;
+    Screens &screens = session.screens;
+    resetOptions(document.options);
+    setUpScreens(screens);
+    screens.mainScreen = saveScreen();
+    startStatusLine(session.listening);
 
     const std::string name =
-        moduleArgument.empty() ? askModuleName(session) : std::string(moduleArgument);
+        moduleArgument.empty() ? askModuleName(screens.inputWindow) : std::string(moduleArgument);
     if (name.empty()) {
-        quitProgram(session);
+        quitProgram(screens, session.listening);
         return 0;
     }
     const LoadResult loaded =
-        loadModule(completeInputFileName(name, ".MOD"), session.module, session.options);
+        loadModule(completeInputFileName(name, ".MOD"), document.module, document.options);
     if (loaded != LoadResult::ok) {
-        MessageLines message = loadFailureMessage(loaded, session.module);
+        MessageLines message = loadFailureMessage(loaded, document.module);
         // Only this message carries a file name; the tag of the other one is shown as read.
         if (loaded == LoadResult::cannotOpen)
             message.second = fileNameForScreen(message.second);
         showError(message.first, message.second);
-        quitProgram(session);
+        quitProgram(screens, session.listening);
         return 0;
     }
-    session.measuredVolumes = session.options.sampleVolume;
+    document.measuredVolumes = document.options.sampleVolume;
 
     for (;;) {
         const std::uint8_t choice = runControlCenter(session);
@@ -177,14 +185,15 @@ int runWarbler(Session &session, std::string_view moduleArgument) {
         if (menuItems[choice].command != nullptr)
             menuItems[choice].command(session);
     }
-    quitProgram(session);
+    quitProgram(screens, session.listening);
     return 0;
 }
 
-void quitProgram(Session &session) {
-    stopListening(session);
+void quitProgram(Screens &screens, Listening &listening) {
+    stopStatusLine();
+    stopListening(listening);
     setCursorVisible(true);
-    restoreScreen(session.mainScreen);
+    restoreScreen(screens.mainScreen);
     placeCursor(startCursorColumn, startCursorRow);
     textColor = startColor;
     consolePresent();

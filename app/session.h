@@ -1,7 +1,8 @@
-// The interactive program's state for one run, in one record that the caller of runWarbler
-// owns and every command and editor takes by reference: the module, the options, the
-// screen found at start-up, the output name, the windows and lists of the control center
-// and the option screens, and the sound being listened to.
+// The interactive program's state for one run, which the caller of runWarbler owns, in three
+// parts by concern: the document (the module, the options and the names of its files), the
+// screens (the windows and lists of the control center and the option screens, and the
+// screen found at start-up) and the listening state. Each command and editor takes the parts
+// it uses.
 #pragma once
 
 #include <array>
@@ -17,18 +18,23 @@
 
 namespace warbler {
 
-struct Session {
+// What the user works on: the module as loaded (its file name included), the options and
+// which of them the user set, and the output name.
+struct Document {
     Module module;
     OptionSet options;
     // The sample volumes as the loader measured them.
     std::array<std::uint8_t, sampleCount> measuredVolumes{};
     UserChoices userChoices; // entries of the option lists that the user set
 
-    // The whole screen as it was before anything was drawn; put back by quitProgram.
-    SavedScreen mainScreen;
-
     // The output file name last entered, completed with ".ASM" (as used to open it).
     std::string outputName;
+};
+
+// The windows and lists that live for the whole run.
+struct Screens {
+    // The whole screen as it was before anything was drawn; put back by quitProgram.
+    SavedScreen mainScreen;
 
     Window inputWindow;     // module name prompt; the options file prompts retitle it
     Window controlWindow;   // song information above the main menu
@@ -41,7 +47,11 @@ struct Session {
     SelectionList sampleList;  // sample editors; the highlight is shared between them
     SelectionList patternList; // pattern editors; `last` set by each editor
     SelectionList outputList;  // output options; `last` set by the editor
+};
 
+struct Session {
+    Document document;
+    Screens screens;
     Listening listening;
 };
 

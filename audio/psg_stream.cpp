@@ -142,7 +142,7 @@ void replacePsgSong(PsgStream &stream, std::vector<std::uint8_t> song) {
 
 void setPsgAudible(PsgStream &stream, std::uint8_t audible) {
     stream.audible = audible;
-    if (stream.player.emu != nullptr)
+    if (isVgmPlayerOpen(stream.player))
         setAudibleVoices(stream.player, audible);
 }
 

@@ -45,7 +45,8 @@ SampleTraits measureSample(std::span<const std::int8_t> data, std::uint16_t repe
 // One suggested value with the reason the analysis gives for it.
 struct Suggestion {
     std::uint8_t value = 0;
-    bool decided = false; // false: the analysis found nothing to go by and keeps the current value
+    bool decided = false; // false: the analysis found nothing to go by and keeps the current
+                          // value, as a conversion reads it
     std::string reason;
 };
 
@@ -60,7 +61,9 @@ struct Suggestions {
 };
 
 // Analyses the module: `options` gives the current values, which stand where the analysis has
-// nothing to go by. Deterministic: the same module and options give the same suggestions.
+// nothing to go by. Every value is in its table's range (source 0..3, method 0..2, type 0..1):
+// an out-of-range byte an options file brought is kept as the value a conversion reads it as.
+// Deterministic: the same module and options give the same suggestions.
 Suggestions suggestSettings(const Module &module, const ModuleData &data, const OptionSet &options);
 
 // The entries whose suggested value differs from the value in `options`, by table.

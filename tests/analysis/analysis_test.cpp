@@ -118,6 +118,47 @@ TEST(SuggestSettings, KeepsTheCurrentChoiceWhereItPlaysDrumsAndTheValuesWhereNot
               1); // more hits than channel 2
 }
 
+// Out-of-range bytes only an options file brings: each suggestion, decided or kept, is the
+// one for the value a conversion reads the byte as, so it is always within its table's range.
+TEST(SuggestSettings, OutOfRangeOptionsGiveTheSuggestionsOfTheirMeaning) {
+    modbuild::Song song = movingDrums();
+    song.songLength = 4;
+    song.order = {0, 1, 2, 3};
+    for (std::size_t row = 0; row < 64; row += 4) // pattern 3: the drums on channel 3
+        song.at(3, row, 3) = {214, row % 8 == 0 ? std::uint8_t{1} : std::uint8_t{2}, 0, 0};
+    const testing::LoadedModule m = loadSong(song);
+    const struct {
+        std::uint8_t source, method, type;
+    } bytes[] = {{4, 3, 2}, {255, 255, 255}, {128, 200, 16}};
+    OptionSet meaning = m.options;
+    meaning.noiseChannelSource.fill(3);
+    meaning.noiseFrequencyMethod.fill(0);
+    meaning.noiseType.fill(1);
+    const Suggestions wanted = suggestSettings(m.module, m.data, meaning);
+    ASSERT_TRUE(wanted.noiseChannelSource[3].decided) << "channel 3 kept as the drum channel";
+    ASSERT_FALSE(wanted.noiseChannelSource[2].decided);
+    for (const auto &b : bytes) {
+        OptionSet options = m.options;
+        options.noiseChannelSource.fill(b.source);
+        options.noiseFrequencyMethod.fill(b.method);
+        options.noiseType.fill(b.type);
+        const Suggestions s = suggestSettings(m.module, m.data, options);
+        const auto same = [](const Suggestion &a, const Suggestion &w) {
+            return a.value == w.value && a.decided == w.decided && a.reason == w.reason;
+        };
+        for (std::size_t p = 0; p < s.patternCount; ++p) {
+            EXPECT_TRUE(same(s.noiseChannelSource[p], wanted.noiseChannelSource[p]))
+                << int{b.source} << " pattern " << p << ": " << int{s.noiseChannelSource[p].value};
+            EXPECT_TRUE(same(s.noiseFrequencyMethod[p], wanted.noiseFrequencyMethod[p]))
+                << int{b.method} << " pattern " << p << ": "
+                << int{s.noiseFrequencyMethod[p].value};
+        }
+        for (std::size_t i = 0; i < sampleCount; ++i)
+            EXPECT_TRUE(same(s.noiseType[i], wanted.noiseType[i]))
+                << int{b.type} << " sample " << i << ": " << int{s.noiseType[i].value};
+    }
+}
+
 TEST(SuggestSettings, WithoutDrumsTheChannelThatLosesLeastAsNoise) {
     modbuild::Song song = testing::drumKitSong();
     song.songLength = 3;

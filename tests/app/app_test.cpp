@@ -78,12 +78,12 @@ TEST(TypedValues, StereoMasks) {
 
 struct EntryTexts : ::testing::Test {
     Session session;
-    OptionSet &options = session.options;
+    OptionSet &options = session.document.options;
     void SetUp() override {
         resetOptions(options);
-        setUpScreens(session);
+        setUpScreens(session.screens);
         const std::string name = std::string("lead\0x", 6) + std::string(15, 'n') + "\x01";
-        std::copy(name.begin(), name.end(), session.module.samples[0].name.begin());
+        std::copy(name.begin(), name.end(), session.document.module.samples[0].name.begin());
     }
     const std::string shownName = std::string("lead\0x", 6) + std::string(15, 'n') + "\x01";
 };
@@ -96,13 +96,14 @@ TEST_F(EntryTexts, SampleEditors) {
         {12, "[Vol: 12/15]"}, {7, "[Vol:  7/15]"}, {0, "[Vol:  0/15]"}, {255, "[Vol: 255/15]"}};
     for (const auto &v : volumes) {
         options.sampleVolume[0] = v.volume;
-        volumeEntry(session, 0);
-        EXPECT_EQ(session.sampleList.entries[0], " 1: " + shownName + " " + v.text);
+        volumeEntry(session.document, session.screens.sampleList, 0);
+        EXPECT_EQ(session.screens.sampleList.entries[0], " 1: " + shownName + " " + v.text);
     }
     options.sampleVolume[30] = 9;
-    volumeEntry(session, 30);
-    EXPECT_EQ(session.sampleList.entries[30], "31: " + std::string(22, '\0') + " [Vol:  9/15]");
-    EXPECT_EQ(session.sampleList.entries[30].size(), 39u);
+    volumeEntry(session.document, session.screens.sampleList, 30);
+    EXPECT_EQ(session.screens.sampleList.entries[30],
+              "31: " + std::string(22, '\0') + " [Vol:  9/15]");
+    EXPECT_EQ(session.screens.sampleList.entries[30].size(), 39u);
 
     const struct {
         std::uint8_t type;
@@ -110,49 +111,49 @@ TEST_F(EntryTexts, SampleEditors) {
     } types[] = {{1, "[ White noise  ]"}, {0, "[Periodic noise]"}, {2, "[Periodic noise]"}};
     for (const auto &t : types) {
         options.noiseType[0] = t.type;
-        noiseTypeEntry(session, 0);
-        EXPECT_EQ(session.sampleList.entries[0], " 1: " + shownName + t.text);
+        noiseTypeEntry(session.document, session.screens.sampleList, 0);
+        EXPECT_EQ(session.screens.sampleList.entries[0], " 1: " + shownName + t.text);
     }
 }
 
 TEST_F(EntryTexts, PatternEditors) {
     options.noiseChannelSource[0] = 3;
-    noiseChannelEntry(session, 0);
-    EXPECT_EQ(session.patternList.entries[0], "  1: [ Channel 3 ]");
+    noiseChannelEntry(session.document, session.screens.patternList, 0);
+    EXPECT_EQ(session.screens.patternList.entries[0], "  1: [ Channel 3 ]");
     options.noiseChannelSource[127] = 0;
-    noiseChannelEntry(session, 127);
-    EXPECT_EQ(session.patternList.entries[127], "128: [ Channel 0 ]");
+    noiseChannelEntry(session.document, session.screens.patternList, 127);
+    EXPECT_EQ(session.screens.patternList.entries[127], "128: [ Channel 0 ]");
 
     const std::string methods[] = {"[ Use standard frequencies ", "[ Use channel 2 frequencies",
                                    "[ Use relative frequencies ", ""};
     for (std::uint8_t method = 0; method < 4; ++method) {
         options.noiseFrequencyMethod[11] = method == 3 ? 7 : method;
-        noiseFrequencyEntry(session, 11);
-        EXPECT_EQ(session.patternList.entries[11], " 12: " + methods[method] + " ]");
+        noiseFrequencyEntry(session.document, session.screens.patternList, 11);
+        EXPECT_EQ(session.screens.patternList.entries[11], " 12: " + methods[method] + " ]");
     }
 }
 
 TEST_F(EntryTexts, OutputOptions) {
     for (std::size_t i = 0; i < 6; ++i)
-        outputEntry(session, i);
+        outputEntry(session.document, session.screens.outputList, i);
     const std::string defaults[] = {
         "Create VDP code to clear VRAM", "Call TRILLO routines in a loop",
         "Change equal volumes at start of new tones", "Enable long tones for noise channel",
         "Disable Game Gear stereo sound"};
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(session.outputList.entries[i],
+        EXPECT_EQ(session.screens.outputList.entries[i],
                   defaults[i] + std::string(48 - defaults[i].size(), ' '));
-    EXPECT_EQ(session.outputList.entries[5], " Game Gear stereo sound mask: 11111111");
+    EXPECT_EQ(session.screens.outputList.entries[5], " Game Gear stereo sound mask: 11111111");
     options.stereoMask = {1, 0, 0, 0, 0, 1, 1, 0};
-    outputEntry(session, 5);
-    EXPECT_EQ(session.outputList.entries[5], " Game Gear stereo sound mask: 01100001");
+    outputEntry(session.document, session.screens.outputList, 5);
+    EXPECT_EQ(session.screens.outputList.entries[5], " Game Gear stereo sound mask: 01100001");
     // A value without a label leaves the text as it was.
     options.vdpCode = 0;
     options.gameGearStereo = 7;
-    outputEntry(session, 0);
-    outputEntry(session, 4);
-    EXPECT_EQ(session.outputList.entries[0], defaults[0] + std::string(19, ' '));
-    EXPECT_EQ(session.outputList.entries[4], defaults[4] + std::string(18, ' '));
+    outputEntry(session.document, session.screens.outputList, 0);
+    outputEntry(session.document, session.screens.outputList, 4);
+    EXPECT_EQ(session.screens.outputList.entries[0], defaults[0] + std::string(19, ' '));
+    EXPECT_EQ(session.screens.outputList.entries[4], defaults[4] + std::string(18, ' '));
 }
 
 TEST_F(ScriptedRun, ControlCenterColoursAndQuitRestoresTheConsole) {
@@ -216,7 +217,7 @@ TEST_F(ScriptedRun, SinglePatternListKeepsItsOneEntry) {
     EXPECT_EQ(rowText(editor, 3, 9, 46), "\u2502   1: [ Use relative frequencies  ] \u2502");
     EXPECT_EQ(rowText(editor, 4, 9, 46), "\u2502" + std::string(36, ' ') + "\u2502");
     EXPECT_EQ(rowBackgrounds(editor, 3, 10, 45), std::string(36, '0'));
-    EXPECT_EQ(session.options.noiseFrequencyMethod[0], 2);
+    EXPECT_EQ(session.document.options.noiseFrequencyMethod[0], 2);
     expectRestored();
 }
 
@@ -255,7 +256,7 @@ TEST_F(ScriptedRun, ConvertShowsItsProgressAndTheStatistics) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(rowText(statistics, 9 + i, 17, 16 + 13), lines[i]);
     EXPECT_EQ(rowText(statistics, 16, 17, 49), "TRILLO song size: 1153 bytes (1k)");
-    EXPECT_EQ(session.outputName, dir.file("out.ASM"));
+    EXPECT_EQ(session.document.outputName, dir.file("out.ASM"));
     EXPECT_GT(testing::readText(dir.file("out.ASM")).size(), 1000u);
     expectRestored();
 }

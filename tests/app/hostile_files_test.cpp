@@ -56,7 +56,7 @@ TEST_F(ScriptedRun, LoadOptionsRefusesAFifoAndKeepsTheOptions) {
     EXPECT_EQ(runWarbler(session, name), 0);
     const ScreenBuffer &box = firstShownWith(11, "Couldn't open config file:");
     EXPECT_EQ(boxText(box, 12, dir.file("opts.CFG")), dir.file("opts.CFG"));
-    EXPECT_EQ(session.options.vdpCode, 2) << "the defaults stay";
+    EXPECT_EQ(session.document.options.vdpCode, 2) << "the defaults stay";
     expectRestored();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/listening.h"
+#include "app/listening_status.h"
 #include "audio/memory_output.h"
 #include "audio/song_block.h"
 #include "scripted_run.h"
@@ -73,12 +74,13 @@ struct Listener : ::testing::Test {
         resetMemoryConsole();
         out.speed = 8;
         session.listening.output = memoryOutput(out);
-        resetOptions(session.options);
+        resetOptions(session.document.options);
     }
     void load(const modbuild::Song &song) {
         testing::writeFile(dir.file("song.mod"), modbuild::build(song));
-        ASSERT_EQ(loadModule(dir.file("song.mod"), session.module, session.options),
-                  LoadResult::ok);
+        ASSERT_EQ(
+            loadModule(dir.file("song.mod"), session.document.module, session.document.options),
+            LoadResult::ok);
     }
     std::vector<std::int16_t> handed() {
         std::lock_guard guard(out.lock);
@@ -99,7 +101,8 @@ struct Listener : ::testing::Test {
         return testing::rms(values, values.size() / 2 - 4410, 4410);
     }
     void press(std::uint8_t code, PlayFrom from = PlayFrom::songStart, std::size_t current = 0) {
-        EXPECT_TRUE(listeningKey(session, {code, false}, from, current));
+        EXPECT_TRUE(
+            listeningKey(session.document, session.listening, {code, false}, from, current));
     }
 };
 
@@ -111,7 +114,7 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
 
     // What was handed over is the PSG version from position 1, where pattern 0 plays.
     PlaybackSong song;
-    ASSERT_EQ(makePlaybackSong(session.module, session.options, ntscTiming, song),
+    ASSERT_EQ(makePlaybackSong(session.document.module, session.document.options, ntscTiming, song),
               SongBlockResult::ok);
     PsgStream reference;
     std::string error;
@@ -121,10 +124,13 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
     const std::vector<std::int16_t> first = handed();
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first.begin()));
 
-    EXPECT_TRUE(listeningKey(session, {keyF5, true}, PlayFrom::pattern, 0));
+    EXPECT_TRUE(
+        listeningKey(session.document, session.listening, {keyF5, true}, PlayFrom::pattern, 0));
     EXPECT_FALSE(isPlaying(session.listening.playback));
-    EXPECT_FALSE(listeningKey(session, {'x', false}, PlayFrom::songStart, 0));
-    EXPECT_FALSE(listeningKey(session, {keyF1, true}, PlayFrom::songStart, 0));
+    EXPECT_FALSE(
+        listeningKey(session.document, session.listening, {'x', false}, PlayFrom::songStart, 0));
+    EXPECT_FALSE(
+        listeningKey(session.document, session.listening, {keyF1, true}, PlayFrom::songStart, 0));
 }
 
 TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
@@ -138,20 +144,20 @@ TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
     EXPECT_LT(loudnessAfter(0.3), 50) << "the noise alone plays module channel 3: silence";
 
     // The noise channel takes module channel 0: heard from the next row on.
-    session.options.noiseChannelSource.fill(0);
-    optionsChanged(session);
+    session.document.options.noiseChannelSource.fill(0);
+    optionsChanged(session.document, session.listening);
     EXPECT_GT(loudnessAfter(0.5), 500) << "the noise plays the note now";
     press('F');
     press('a');
     EXPECT_LT(loudnessAfter(0.3), 50) << "tone 1 plays module channel 3 now";
 
-    EXPECT_EQ(listeningStatus(session)[0], "Sound: playing the PSG version");
-    EXPECT_EQ(listeningStatus(session)[1], "PSG channels heard: tone 1");
+    EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: playing the PSG version");
+    EXPECT_EQ(listeningStatus(session.listening)[1], "PSG channels heard: tone 1");
     press('\t');
     EXPECT_GT(loudnessAfter(0.3), 300) << "the original, which has no mix";
-    EXPECT_EQ(listeningStatus(session)[0], "Sound: playing the original module");
+    EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: playing the original module");
     press(' ');
-    EXPECT_EQ(listeningStatus(session)[0],
+    EXPECT_EQ(listeningStatus(session.listening)[0],
               "Sound: stopped; the play key plays the original module");
 }
 
@@ -164,9 +170,9 @@ TEST_F(Listener, AChangedStereoMaskStartsAgainWhereTheSongIs) {
         std::lock_guard guard(out.lock);
         flushes = out.flushes;
     }
-    session.options.gameGearStereo = 1;
-    session.options.stereoMask = {1, 1, 1, 1, 0, 0, 0, 0}; // right only
-    optionsChanged(session);
+    session.document.options.gameGearStereo = 1;
+    session.document.options.stereoMask = {1, 1, 1, 1, 0, 0, 0, 0}; // right only
+    optionsChanged(session.document, session.listening);
     EXPECT_EQ(session.listening.stereo, std::optional<std::uint8_t>(0x0F));
     loudnessAfter(0.3);
     const std::vector<std::int16_t> values = handed();
@@ -190,11 +196,81 @@ TEST_F(Listener, WithoutSoundOutputThePlayKeyShowsTheNotice) {
     const ScreenBuffer &box = presentedPictures().back().screen;
     EXPECT_EQ(rowText(box, 9, 2, 14), "Error message");
     EXPECT_EQ(rowText(box, 11, 2, 36), "no sound output: Connection refused");
-    EXPECT_EQ(listeningStatus(session)[0], "Sound: no sound output: Connection refused");
+    EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: no sound output: Connection refused");
     // The other keys still work, on nothing.
     press('w');
     press('\t');
     EXPECT_EQ(out.writes, 0u);
+}
+
+TEST(StatusLine, SaysWhatIsHeardWhereInEightyColumns) {
+    const auto heardAt = [](std::uint8_t position, std::uint8_t pattern, std::uint8_t row,
+                            double seconds) {
+        HeardPlace heard;
+        heard.playing = true;
+        heard.place = {position, pattern, row};
+        heard.seconds = seconds;
+        return heard;
+    };
+    ChannelMix muted;
+    muted.muted = {false, true, false, true};
+    ChannelMix solo = muted;
+    solo.solo = 3;
+    const struct {
+        HeardPlace heard;
+        SoundSource source;
+        ChannelMix mix;
+        std::string text;
+    } cases[] = {
+        {heardAt(0, 0, 0, 0),
+         SoundSource::psg,
+         {},
+         " PSG version  position 0    pattern 0    row 0   0:00.0    heard 1 2 3 N"},
+        {heardAt(3, 17, 42, 83.46), SoundSource::original, muted,
+         " Original     position 3    pattern 17   row 42  1:23.4    heard 1 - 3 -"},
+        {heardAt(127, 127, 63, 5999.99), SoundSource::psg, solo,
+         " PSG version  position 127  pattern 127  row 63  99:59.9   solo noise"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = statusLineText(c.heard, c.source, c.mix);
+        EXPECT_EQ(text, c.text);
+        EXPECT_LE(text.size(), 80u);
+    }
+}
+
+TEST_F(ScriptedRun, TheStatusLineStandsOnTheBottomRowWhileTheSoundPlays) {
+    MemoryOutput out;
+    out.speed = 8;
+    session.listening.output = memoryOutput(out);
+    const std::string name = song(testing::squareWaveSong());
+    // Play, mute tone 2, solo the noise, stop, F1; play again, and quit while it plays.
+    scriptKeys({' ', 'w', 'f', pressF5, pressF1, 'x', ' ', pressEnd, pressEnter});
+    EXPECT_EQ(runWarbler(session, name), 0);
+    const std::string shownBefore = rowText(before, 24);
+    const std::string firstPart = " PSG version  position ";
+    const struct {
+        std::size_t fromEnd;  // the picture at the key read counted from the end
+        std::string channels; // "" for no status line
+    } steps[] = {
+        {8, ""}, {7, "heard 1 2 3 N"}, {6, "heard 1 - 3 N"}, {5, "solo noise"}, {4, ""}, {3, ""},
+        {2, ""}, {1, "solo noise"},    {0, "solo noise"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.fromEnd);
+        const ScreenBuffer &shown = shownBeforeKey(step.fromEnd);
+        const std::string bottom = rowText(shown, 24);
+        if (step.channels.empty()) {
+            EXPECT_EQ(bottom, shownBefore);
+            continue;
+        }
+        EXPECT_EQ(bottom.substr(0, firstPart.size()), firstPart);
+        EXPECT_NE(bottom.find("  " + step.channels + " "), std::string::npos) << bottom;
+        EXPECT_EQ(rowBackgrounds(shown, 24), std::string(80, '1'));
+        for (int row = 0; row < 24; ++row)
+            EXPECT_EQ(rowText(shown, row), rowText(shownBeforeKey(8), row)) << "row " << row;
+    }
+    EXPECT_EQ(rowText(shownBeforeKey(3), 1, 1, 20), "Keys: Control center");
+    expectRestored();
+    EXPECT_EQ(rowText(presentedPictures().back().screen, 24), shownBefore) << "gone at the end";
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 // The PSG version and the original as streams of sound, rendered a piece at a time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <utility>
+
 #include "audio/module_stream.h"
 #include "audio/playback.h"
 #include "audio/wav_render.h"
 #include "signals.h"
 #include "tests/engine/fixtures.h"
+#include "util/bytes.h"
+#include "util/files.h"
 
 namespace warbler {
 namespace {
@@ -151,6 +157,83 @@ TEST(PsgStream, PlaysOnFromOneSegmentToTheNext) {
         EXPECT_NEAR(frequency(sound, from, 887), toneFrequency(divider, shortSegments),
                     toneFrequency(divider, shortSegments) * 0.1)
             << "frame " << frame;
+    }
+}
+
+// Two minutes of notes, one every eight rows at speed 6 with silence between, in 16 song
+// positions; the song then ends.
+std::vector<std::uint8_t> longNoteSong() {
+    std::vector<std::uint8_t> order;
+    for (std::uint8_t p = 0; p < 16; ++p)
+        order.push_back(p % 4);
+    order.push_back(0x80 | 16); // the end, going on from itself: silence
+    std::vector<std::uint8_t> song = songBlock(order, 4);
+    for (std::size_t p = 0; p < 4; ++p)
+        for (std::size_t r = 0; r < 64; ++r) {
+            const unsigned divider = static_cast<unsigned>(150 + 20 * p + r / 8);
+            const std::uint16_t tone = r % 8 == 0   ? toneWord(divider, 0)
+                                       : r % 8 == 4 ? toneWord(divider, 15)
+                                                    : 0;
+            setRow(song, p, r, {tone, 15, 15, noiseWord(0, 15, 6)});
+        }
+    return song;
+}
+
+// The WAV file keeps the VGM's time, as the console does: its length is the VGM's, and every
+// note starts where the VGM starts it, within a sample per second of song (libgme at 44.1 kHz
+// is 500 ppm fast at NTSC and 201 ppm slow at PAL: 2700 and 1070 samples after two minutes).
+TEST(Wav, KeepsTheTimeOfTheVgmFile) {
+    const std::vector<std::uint8_t> song = longNoteSong();
+    for (const ConsoleTiming &timing : {ntscTiming, palTiming}) {
+        const std::string name = timing.framesPerSecond == 60 ? "NTSC" : "PAL";
+        const SongPass pass = passOf(song, timing);
+        ASSERT_EQ(pass.end, PassEnd::ended) << name;
+        const std::uint64_t samples = readLe32(pass.vgm.data(), 0x18);
+        ASSERT_EQ(samples, samplesBeforeFrame(pass.frames, timing)) << name;
+        ASSERT_GT(samples, 110u * 44100) << name;
+
+        ScratchDir dir;
+        ByteFile file;
+        ASSERT_TRUE(createWrite(file, dir.file("song.wav")));
+        std::string error;
+        ASSERT_EQ(writeWav(file, pass.vgm, samples, error), WavResult::ok) << error;
+        ASSERT_TRUE(closeFile(file));
+        const std::vector<std::uint8_t> wav = readFile(dir.file("song.wav"));
+        ASSERT_EQ(wav.size(), wavHeaderBytes + 4 * samples) << name;
+        std::vector<std::int16_t> sound((wav.size() - wavHeaderBytes) / 2);
+        for (std::size_t i = 0; i < sound.size(); ++i)
+            sound[i] = static_cast<std::int16_t>(readLe16(wav.data(), wavHeaderBytes + 2 * i));
+
+        // How late each note starts against the VGM, the first one's lateness (the few
+        // samples the band-limited step takes to pass the threshold) taken off.
+        std::vector<std::pair<double, double>> drifts; // seconds, samples
+        std::optional<double> firstLate;
+        for (const RowMark &mark : pass.rows) {
+            if (mark.row % 8 != 0)
+                continue;
+            // The VGM starts the note at the start of the frame whose tick plays the row; the
+            // search begins in the silence before it.
+            const std::uint64_t due = samplesBeforeFrame(mark.frame, timing);
+            const std::uint64_t from = due > 4000 ? due - 4000 : 0;
+            const std::vector<std::int16_t> after(sound.begin() + 2 * from, sound.end());
+            const double late = static_cast<double>(onset(after, 1000) + from) - due;
+            if (!firstLate)
+                firstLate = late;
+            drifts.emplace_back(static_cast<double>(due) / 44100, late - *firstLate);
+        }
+        ASSERT_EQ(drifts.size(), 16u * 8) << name;
+        EXPECT_NEAR(*firstLate, 4, 4) << name;
+        double worst = 0;
+        for (const auto &[seconds, drift] : drifts) {
+            EXPECT_LE(std::abs(drift), std::max(1.0, seconds))
+                << name << ": the note at " << seconds << " s";
+            if (seconds > 10)
+                worst = std::max(worst, std::abs(drift) / seconds);
+        }
+        std::printf("%s: %.1f s, the last note %+.0f samples off; the farthest %.3f samples a "
+                    "second from the VGM's time\n",
+                    name.c_str(), drifts.back().first, drifts.back().second, worst);
+        RecordProperty(name + " samples a second", std::to_string(worst));
     }
 }
 

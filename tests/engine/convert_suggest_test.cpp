@@ -115,6 +115,56 @@ TEST(Suggest, ConvertsWithTheAnalysisSettingsAppliedAfterTheOptionsFile) {
     EXPECT_EQ(testing::readFile(dir.file("plain.CFG")), testing::readFile(dir.file("loaded.CFG")));
 }
 
+// An options file may carry bytes no screen sets; the suggestions saved from it are within
+// range and convert as the values the conversion reads those bytes as.
+TEST(Suggest, SavesOnlyValuesInRangeFromAnOptionsFileOutOfRange) {
+    ScratchDir dir;
+    modbuild::Song song = drumsOffChannel3();
+    song.songLength = 3;
+    song.order = {0, 1, 2};
+    song.at(2, 0, 0) = {}; // pattern 2: no notes at all, so nothing is decided there
+    writeSong(dir, "drums.mod", song);
+    OptionSet wild, meaning;
+    resetOptions(wild);
+    wild.noiseChannelSource.fill(255);
+    wild.noiseFrequencyMethod.fill(7);
+    wild.noiseType.fill(4);
+    resetOptions(meaning);
+    meaning.noiseChannelSource.fill(3);
+    meaning.noiseFrequencyMethod.fill(0);
+    meaning.noiseType.fill(1);
+    ASSERT_EQ(saveOptionsFile(dir.file("wild.CFG"), wild), OptionsSaveResult::ok);
+    ASSERT_EQ(saveOptionsFile(dir.file("meaning.CFG"), meaning), OptionsSaveResult::ok);
+
+    for (const char *name : {"wild", "meaning"}) {
+        const std::string args = std::string("-q -c ") + name + " --suggest --save-options " +
+                                 name + "-out.CFG -o " + name + ".ASM drums";
+        ASSERT_EQ(convert(dir, args).status, 0) << args;
+    }
+    // The patterns past the highest are no part of the song and keep what the file held.
+    const std::vector<std::uint8_t> saved = testing::readFile(dir.file("wild-out.CFG"));
+    const std::vector<std::uint8_t> meant = testing::readFile(dir.file("meaning-out.CFG"));
+    ASSERT_EQ(saved.size(), 586u);
+    ASSERT_EQ(meant.size(), 586u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(saved[sourceAt + p], meant[sourceAt + p]) << "pattern " << p;
+        EXPECT_EQ(saved[methodAt + p], meant[methodAt + p]) << "pattern " << p;
+        EXPECT_LE(saved[sourceAt + p], 3) << "pattern " << p;
+        EXPECT_LE(saved[methodAt + p], 2) << "pattern " << p;
+    }
+    EXPECT_EQ(saved[sourceAt + 3], 255);
+    for (std::size_t i = 0; i < 31; ++i) {
+        EXPECT_EQ(saved[noiseTypeAt + i], meant[noiseTypeAt + i]) << "sample " << i;
+        EXPECT_LE(saved[noiseTypeAt + i], 1) << "sample " << i;
+    }
+    EXPECT_EQ(testing::readFile(dir.file("wild.ASM")), testing::readFile(dir.file("meaning.ASM")));
+
+    // Without --suggest the file's bytes convert as they always have.
+    EXPECT_EQ(convert(dir, "-q -c wild -o wild.ASM drums").status, 0);
+    EXPECT_EQ(convert(dir, "-q -c meaning -o meaning.ASM drums").status, 0);
+    EXPECT_EQ(testing::readFile(dir.file("wild.ASM")), testing::readFile(dir.file("meaning.ASM")));
+}
+
 TEST(SaveOptions, FollowsTheFileRulesOfEveryOutput) {
     ScratchDir dir;
     writeSong(dir, "song.mod", testing::smallSong());

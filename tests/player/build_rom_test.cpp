@@ -284,7 +284,7 @@ TEST(BuildRom, CommandLineMistakes) {
         {{"a.ASM", "b.ASM"}, 2, "only one SONG may be given"},
         {{"-z"}, 2, "unknown option -z"},
         {{"song.ASM", "-o"}, 2, "-o needs an IMAGE"},
-        {{"song.ASM", "-c"}, 2, "-c needs an options FILE"},
+        {{"song.ASM", "-c"}, 2, "-c needs a FILE"},
         {{"missing.ASM"}, 1, "cannot read the assembly file \"missing.ASM\""},
         {{"missing"}, 1, "cannot read the assembly file \"missing.ASM\""},
         {{"song.ASM", "-c", "player"}, 2, "-c goes with a module, and \"song.ASM\" is an assembly"},

@@ -1,0 +1,41 @@
+// The options that more than one command-line program takes, each defined here once: its
+// names, its value, its help and so its messages, so that every program reads it and speaks
+// of it alike. A program's table lists the ones it takes; an option a second program comes to
+// take moves here, and a new option meant for several programs starts here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/command_line.h"
+
+namespace warbler {
+
+// -c, --options FILE: the options file applied over the module's measured sample volumes
+// (warbler-convert, warbler-preview, warbler-build-rom).
+inline OptionRule optionsFileRule(std::optional<std::string> &file) {
+    return {.shortName = 'c',
+            .longName = "options",
+            .valueName = "FILE",
+            .help = "an options file (\".CFG\" is added when FILE has no\n"
+                    "extension and no file of that exact name exists),\n"
+                    "applied after the module's sample volumes are measured",
+            .value = &file};
+}
+
+// -q, --quiet: nothing on standard error or output when the run succeeds; `help` says what
+// the program leaves out (warbler-convert, warbler-preview).
+inline OptionRule quietRule(bool &quiet, std::string_view help) {
+    return {.shortName = 'q', .longName = "quiet", .help = help, .flag = &quiet};
+}
+
+// The last two rules of every program's table.
+inline constexpr OptionRule helpRule{.shortName = 'h',
+                                     .longName = "help",
+                                     .help = "show this text",
+                                     .action = OptionAction::showUsage};
+inline constexpr OptionRule versionRule{
+    .longName = "version", .help = "show the version", .action = OptionAction::showVersion};
+
+} // namespace warbler
