@@ -29,7 +29,7 @@ SongBlockResult makePlaybackSong(const Module &module, const OptionSet &options,
     song.stereo = stereoByte(options);
     song.timing = timing;
     const SongBlockResult result = makeSongBlock(module, options, song.block);
-    if (result == SongBlockResult::ok && !readWholeFile(module.fileName, song.moduleFile))
+    if (result == SongBlockResult::ok && !readModuleBytes(module.fileName, song.moduleFile))
         song.moduleFile.clear();
     return result;
 }

@@ -19,6 +19,8 @@ struct ModuleData {
     std::array<std::span<const std::int8_t>, sampleCount> sampleData{}; // as far as the file
                                                                         // holds each sample
     std::array<std::uint16_t, sampleCount> repeatLengthWords{};         // as stored
+    std::array<std::int8_t, sampleCount> finetune{};      // -8..7 eighths of a semitone
+    std::array<std::uint8_t, sampleCount> headerVolume{}; // as stored, 0..64 (above: 64)
 };
 
 // Locates the patterns and the samples of `module` (loaded from `fileBytes`) in `fileBytes`.
