@@ -10,7 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "core/replay_model.h"
+#include "core/psg_registers.h"
+#include "core/vgm.h"
 #include "extended/layout.h"
 
 namespace warbler::extended {
