@@ -16,6 +16,7 @@
 #include "app/rom_header_command.h"
 #include "app/shared_options.h"
 #include "core/conversion.h"
+#include "core/module.h"
 #include "rom/image_build.h"
 #include "util/command_line.h"
 #include "util/files.h"
@@ -29,6 +30,11 @@ namespace {
 enum ExitStatus { exitOk = 0, exitFailed = 1, exitUsage = 2 };
 
 constexpr std::string_view me = "warbler-build-rom";
+
+// The most of a SONG that is read, whatever it is: as much as a module can use (a converted
+// song of 128 patterns is under half a megabyte of text, and a text past this is no program
+// of a 48 KB ROM).
+constexpr std::size_t assemblyLimitBytes = moduleReachBytes;
 
 constexpr std::string_view usageStart =
     "Usage: warbler-build-rom [-o IMAGE] [-c FILE] SONG\n"
@@ -197,10 +203,14 @@ int buildRom(int argc, char **argv) {
     std::vector<std::uint8_t> bytes;
     if (!isModule) {
         int error = 0;
-        if (!readWholeFile(song, bytes, std::numeric_limits<std::size_t>::max(), &error))
+        if (!readWholeFile(song, bytes, assemblyLimitBytes + 1, &error))
             return fail(exitFailed, "cannot read the assembly file " + quoted(song), error);
         // Assembly source is text; a module always holds zero bytes.
         byContents = isModule = std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+        if (!isModule && bytes.size() > assemblyLimitBytes)
+            return fail(exitFailed, "the assembly file " + quoted(song) + " is longer than " +
+                                        std::to_string(assemblyLimitBytes) +
+                                        " bytes, more than any song's program");
     }
     if (!isModule && args.options)
         return usageError(me,

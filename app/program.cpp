@@ -8,6 +8,8 @@
 #include "app/key_help.h"
 #include "app/list_tables.h"
 #include "app/listening.h"
+#include "app/listening_status.h"
+#include "app/report_windows.h"
 #include "core/module.h"
 #include "options/options.h"
 #include "ui/console.h"
@@ -80,11 +82,13 @@ std::string askModuleName(Window &inputWindow) {
     return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
 }
 
-// F1 and the listening keys of the main menu.
+// F1, I and the listening keys of the main menu.
 void controlCenterKey(void *context, KeyPress key) {
     Session &session = *static_cast<Session *>(context);
     if (key == KeyPress{keyF1, true})
         showKeys(session.listening, KeyScreen::controlCenter);
+    else if (key == KeyPress{'I', false} || key == KeyPress{'i', false})
+        showLossWindow(session.document);
     else
         listeningKey(session.document, session.listening, key, PlayFrom::songStart, 0);
 }
@@ -153,6 +157,7 @@ int runWarbler(Session &session, std::string_view moduleArgument) {
     resetOptions(document.options);
     setUpScreens(screens);
     screens.mainScreen = saveScreen();
+    startStatusLine(session.listening);
 
     const std::string name =
         moduleArgument.empty() ? askModuleName(screens.inputWindow) : std::string(moduleArgument);
@@ -185,6 +190,7 @@ int runWarbler(Session &session, std::string_view moduleArgument) {
 }
 
 void quitProgram(Screens &screens, Listening &listening) {
+    stopStatusLine();
     stopListening(listening);
     setCursorVisible(true);
     restoreScreen(screens.mainScreen);
