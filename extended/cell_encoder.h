@@ -36,7 +36,7 @@ struct ModChannel {
     int tremSpeed = 0, tremDepth = 0, tremWave = 0;
     int vibPos = 0, tremPos = 0;
     int loopRow = 0, loopCount = 0;
-    int ticksLeft = 0; // one-shot time, as the routine counts it: 0 silent, 255 endless
+    int ticksLeft = 0; // the note's one-shot time: 0 ended (silent), 255 for ever
 };
 
 // What the module plays on one PSG channel in one tick, for the tests.
@@ -64,6 +64,7 @@ struct RowContext {
 struct ChannelStream {
     Stream items;
     std::optional<std::size_t> rowEnd;
+    std::optional<std::size_t> silenceAt; // a silence op of the row being built
     bool instrumentKnown = false;
     bool volumeKnown = false;
     bool positionKnown = false;

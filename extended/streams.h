@@ -14,9 +14,8 @@
 namespace warbler::extended {
 
 enum class ItemKind : std::uint8_t {
-    byte,       // written as it is
-    note,       // a tone note: `value` its note word, written as its table index
-    instrument, // `value` the attenuation (high byte) and one-shot ticks: a table index
+    byte, // written as it is
+    note, // a tone note: `value` its note word, written as its table index
 };
 
 struct StreamItem {
@@ -29,8 +28,20 @@ struct StreamItem {
 
 using Stream = std::vector<StreamItem>;
 
+// What a segment sets in a channel as it begins: the volume (bit 7: silent) and the
+// instrument's attenuation, and the attenuation of both; or nothing (the channel goes on as
+// it was).
+struct ChannelStart {
+    std::optional<std::uint8_t> volume;
+    std::uint8_t attenuation = 0;
+    std::uint8_t level = 15;
+    friend bool operator==(const ChannelStart &, const ChannelStart &) = default;
+    friend auto operator<=>(const ChannelStart &, const ChannelStart &) = default;
+};
+
 struct Segment {
     std::array<Stream, segmentStreams> streams; // timing, tone 0, 1, 2, noise
+    std::array<ChannelStart, channels> starts{};
 };
 
 struct SongPlan {
@@ -43,8 +54,8 @@ struct SongPlan {
 void appendBytes(Stream &stream, std::initializer_list<std::uint8_t> bytes);
 
 // The song's bytes: header, note table (the 96 most used notes; a note outside it is written
-// as a divider setting and a restart), instrument table (the 16 most used; others written
-// out), the streams and segments each stored once, and the play list.
+// as a divider setting and a wave position), the streams and segments each stored once, and
+// the play list.
 std::vector<std::uint8_t> layOutSong(const SongPlan &plan);
 
 } // namespace warbler::extended
