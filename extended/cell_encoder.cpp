@@ -93,6 +93,21 @@ PendingNote cellNote(const PatternCell &cell, int finetune) {
     return note;
 }
 
+// The offset table of `wave` (its E4x/E7x number) at `depth` (the magnitude's factor / 256)
+// in `tables`, added when it is not there yet: its offset there.
+std::uint16_t waveTableFor(std::vector<std::uint8_t> &tables, int wave, int depth) {
+    std::vector<std::uint8_t> table(wavePositions);
+    for (std::size_t p = 0; p < wavePositions; ++p)
+        table[p] = static_cast<std::uint8_t>(
+            waveTables[static_cast<std::size_t>(std::min(wave & 3, 2))][p] * depth >> 8);
+    for (std::size_t at = 0; at + wavePositions <= tables.size(); at += wavePositions)
+        if (std::equal(table.begin(), table.end(),
+                       tables.begin() + static_cast<std::ptrdiff_t>(at)))
+            return static_cast<std::uint16_t>(at);
+    tables.insert(tables.end(), table.begin(), table.end());
+    return static_cast<std::uint16_t>(tables.size() - wavePositions);
+}
+
 int waveMagnitude(int wave, int position) {
     return waveTables[static_cast<std::size_t>(std::min(wave & 3, 2))][position & 0x3F];
 }
@@ -179,9 +194,9 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
             const int base = dividerOf(mod.period);
             depth = std::clamp(std::min(depth, std::min(1023 - base, base - 1)), 0, 255);
         }
-        wanted.effect = static_cast<std::uint8_t>(
-            (vibrato ? effectVibratoSine : effectTremoloSine) + std::min(wave & 3, 2));
-        wanted.first = static_cast<std::uint16_t>(speedNibble | depth << 8);
+        wanted.effect = vibrato ? effectVibrato : effectTremolo;
+        wanted.first = static_cast<std::uint16_t>(speedNibble);
+        wanted.second = waveTableFor(*context.waveTables, wave, depth);
     };
     if (!repeat) {
         switch (cell.effect) {
@@ -306,7 +321,7 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
     // (With `noteFollows`, a note starts right after it, which ends a silence itself.)
     auto routineVolume = [&](bool noteFollows = false) {
         if (!sounding()) {
-            if (routine.volumeSlide != 0 || routine.effect >= effectTremoloSine) {
+            if (routine.volumeSlide != 0 || routine.effect >= effectTremolo) {
                 put(s, {opEffectsOff});
                 routine.effect = effectNone;
                 routine.volumeSlide = 0;
@@ -346,7 +361,7 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
     Wanted ask = wanted; // of the routine: no volume effects for a note that has ended
     if (!sounding()) {
         ask.volumeSlide = 0;
-        if (ask.effect >= effectTremoloSine)
+        if (ask.effect >= effectTremolo)
             ask.effect = effectNone;
     }
     const bool effectChanges =
@@ -365,21 +380,17 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
         case effectArpeggio:
             putWord(s, opArpeggio, ask.first, ask.second);
             break;
-        default: {
-            const bool vibrato = ask.effect < effectTremoloSine;
-            const auto op =
-                static_cast<std::uint8_t>(vibrato ? opVibrato + (ask.effect - effectVibratoSine)
-                                                  : opTremolo + (ask.effect - effectTremoloSine));
-            put(s, {op, static_cast<std::uint8_t>(ask.first),
-                    static_cast<std::uint8_t>(ask.first >> 8)});
-        }
+        default:
+            put(s, {ask.effect == effectVibrato ? opVibrato : opTremolo,
+                    static_cast<std::uint8_t>(ask.first)});
+            s.push_back(StreamItem{0, ItemKind::waveTable, ask.second});
         }
         routine.effect = ask.effect;
         routine.first = ask.first;
         routine.second = ask.second;
     }
-    if (ask.effect >= effectVibratoSine) {
-        const int position = ask.effect < effectTremoloSine ? mod.vibPos : mod.tremPos;
+    if (ask.effect >= effectVibrato) {
+        const int position = ask.effect < effectTremolo ? mod.vibPos : mod.tremPos;
         if (!out.positionKnown || (routine.position & 0x3F) != position) {
             out.positionKnown = true;
             put(s, {opPosition, static_cast<std::uint8_t>(position)});
@@ -439,11 +450,11 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
                 period = notePeriod(
                     static_cast<std::size_t>(std::min(mod.note + (phase == 1 ? heldX : heldY), 35)),
                     mod.finetune);
-            if (wanted.effect >= effectVibratoSine && wanted.effect < effectTremoloSine) {
+            if (wanted.effect >= effectVibrato && wanted.effect < effectTremolo) {
                 const int offset = waveMagnitude(mod.vibWave, mod.vibPos) * mod.vibDepth / 128;
                 period += (mod.vibPos & 0x20) != 0 ? -offset : offset;
             }
-            if (wanted.effect >= effectTremoloSine) {
+            if (wanted.effect >= effectTremolo) {
                 const int offset = waveMagnitude(mod.tremWave, mod.tremPos) * mod.tremDepth / 64;
                 volume = std::clamp(volume + ((mod.tremPos & 0x20) != 0 ? -offset : offset), 0, 64);
             }
@@ -456,8 +467,8 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
                            : 15;
             targets->push_back(target);
         }
-        if (t > 0 && wanted.effect >= effectVibratoSine) {
-            if (wanted.effect < effectTremoloSine)
+        if (t > 0 && wanted.effect >= effectVibrato) {
+            if (wanted.effect < effectTremolo)
                 mod.vibPos = (mod.vibPos + mod.vibSpeed) & 0x3F;
             else
                 mod.tremPos = (mod.tremPos + mod.tremSpeed) & 0x3F;
@@ -465,7 +476,8 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
         if (mod.ticksLeft > 0 && mod.ticksLeft < endlessTicks && --mod.ticksLeft == 0 &&
             t + 1 < speed)
             events[t + 1].ends = true;
-        channelTick(routine, t == 0, static_cast<std::uint8_t>(t % 3), *context.volumeTable);
+        channelTick(routine, t == 0, static_cast<std::uint8_t>(t % 3), *context.volumeTable,
+                    *context.waveTables);
     }
 
     // A row without bytes adds to the rows the last row end skips; a silence just before the

@@ -55,6 +55,7 @@ struct RowContext {
     bool noiseRowTones = false; // long noise tones off: a noise note sounds its row only
     int noiseMethod = 0;        // 0 standard, 1 tone channel 2, 2 relative
     std::uint16_t *lastNoiseDivider = nullptr;
+    std::vector<std::uint8_t> *waveTables = nullptr; // the song's offset tables so far
 };
 
 // A channel's stream of the segment being built, with the place of its last row end (whose

@@ -234,6 +234,7 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     walk.context.oneShotBySample = settings.oneShotBySample;
     walk.context.noiseRowTones = options.disableNoiseLongTones != 0;
     walk.context.lastNoiseDivider = &walk.lastNoiseDivider;
+    walk.context.waveTables = &walk.plan.waveTables;
 
     EncodedSong encoded;
     const int length = module.songLength;

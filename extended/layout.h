@@ -8,6 +8,8 @@
 //   +2  word  the note table: one word per note, the tone divider 1..1023 in bits 0-9 and
 //             the top six bits of its fraction (1/256) in bits 10-15
 //   +4  byte  the routine's volume table the song uses: 0 linear, 1 by decibels
+// then the note table, the offset tables of the waves, the streams, the segments and the play
+// list.
 // Play list: words, each the offset of a segment; 0 ends the song (silence); $FFFF is followed
 // by the offset of the play-list word to go on from (the song loops there).
 // Segment: five words, the offsets of its timing stream and of the streams of PSG channels 0,
@@ -61,9 +63,9 @@ inline constexpr std::uint8_t opVolumeLast = 0xA0;
 inline constexpr std::uint8_t opEffectsOff = 0xA2;       // pitch and volume effects end
 inline constexpr std::uint8_t opPorta = 0xA3;            // target (word), speed 8.8 (word)
 inline constexpr std::uint8_t opArpeggio = 0xA4;         // second divider (word), third (word)
-inline constexpr std::uint8_t opVibrato = 0xA5;          // +wave (0..2): speed, depth
+inline constexpr std::uint8_t opVibrato = 0xA5;          // speed, the offset table (word)
 inline constexpr std::uint8_t opVolumeSlide = 0xA8;      // signed volume change a tick
-inline constexpr std::uint8_t opTremolo = 0xA9;          // +wave (0..2): speed, depth
+inline constexpr std::uint8_t opTremolo = 0xA9;          // speed, the offset table (word)
 inline constexpr std::uint8_t opSetDivider = 0xAC;       // divider (word), fraction
 inline constexpr std::uint8_t opWait = 0xAD;             // t: read on after t ticks of this row
 inline constexpr std::uint8_t opPosition = 0xAE;         // p: the wave position
@@ -74,16 +76,17 @@ inline constexpr std::uint8_t maxRowsSkipped = 0x3F;
 
 inline constexpr std::uint8_t opSilence = 0xA1; // the note ends: silent until the next note or
                                                 // volume
-// $AF is no op (the routine reads on).
+// $A6, $A7, $AA, $AB and $AF are no ops (the routine reads on).
+// An offset table: 64 bytes, the wave's offset (divider units for a vibrato, volume steps for
+// a tremolo) at each position, counted negative at positions 32..63.
 
 // The pitch effects a channel runs (its `effect` field).
 enum Effect : std::uint8_t {
     effectNone = 0,
     effectPorta = 1,
     effectArpeggio = 2,
-    effectVibratoSine = 3, // +1 ramp down, +2 square
-    effectTremoloSine = 6, // +1 ramp down, +2 square
-    effectCount = 9,
+    effectVibrato = 3,
+    effectTremolo = 4,
 };
 
 // Wave positions: 64 a cycle, the second half negative.

@@ -156,21 +156,11 @@ void readChannel(ReplayState &state, std::size_t k, PsgWrites &writes) {
                 channel.position = nextByte(state, at);
                 break;
             case opVibrato:
-            case opVibrato + 1:
-            case opVibrato + 2:
             case opTremolo:
-            case opTremolo + 1:
-            case opTremolo + 2: {
-                const bool tremolo = code >= opTremolo;
-                const std::uint8_t wave =
-                    static_cast<std::uint8_t>(code - (tremolo ? opTremolo : opVibrato));
-                const std::uint8_t speed = nextByte(state, at);
-                const std::uint8_t depth = nextByte(state, at);
-                channel.first = static_cast<std::uint16_t>(speed | depth << 8);
-                channel.effect = static_cast<std::uint8_t>(
-                    (tremolo ? effectTremoloSine : effectVibratoSine) + std::min<int>(wave, 2));
+                channel.first = nextByte(state, at);
+                channel.second = nextWord(state, at);
+                channel.effect = code == opVibrato ? effectVibrato : effectTremolo;
                 break;
-            }
             default: // no op
                 break;
             }
@@ -178,11 +168,11 @@ void readChannel(ReplayState &state, std::size_t k, PsgWrites &writes) {
     }
 }
 
-// The wave's offset at the channel's position: magnitude times depth / 256, negative in the
-// cycle's second half; the position moves on after a row's first tick.
-int waveOffset(ChannelState &channel, int wave, bool rowBegins) {
-    const int magnitude = waveTables[static_cast<std::size_t>(wave)][channel.position & 0x3F];
-    const int offset = magnitude * (channel.first >> 8) >> 8;
+// The wave's offset at the channel's position, from the channel's offset table in `song`,
+// negative in the cycle's second half; the position moves on after a row's first tick.
+int waveOffset(ChannelState &channel, std::span<const std::uint8_t> song, bool rowBegins) {
+    const std::size_t at = std::size_t{channel.second} + (channel.position & 0x3F);
+    const int offset = at < song.size() ? song[at] : 0;
     const bool negative = (channel.position & 0x20) != 0;
     if (!rowBegins)
         channel.position = static_cast<std::uint8_t>(channel.position + (channel.first & 0xFF));
@@ -237,7 +227,8 @@ void startNote(ChannelState &channel, std::uint16_t note) {
 }
 
 ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t phase,
-                          std::span<const std::uint8_t, moduleVolumes> volumeTable) {
+                          std::span<const std::uint8_t, moduleVolumes> volumeTable,
+                          std::span<const std::uint8_t> song) {
     if (!rowBegins && channel.volumeSlide != 0)
         channel.volume =
             static_cast<std::uint8_t>(std::clamp(channel.volume + channel.volumeSlide, 0, 64));
@@ -252,16 +243,11 @@ ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t ph
     case effectArpeggio:
         divider = phase == 0 ? channel.divider : phase == 1 ? channel.first : channel.second;
         break;
-    case effectVibratoSine:
-    case effectVibratoSine + 1:
-    case effectVibratoSine + 2:
-        divider += waveOffset(channel, channel.effect - effectVibratoSine, rowBegins);
+    case effectVibrato:
+        divider += waveOffset(channel, song, rowBegins);
         break;
-    case effectTremoloSine:
-    case effectTremoloSine + 1:
-    case effectTremoloSine + 2:
-        volume = std::clamp(
-            volume + waveOffset(channel, channel.effect - effectTremoloSine, rowBegins), 0, 64);
+    case effectTremolo:
+        volume = std::clamp(volume + waveOffset(channel, song, rowBegins), 0, 64);
         break;
     default:
         break;
@@ -323,7 +309,7 @@ void playTick(ReplayState &state, PsgWrites &writes) {
             const auto &volumes = volumeTables[byteAt(state, volumeRuleField) & 1];
             for (std::size_t k = 0; k < channels; ++k) {
                 const ChannelOutput out =
-                    channelTick(state.channel[k], rowBegins, state.phase, volumes);
+                    channelTick(state.channel[k], rowBegins, state.phase, volumes, state.song);
                 const auto latch = static_cast<std::uint8_t>(channelStep * k);
                 if (k != noiseChannel) {
                     writes.push_back(

@@ -24,9 +24,10 @@ struct ChannelState {
     std::uint8_t ticksToWait = 0; // ticks until the row's stream goes on; 0: none pending
     std::uint8_t fraction = 0;    // divider fraction, 1/256
     std::uint16_t divider = 0;    // the note's divider, 0..1023
-    std::uint16_t first = 0;      // porta speed 8.8, the second arpeggio divider, or the
-                                  // wave's speed (low byte) and depth (high byte)
-    std::uint16_t second = 0;     // porta target or the third arpeggio divider
+    std::uint16_t first = 0;      // porta speed 8.8, the second arpeggio divider, or the wave's
+                                  // speed (low byte)
+    std::uint16_t second = 0;     // porta target, the third arpeggio divider, or the wave's
+                                  // offset table (its offset in the song)
     std::uint8_t effect = effectNone;
     std::uint8_t position = 0;    // wave position, 0..63 used
     std::uint8_t volume = 0;      // 0..64; bit 7 set: silent (the note has ended)
@@ -66,8 +67,9 @@ struct ReplayState {
     std::array<ChannelState, channels> channel{};
 };
 
-// The routine's wave tables: 64 magnitudes 0..255 each for sine, ramp down and square; the
-// positions 32..63 count negative.
+// The waves of a vibrato or tremolo, as the module plays them: 64 magnitudes 0..255 each for
+// sine, ramp down and square; the positions 32..63 count negative. A song's offset tables are
+// these times a depth / 256.
 extern const std::array<std::array<std::uint8_t, wavePositions>, 3> waveTables;
 
 // The routine's two volume tables, linear and by decibels: the attenuation (0 loudest ..
@@ -92,9 +94,11 @@ std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::siz
 
 // The channel's own work of one tick, after its stream has been read: the slides and the
 // waves; `rowBegins` on a row's first tick, `phase` the row's tick modulo 3,
-// `volumeTable` the one of volumeTables the song names.
+// `volumeTable` the one of volumeTables the song names, `song` the bytes the wave's offset
+// table lies in.
 ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t phase,
-                          std::span<const std::uint8_t, moduleVolumes> volumeTable);
+                          std::span<const std::uint8_t, moduleVolumes> volumeTable,
+                          std::span<const std::uint8_t> song);
 
 // A note table word: the divider in bits 0-9, its fraction's top six bits in bits 10-15.
 constexpr std::uint16_t noteWord(std::uint32_t fixedDivider) {

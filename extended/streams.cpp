@@ -49,12 +49,16 @@ std::optional<std::uint8_t> indexIn(const std::vector<std::uint16_t> &table, std
     return static_cast<std::uint8_t>(found - table.begin());
 }
 
-std::vector<std::uint8_t> streamBytes(const Stream &stream,
-                                      const std::vector<std::uint16_t> &notes) {
+std::vector<std::uint8_t> streamBytes(const Stream &stream, const std::vector<std::uint16_t> &notes,
+                                      std::size_t tablesAt) {
     std::vector<std::uint8_t> bytes;
     for (const StreamItem &item : stream) {
         if (item.kind == ItemKind::byte) {
             bytes.push_back(item.byte);
+        } else if (item.kind == ItemKind::waveTable) {
+            const std::size_t at = tablesAt + item.value;
+            bytes.push_back(static_cast<std::uint8_t>(at));
+            bytes.push_back(static_cast<std::uint8_t>(at >> 8));
         } else if (const auto index = indexIn(notes, item.value)) {
             bytes.push_back(*index);
         } else { // the note as the note op would start it
@@ -82,6 +86,8 @@ std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
     putWord(out, noteTableField, out.size());
     for (std::uint16_t note : notes)
         pushWord(out, note);
+    const std::size_t tablesAt = out.size();
+    out.insert(out.end(), plan.waveTables.begin(), plan.waveTables.end());
 
     // Each distinct stream once, and each distinct segment.
     std::map<std::vector<std::uint8_t>, std::size_t> stored;
@@ -92,7 +98,8 @@ std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
         Record full{{}, segment.starts};
         auto &record = full.first;
         for (std::size_t s = 0; s < segmentStreams; ++s) {
-            const std::vector<std::uint8_t> bytes = streamBytes(segment.streams[s], notes);
+            const std::vector<std::uint8_t> bytes =
+                streamBytes(segment.streams[s], notes, tablesAt);
             const auto found = stored.find(bytes);
             if (found != stored.end()) {
                 record[s] = found->second;

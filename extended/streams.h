@@ -14,8 +14,9 @@
 namespace warbler::extended {
 
 enum class ItemKind : std::uint8_t {
-    byte, // written as it is
-    note, // a tone note: `value` its note word, written as its table index
+    byte,      // written as it is
+    note,      // a tone note: `value` its note word, written as its table index
+    waveTable, // `value` an offset in the plan's wave tables, written as the song's (a word)
 };
 
 struct StreamItem {
@@ -46,8 +47,9 @@ struct Segment {
 
 struct SongPlan {
     std::uint8_t volumeRule = linearVolumes;
-    std::vector<Segment> segments;     // in the order played
-    std::optional<std::size_t> loopTo; // the segment the song goes on from after the last
+    std::vector<std::uint8_t> waveTables; // the offset tables, 64 bytes each
+    std::vector<Segment> segments;        // in the order played
+    std::optional<std::size_t> loopTo;    // the segment the song goes on from after the last
 };
 
 // Appends the plain bytes `bytes` to `stream`.
