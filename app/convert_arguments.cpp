@@ -63,8 +63,8 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
                  "options file after the conversion; \".CFG\" is added\n"
                  "when FILE has no extension and no file of that exact\n"
                  "name exists; an existing folder, or a name ending in\n"
-                 "\"/\": the file \"<module name>.CFG\" in it; never the\n"
-                 "assembly file",
+                 "\"/\": the file \"<module name>.CFG\" in it; \"-\":\n"
+                 "standard output; never the assembly file",
          .value = &a.saveOptions},
         {.longName = "name",
          .valueName = "NAME",

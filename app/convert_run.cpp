@@ -116,6 +116,10 @@ int keepFilesApart(Run &run) {
             failed.status != 0)
             return reportFailure(convertProgram, failed);
     }
+    if (run.args.saveOptions && *run.args.saveOptions == standardStream &&
+        run.assembly.descriptor == STDOUT_FILENO)
+        return usageError(convertProgram, "-o and --save-options cannot both be standard "
+                                          "output: give -o FILE");
     if (run.args.saveOptions && !run.args.info && sameOutput(run.assembly, run.optionsFile))
         return fail(exitUsage, {"The options file would be the output file itself:",
                                 quoted(run.optionsFile.name)});
@@ -199,7 +203,10 @@ int saveOptions(Run &run) {
         return goOn;
     const std::string &name = run.optionsFile.name;
     ByteFile file;
-    if (!createWrite(file, name))
+    const bool created = run.optionsFile.descriptor >= 0
+                             ? openByteStream(file, run.optionsFile.descriptor)
+                             : createWrite(file, name);
+    if (!created)
         return fail(exitIoFailed, optionsSaveMessage(OptionsSaveResult::cannotCreate, name),
                     file.openError);
     const OptionsSaveResult saved = writeOptionsFile(file, run.input.options);
@@ -212,8 +219,10 @@ int saveOptions(Run &run) {
 int printSummary(Run &run) {
     if (run.args.quiet)
         return exitOk;
-    // Standard output holds the assembly text: nothing else goes into it.
-    printLines(run.assembly.descriptor == STDOUT_FILENO ? stderr : stdout,
+    // Standard output that holds a file gets nothing else.
+    const bool fileOnStandardOutput =
+        run.assembly.descriptor == STDOUT_FILENO || run.optionsFile.descriptor == STDOUT_FILENO;
+    printLines(fileOnStandardOutput ? stderr : stdout,
                statisticsLines(run.state, run.input.module));
     printLines(stderr, run.lostEffects);
     if (run.tooLarge)
