@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/convert_arguments.h"
+#include "app/convert_info.h"
 #include "app/convert_outputs.h"
 #include "app/header_date.h"
 #include "app/module_input.h"
@@ -69,10 +70,9 @@ int checkArguments(Run &run) {
     if (const int status = songOnlyFormat(convertProgram, game, run.songOnly); status >= 0)
         return status;
     // --info converts nothing, and --check needs the ROM header, which --song-only leaves out.
-    if (args.info &&
-        (args.output || args.quiet || args.suggest || args.saveOptions || args.songOnly))
-        return usageError(convertProgram, "--info converts nothing: -o, -q, --suggest, "
-                                          "--save-options and --song-only go with a conversion");
+    if (args.info && (args.output || args.quiet || args.saveOptions || args.songOnly))
+        return usageError(convertProgram, "--info converts nothing: -o, -q, --save-options and "
+                                          "--song-only go with a conversion");
     if (args.check && args.songOnly)
         return usageError(convertProgram,
                           "--check goes without --song-only, whose song has no ROM header");
@@ -126,18 +126,6 @@ int keepFilesApart(Run &run) {
     return goOn;
 }
 
-// --info: the module's description on standard error, and the warning when the song does
-// not fit; with --check that is a failure.
-int describeModule(const Module &module, const ModuleData &data, const OptionSet &options,
-                   bool check) {
-    printLines(stderr, infoLines(module, data, options, suggestSettings(module, data, options)));
-    const std::optional<std::string> tooLarge = songTooLargeWarning(songFit(module, options));
-    if (!tooLarge)
-        return exitOk;
-    sayError(convertProgram, *tooLarge);
-    return check ? exitTooLarge : exitOk;
-}
-
 // The analysis and the reports read the module's bytes: those of standard input, or the
 // file again, as far as a module reaches, or for the loss report alone up to the end of the
 // patterns. --suggest applies what it suggests; --info ends the run with the description.
@@ -153,10 +141,16 @@ int analyse(Run &run) {
         readWholeFile(module.fileName, fileBytes, patternOffset(module.highestPattern + 1u));
     const ModuleData data =
         moduleData(module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes);
+    OptionSet &options = run.input.options;
+    const OptionSet before = options;
+    const Suggestions suggestions =
+        args.suggest ? suggestSettings(module, data, options) : Suggestions{};
     if (args.suggest)
-        applySuggestions(suggestSettings(module, data, run.input.options), run.input.options);
+        applySuggestions(suggestions, options);
     if (args.info)
-        return describeModule(module, data, run.input.options, args.check);
+        return describeModule(module, data, options,
+                              {run.input.optionsFileName, args.suggest ? &suggestions : nullptr,
+                               &before, args.check});
     if (const LossReport lost = findLostEffects(module, data); losesAnything(lost))
         run.lostEffects = lossReportLines(lost);
     return goOn;
