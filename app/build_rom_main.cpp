@@ -173,22 +173,15 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
     return -1;
 }
 
-// What the assembler said, a line at a time.
-void sayToolOutput(std::string_view output) {
-    while (!output.empty()) {
-        const std::size_t end = output.find('\n');
-        say(output.substr(0, end));
-        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
-    }
-}
-
 // Writes the image through a temporary file, which takes the name only when all of it
-// was written.
+// was written, and no stop signal came meanwhile.
 int writeImage(const std::string &name, const std::vector<std::uint8_t> &image) {
     ByteFile file;
     if (!createWrite(file, name, FifoWriting::waitForReader))
         return fail(exitFailed, "cannot write the image " + quoted(name), file.openError);
     writeBytes(file, image.data(), image.size());
+    if (stopSignal() != 0)
+        return exitFailed; // the temporary file goes with `file`
     if (!closeFile(file))
         return fail(exitFailed, "cannot write the image " + quoted(name), file.writeError);
     return exitOk;
@@ -250,7 +243,10 @@ int buildRom(int argc, char **argv) {
     sources.routine = textOf(routine);
 
     const RomBuild build = buildRomImage(sources, regionOfImage(output));
-    sayToolOutput(build.toolOutput);
+    for (const std::string &message : build.toolMessages)
+        say(message);
+    if (build.stopped)
+        return exitFailed;
     if (!build.failure.empty())
         return fail(exitFailed, build.failure);
     for (const std::string &warning : build.warnings)
@@ -262,5 +258,10 @@ int buildRom(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     ignoreFileSizeSignal();
-    return finishStandardOutput(me, buildRom(argc, argv));
+    // Ctrl-C, a hang-up or a kill ends the assembler and removes the scratch folder first.
+    deferStopSignals();
+    const int status = buildRom(argc, argv);
+    if (const int signal = stopSignal(); signal != 0)
+        endBySignal(signal);
+    return finishStandardOutput(me, status);
 }
