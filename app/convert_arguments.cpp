@@ -85,12 +85,7 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
                  "data's size and room, and the effects a conversion loses;\n"
                  "with -c and --suggest as they would convert it, saying so",
          .flag = &a.info},
-        {.longName = "format",
-         .valueName = "NAME",
-         .help = "standard (the default): the song data block for TRILLO;\n"
-                 "extended: the song tick by tick with its effects, for\n"
-                 "TRILLOX (player/TRILLOX.INC)",
-         .value = &a.format},
+        formatRule(a.format),
         {.longName = "song-only",
          .help = "only the song data under a label, at no fixed address,\n"
                  "for a game",

@@ -17,6 +17,7 @@
 #include "app/convert_outputs.h"
 #include "app/header_date.h"
 #include "app/module_input.h"
+#include "app/shared_options.h"
 #include "app/song_only_options.h"
 #include "core/analysis.h"
 #include "core/asm_writer.h"
@@ -82,10 +83,9 @@ int checkArguments(Run &run) {
     if (!args.info && !headerDate(run.date))
         return usageError(convertProgram,
                           "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
-    run.extendedFormat = args.format == "extended";
-    if (args.format && !run.extendedFormat && args.format != "standard")
-        return usageError(convertProgram,
-                          "--format takes standard or extended, not " + quoted(*args.format));
+    if (const int status = songFormatOf(convertProgram, args.format, run.extendedFormat);
+        status >= 0)
+        return status;
     run.fromStandardInput = args.module == standardStream;
     if (args.name && !run.fromStandardInput)
         return usageError(convertProgram, "--name names a module read from standard input (\"-\")");
