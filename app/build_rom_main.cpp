@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/header_date.h"
 #include "app/module_input.h"
+#include "app/rom_header_command.h"
 #include "app/shared_options.h"
 #include "core/conversion.h"
 #include "rom/image_build.h"
@@ -31,6 +32,7 @@ constexpr std::string_view me = "warbler-build-rom";
 
 constexpr std::string_view usageStart =
     "Usage: warbler-build-rom [-o IMAGE] [-c FILE] SONG\n"
+    "       warbler-build-rom --header IMAGE\n"
     "Builds a Master System or Game Gear ROM image from an assembly file made by\n"
     "Warbler and the TRILLO replay routine, or in one step from a module.\n"
     "\n"
@@ -53,6 +55,7 @@ struct Arguments {
     std::string song;
     std::optional<std::string> output;
     std::optional<std::string> options;
+    bool header = false; // the operand is an image whose Sega header is completed
 };
 
 void say(std::string_view line) {
@@ -75,6 +78,11 @@ int parseArguments(int argc, char **argv, Arguments &args) {
                  "header, any other the export Master System's",
          .value = &args.output},
         optionsFileRule(args.options),
+        {.longName = "header",
+         .help = "complete the Sega header of the image named instead of\n"
+                 "SONG in place (checksum, region by \".gg\" or not, size\n"
+                 "code), as the images built here get it",
+         .flag = &args.header},
         helpRule,
         versionRule,
     };
@@ -184,6 +192,11 @@ int buildRom(int argc, char **argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;
+    if (args.header) {
+        if (args.output || args.options)
+            return usageError(me, "--header completes IMAGE in place: no -o and no -c with it");
+        return completeHeaderInPlace(me, args.song);
+    }
 
     const std::string song = completeInputFileName(args.song, ".ASM");
     bool isModule = lowerExtension(song) == ".mod";
@@ -200,9 +213,12 @@ int buildRom(int argc, char **argv) {
         return usageError(me,
                           "-c goes with a module, and " + quoted(song) + " is an assembly file");
 
+    // The image is none of the files the build reads.
     const std::string output = args.output.value_or(withExtension(song, ".sms"));
-    if (isSameFile(output, song))
-        return fail(exitUsage, "the image would be written over " + quoted(song) + " itself");
+    for (const std::string &input :
+         {song, args.options ? optionsFileName(*args.options) : "", findRoutine(song)})
+        if (!input.empty() && isSameFile(output, input))
+            return fail(exitUsage, "the image would be written over " + quoted(input) + " itself");
 
     RomSources sources;
     sources.programName = song;
@@ -223,9 +239,7 @@ int buildRom(int argc, char **argv) {
                     error);
     sources.routine = textOf(routine);
 
-    const RomRegion region = lowerExtension(output) == ".gg" ? RomRegion::internationalGameGear
-                                                             : RomRegion::exportMasterSystem;
-    const RomBuild build = buildRomImage(sources, region);
+    const RomBuild build = buildRomImage(sources, regionOfImage(output));
     sayToolOutput(build.toolOutput);
     if (!build.failure.empty())
         return fail(exitFailed, build.failure);

@@ -56,57 +56,95 @@ bool answer(const CommandLine &line, OptionAction action) {
     return false;
 }
 
+// Where the parse has got to in argv.
+struct Parse {
+    const CommandLine &line;
+    int argc;
+    char **argv;
+    int next = 1; // the argument read next
+    bool optionsEnded = false;
+    bool haveOperand = false;
+};
+
+// The operand, which may be given once.
+int takeOperand(Parse &parse, std::string_view arg, std::string &operand) {
+    if (parse.haveOperand)
+        return usageError(parse.line.program,
+                          "only one " + std::string(parse.line.operandName) + " may be given");
+    operand = std::string(arg);
+    parse.haveOperand = true;
+    return goOn;
+}
+
+// The option's value: after "=", or the next argument when it takes one; none when it takes
+// none.
+int takeValue(Parse &parse, const OptionRule &rule, const std::string &given,
+              std::optional<std::string_view> &value) {
+    if (rule.valueName.empty())
+        return value ? usageError(parse.line.program, given + " takes no value") : goOn;
+    if (value)
+        return goOn;
+    if (parse.next >= parse.argc) {
+        const std::string needed =
+            rule.valueNeeded.empty() ? withArticle(rule.valueName) : std::string(rule.valueNeeded);
+        return usageError(parse.line.program, given + " needs " + needed);
+    }
+    value = parse.argv[parse.next++];
+    return goOn;
+}
+
+// Sets what the rule sets; exitOk after its answer (--help, --version).
+int applyRule(const Parse &parse, const OptionRule &rule, const std::string &given,
+              const std::optional<std::string_view> &value) {
+    if (rule.value != nullptr) {
+        if (!rule.valueMayBeEmpty)
+            if (const int status = checkNameGiven(parse.line.program, given, *value); status != 0)
+                return status;
+        *rule.value = std::string(*value);
+    }
+    if (rule.flag != nullptr)
+        *rule.flag = rule.flagValue;
+    return answer(parse.line, rule.action) ? exitOk : goOn;
+}
+
+int takeOption(Parse &parse, std::string_view arg) {
+    std::optional<std::string_view> value;
+    const OptionRule *rule = findRule(parse.line, arg, value);
+    if (rule == nullptr)
+        return usageError(parse.line.program, "unknown option " + std::string(arg));
+    const std::string given(arg.substr(0, arg.find('=')));
+    if (const int status = takeValue(parse, *rule, given, value); status >= 0)
+        return status;
+    return applyRule(parse, *rule, given, value);
+}
+
+// The operand must have been given, and not empty.
+int checkOperand(const Parse &parse, const std::string &operand) {
+    const std::string operandName(parse.line.operandName);
+    if (!parse.haveOperand)
+        return usageError(parse.line.program, "no " + operandName + " given");
+    if (const int status = checkNameGiven(parse.line.program, operandName, operand); status != 0)
+        return status;
+    return goOn;
+}
+
 } // namespace
 
 int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string &operand) {
-    const std::string operandName(line.operandName);
-    bool optionsEnded = false;
-    bool haveOperand = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-            if (haveOperand)
-                return usageError(line.program, "only one " + operandName + " may be given");
-            operand = std::string(arg);
-            haveOperand = true;
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::optional<std::string_view> value;
-        const OptionRule *rule = findRule(line, arg, value);
-        if (rule == nullptr)
-            return usageError(line.program, "unknown option " + std::string(arg));
-        const std::string given(arg.substr(0, arg.find('=')));
-        if (rule->valueName.empty() && value)
-            return usageError(line.program, given + " takes no value");
-        if (!rule->valueName.empty() && !value) {
-            if (i + 1 >= argc) {
-                const std::string needed = rule->valueNeeded.empty()
-                                               ? withArticle(rule->valueName)
-                                               : std::string(rule->valueNeeded);
-                return usageError(line.program, given + " needs " + needed);
-            }
-            value = argv[++i];
-        }
-        if (rule->value != nullptr) {
-            if (!rule->valueMayBeEmpty)
-                if (const int status = checkNameGiven(line.program, given, *value); status != 0)
-                    return status;
-            *rule->value = std::string(*value);
-        }
-        if (rule->flag != nullptr)
-            *rule->flag = rule->flagValue;
-        if (answer(line, rule->action))
-            return exitOk;
+    Parse parse{line, argc, argv};
+    while (parse.next < argc) {
+        const std::string_view arg = argv[parse.next++];
+        int status = goOn;
+        if (parse.optionsEnded || arg == "-" || !arg.starts_with('-'))
+            status = takeOperand(parse, arg, operand);
+        else if (arg == "--")
+            parse.optionsEnded = true;
+        else
+            status = takeOption(parse, arg);
+        if (status >= 0)
+            return status;
     }
-    if (!haveOperand)
-        return usageError(line.program, "no " + operandName + " given");
-    if (const int status = checkNameGiven(line.program, operandName, operand); status != 0)
-        return status;
-    return goOn;
+    return checkOperand(parse, operand);
 }
 
 std::string usageText(const CommandLine &line) {

@@ -11,38 +11,9 @@
 #include <vector>
 
 #include "core/analysis.h"
+#include "core/effect_table.h"
 
 namespace warbler {
-
-// Effects (and notes) that the PSG version loses, in the order the report lists them.
-enum class LostEffect : std::uint8_t {
-    arpeggio,       // 0xy, xy not 0
-    portamentoUp,   // 1xx
-    portamentoDown, // 2xx
-    tonePortamento, // 3xx, and the slide of 5xy
-    vibrato,        // 4xy, and the vibrato of 6xy
-    tremolo,        // 7xy
-    panning,        // 8xx, E8x
-    sampleOffset,   // 9xx
-    doubleSlide,    // Axy, 5xy, 6xy with both nibbles set: the volume slide is dropped too
-    positionJump,   // Bxx
-    breakTarget,    // Dxx, xx not 0: the break is kept, its target row is not
-    finePortamento, // E1x, E2x
-    glissando,      // E3x
-    waveform,       // E4x, E7x
-    finetune,       // E5x
-    patternLoop,    // E6x
-    retrigger,      // E9x
-    noteCut,        // ECx
-    noteDelay,      // EDx
-    patternDelay,   // EEx
-    invertLoop,     // EFx
-    speedZero,      // F00
-    tempo,          // Fxx above 31
-    lowNotes,       // a period above 1832: below the PSG's lowest tone, played at it
-    count
-};
-inline constexpr std::size_t lostEffectCount = static_cast<std::size_t>(LostEffect::count);
 
 // Where a cell sits: the song position that plays it first, its pattern, row and channel.
 struct CellPlace {
@@ -61,15 +32,21 @@ struct LostEffectUse {
 
 using LossReport = std::array<LostEffectUse, lostEffectCount>;
 
-// Counts the lost effects over the patterns the song plays (each pattern once, all its rows),
-// in song order, with the first places of each.
-LossReport findLostEffects(const Module &module, const ModuleData &data);
+// Counts what a conversion described by `effects` loses over the patterns the song plays
+// (each pattern once, all its rows), in song order, with the first places of each.
+LossReport findLostEffects(const Module &module, const ModuleData &data,
+                           const EffectTable &effects = standardEffectTable());
 
 // True when some effect of the report occurs.
 bool losesAnything(const LossReport &report);
 
+// How wide the effect names' column is: as wide as the longest name of all (the same in
+// every report), or as the longest that occurs (narrower, for a window).
+enum class LossColumns : std::uint8_t { fixed, fitted };
+
 // The report's lines: a heading and one line per effect that occurs; one line when none does.
-std::vector<std::string> lossReportLines(const LossReport &report);
+std::vector<std::string> lossReportLines(const LossReport &report,
+                                         LossColumns columns = LossColumns::fixed);
 
 // Where the song data lands in the ROM: the program before it depends on the output options.
 struct SongFit {
@@ -82,6 +59,10 @@ inline constexpr std::uint32_t romHeaderAddress = 0x7F80;
 
 // The TRILLO_SONG address for these output options ($0212 with the defaults) and the room.
 SongFit songFit(const Module &module, const OptionSet &options);
+
+// The line on the song data's size, where it lies and the room left below the ROM header
+// (or how many bytes too many it has).
+std::string songRoomLine(const SongFit &fit);
 
 // The warning line when the data runs past the ROM header; nothing when it fits.
 std::optional<std::string> songTooLargeWarning(const SongFit &fit);

@@ -1,19 +1,18 @@
-/* The smallest game that plays a song: the frame interrupt plays a tick, the main loop waits
- * for each frame and lets button 1 switch the sound off and on. Built by build-game. */
+/* The smallest game that plays a song: the start code's frame interrupt plays a tick and
+ * calls frame_handler, the main loop waits for each frame and lets button 1 switch the
+ * sound off and on. Built by build-game. */
+#include "crt0.h"
 #include "trillo.h"
 
 /* warbler-convert --song-only --dialect sdas --label _song --area _BANK2 */
 extern const unsigned char song[];
 
-__sfr __at 0xBF vdp_control; /* reading it acknowledges the frame interrupt */
-__sfr __at 0xDC joypad;      /* bit 4: button 1, low while held */
+__sfr __at 0xBF vdp_control;
+__sfr __at 0xDC joypad; /* bit 4: button 1, low while held */
 
 static volatile unsigned char frames;
 
-/* Not interruptible: the VDP holds the interrupt line until its status is read. */
-void frame_interrupt(void) __critical __interrupt(0) {
-    (void)vdp_control;
-    trillo_play();
+void frame_handler(void) {
     ++frames;
 }
 

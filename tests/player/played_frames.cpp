@@ -33,13 +33,17 @@ void playImage(emu::Console &console, const std::vector<std::uint8_t> &image,
 PlayedFrames playedFrames(const emu::Console &console) {
     PlayedFrames played;
     const std::vector<PsgWrites> &all = console.psgFrames;
-    std::size_t next = 1;
+    std::size_t start = 0;
+    while (start + 1 < all.size() && all[start].empty())
+        ++start;
+    played.bootFrames = start;
+    std::size_t next = start + 1;
     while (next < all.size() && all[next].empty()) {
         ++next;
         ++played.startFrames;
     }
     if (!all.empty())
-        played.frames.push_back(all[0]);
+        played.frames.push_back(all[start]);
     played.frames.insert(played.frames.end(), all.begin() + static_cast<std::ptrdiff_t>(next),
                          all.end());
     return played;

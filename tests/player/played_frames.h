@@ -20,10 +20,13 @@ void playImage(emu::Console &console, const std::vector<std::uint8_t> &image,
                emu::VideoSystem video = emu::VideoSystem::ntsc);
 
 // The console's frames as the model counts them: frame 0 holds the start's writes, frame n
-// the n-th call of the tick. While the start times a frame to find the frame rate, frames
-// pass with no writes and no call; they are left out and counted in `startFrames`.
+// the n-th call of the tick. Frames before the start's writes (a C game's start code
+// clearing RAM) are left out and counted in `bootFrames`; while the start times a frame to
+// find the frame rate, frames pass with no writes and no call, left out and counted in
+// `startFrames`.
 struct PlayedFrames {
     std::vector<PsgWrites> frames;
+    std::size_t bootFrames = 0;
     std::size_t startFrames = 0;
 };
 

@@ -1,13 +1,16 @@
 // The song as a game's music: a small C game (examples/sdcc_game) built with SDCC around a
-// song written by warbler-convert --song-only --dialect sdas and player/trillo.s, played on
-// the emulated console against the replay model, frame by frame, on 60 Hz and 50 Hz
-// consoles and with the button.
+// song written by warbler-convert --song-only --dialect sdas, player/crt0.s and
+// player/trillo.s, played on the emulated console against the replay model, frame by frame,
+// on 60 Hz and 50 Hz consoles and with the button; and the README's C game built with the
+// very commands the README shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -50,8 +53,10 @@ BuiltGame buildGame(const std::string &dir, const modbuild::Song &song) {
         return built;
     }
     built.songData = songDataFromAsm(readText(dir + "/song.s"), "_song::");
+    ::setenv("WARBLER_BUILD_DIR", binaryDir().c_str(), 1);
     const ProgramRun game =
         runProgram({sourceDir() + "/examples/sdcc_game/build-game", "song.s", "game.sms"}, dir);
+    ::unsetenv("WARBLER_BUILD_DIR");
     if (game.exitStatus != 0) {
         built.failure = "build-game failed: " + game.output;
         return built;
@@ -76,6 +81,26 @@ std::uint16_t mapAddress(const std::string &map, const std::string &name) {
         }
     }
     return 0;
+}
+
+// Plays `image` as playImage does, but forgets the RAM writes of the start code (which clears
+// all of RAM) once the start's first PSG writes show that trillo_init has run.
+void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
+              std::uint16_t callAddress, std::size_t frames,
+              std::uint8_t (*pad)(std::size_t frame) = nullptr,
+              emu::VideoSystem video = emu::VideoSystem::ntsc) {
+    console.video = video;
+    emu::powerOn(console, image, false);
+    emu::measureCall(console, callAddress);
+    bool started = false;
+    for (std::size_t f = 0; f < frames; ++f) {
+        console.joypad = pad != nullptr ? pad(f) : emu::joypadIdle;
+        emu::runFrame(console);
+        if (!started && console.psgWriteCount > 0) {
+            console.ramWritten.fill(false);
+            started = true;
+        }
+    }
 }
 
 // The one `call target` in the image's first 16 KB, or 0.
@@ -118,20 +143,21 @@ TEST_P(SdccGame, PlaysEveryFrameAsTheModelSays) {
     ASSERT_NE(playCall, 0) << "no call of trillo_play found";
 
     emu::Console console;
-    playImage(console, built.image, false, playCall, framesChecked + detectionFrames, nullptr,
-              video);
+    playGame(console, built.image, playCall, framesChecked + 8, nullptr, video);
     const PlayedFrames played = playedFrames(console);
     EXPECT_EQ(
         firstDifference(played, replayFrames(built.songData, framesChecked, {}, pacingOn(video))),
         "");
     EXPECT_LE(played.startFrames, detectionFrames);
+    EXPECT_LE(played.bootFrames, 4u) << "clearing 8 KB of RAM takes three frames";
     EXPECT_EQ(console.timing.calls, played.frames.size() - 2)
         << "one call per frame after the start (the running frame not counted)";
     EXPECT_FALSE(console.timing.othersChanged) << "IX, IY or the other register set changed";
     EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
     std::printf("trillo_play, call included: worst %llu T-states\n",
                 static_cast<unsigned long long>(console.timing.worstTStates));
-    // C's variable and the routine's nine bytes, in the RAM areas from $C000 on.
+    // After the start: C's variables and the routine's nine bytes, in the RAM areas from
+    // $C000 on.
     ASSERT_EQ(mapAddress(built.map, "l__TRILLO_RAM"), 9);
     const std::size_t ramEnd = mapAddress(built.map, "s__TRILLO_RAM") + 9u;
     ASSERT_GT(ramEnd, 0xC000u);
@@ -157,14 +183,57 @@ TEST(SdccGameButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
     const BuiltGame built = buildGame(dir.path.string(), speedChanges());
     ASSERT_EQ(built.failure, "");
     emu::Console console;
-    playImage(console, built.image, false, 0, 2000, buttonScript);
+    playGame(console, built.image, 0, 2000, buttonScript);
     const PlayedFrames played = playedFrames(console);
-    EXPECT_EQ(firstDifference(played, replayFrames(built.songData, 2000 - played.startFrames,
-                                                   buttonToggles(played.startFrames),
-                                                   TickPacing::fiveOfSix)),
+    const std::size_t before = played.bootFrames + played.startFrames;
+    EXPECT_EQ(firstDifference(played, replayFrames(built.songData, 2000 - before,
+                                                   buttonToggles(before), TickPacing::fiveOfSix)),
               "");
     for (std::size_t f = 501; f <= 900; ++f)
         ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f << ": the sound is off";
+}
+
+// The text of the first fenced block of `kind` ("c", "sh") after `heading` in `markdown`.
+std::string fencedBlock(const std::string &markdown, const std::string &heading,
+                        const std::string &kind) {
+    const std::size_t at = markdown.find("\n" + heading + "\n");
+    const std::string fence = "\n```" + kind + "\n";
+    const std::size_t open = at == std::string::npos ? at : markdown.find(fence, at);
+    if (open == std::string::npos)
+        return "";
+    const std::size_t from = open + fence.size();
+    const std::size_t close = markdown.find("\n```\n", from);
+    return close == std::string::npos ? "" : markdown.substr(from, close + 1 - from);
+}
+
+// player/README.md's C game, built with the README's commands run as they are from a folder
+// that looks like the repository's top folder, plays the demo song as the model does.
+TEST(SdccGameReadme, TheReadmesGameBuildsWithItsCommandsAndPlaysTheSong) {
+    const std::string readme = readText(sourceDir() + "/player/README.md");
+    const std::string game = fencedBlock(readme, "### A C game", "c");
+    const std::string commands = fencedBlock(readme, "### A C game", "sh");
+    ASSERT_NE(game, "");
+    ASSERT_NE(commands, "");
+    ScratchDir dir;
+    writeFile(dir.file("game.c"), {game.begin(), game.end()});
+    for (const char *folder : {"player", "examples"})
+        std::filesystem::create_directory_symlink(sourceDir() + "/" + folder, dir.file(folder));
+    std::filesystem::create_directory_symlink(std::filesystem::absolute(binaryDir()),
+                                              dir.file("build"));
+    const ProgramRun built =
+        runProgram({"bash", "-euo", "pipefail", "-c", commands}, dir.path.string());
+    ASSERT_EQ(built.exitStatus, 0) << built.output;
+
+    const std::vector<std::uint8_t> image = readFile(dir.file("game.sms"));
+    ASSERT_EQ(image.size(), 0x10000u);
+    EXPECT_EQ(image[0x7FFF], 0x4E) << "the header completed: region 4, 64 KB";
+    const std::vector<std::uint8_t> song = songDataFromAsm(readText(dir.file("song.s")), "_song::");
+    ASSERT_EQ(song.size(), 2177u);
+    emu::Console console;
+    playGame(console, image, 0, 3000);
+    EXPECT_EQ(
+        firstDifference(playedFrames(console), replayFrames(song, 2900, {}, TickPacing::fiveOfSix)),
+        "");
 }
 
 } // namespace

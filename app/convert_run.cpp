@@ -1,0 +1,238 @@
+// warbler-convert: the batch converter for build scripts. Same conversion as the Convert
+// command; messages go to standard error with the program's name in front. "-" stands for
+// standard input as MODULE and for standard output as -o FILE. After the statistics come, on
+// standard error, the effects the conversion loses and the warning of a song too large for
+// the ROM; --info describes the module there instead of converting it.
+#include "app/convert_run.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/convert_arguments.h"
+#include "app/convert_outputs.h"
+#include "app/header_date.h"
+#include "app/module_input.h"
+#include "app/song_only_options.h"
+#include "core/analysis.h"
+#include "core/asm_writer.h"
+#include "core/conversion.h"
+#include "core/module.h"
+#include "core/module_data.h"
+#include "core/report.h"
+#include "options/options.h"
+#include "options/options_file.h"
+#include "util/command_line.h"
+#include "util/files.h"
+
+namespace warbler {
+
+namespace {
+
+enum ExitStatus {
+    exitOk = 0,
+    exitIoFailed = 1,
+    exitUsage = 2,
+    // 3 and 4: the module and the options file (app/module_input.h)
+    exitTooLarge = 5, // --check: the song data runs into the ROM header
+};
+
+constexpr int goOn = -1;
+
+int fail(int status, const MessageLines &message, int reason = 0) {
+    return reportFailure(convertProgram, {status, message, reason});
+}
+
+// What one run works with, as its steps settle it.
+struct Run {
+    const ConvertArguments &args;
+    SongOnlyFormat songOnly{};
+    CalendarDate date{};
+    bool fromStandardInput = false;
+    std::string moduleName{};
+    OutputTarget assembly{};
+    OutputTarget optionsFile{}; // with --save-options
+    ModuleInput input{};
+    std::vector<std::string> lostEffects{};
+    std::optional<std::string> tooLarge{};
+    ConversionState state{};
+};
+
+// The options that go together, the header's date, and --name only for standard input.
+int checkArguments(Run &run) {
+    const ConvertArguments &args = run.args;
+    const SongOnlyOptions game{args.songOnly, args.label.value_or(""), args.dialect.value_or(""),
+                               args.area.value_or("")};
+    if (const int status = songOnlyFormat(convertProgram, game, run.songOnly); status >= 0)
+        return status;
+    // --info converts nothing, and --check needs the ROM header, which --song-only leaves out.
+    if (args.info &&
+        (args.output || args.quiet || args.suggest || args.saveOptions || args.songOnly))
+        return usageError(convertProgram, "--info converts nothing: -o, -q, --suggest, "
+                                          "--save-options and --song-only go with a conversion");
+    if (args.check && args.songOnly)
+        return usageError(convertProgram,
+                          "--check goes without --song-only, whose song has no ROM header");
+    if (!args.info && !headerDate(run.date))
+        return usageError(convertProgram,
+                          "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
+    run.fromStandardInput = args.module == standardStream;
+    if (args.name && !run.fromStandardInput)
+        return usageError(convertProgram, "--name names a module read from standard input (\"-\")");
+    return goOn;
+}
+
+int chooseOutputs(Run &run) {
+    run.moduleName = moduleNameOf(run.args);
+    if (!run.args.info)
+        if (const int status = chooseAssemblyOutput(run.args, run.moduleName, run.assembly);
+            status >= 0)
+            return status;
+    if (run.args.saveOptions)
+        return chooseOptionsOutput(run.args, run.moduleName, run.optionsFile);
+    return goOn;
+}
+
+int loadTheModule(Run &run) {
+    const Failure failed =
+        loadModuleInput(run.moduleName, run.fromStandardInput, run.args.options, run.input);
+    return failed.status != 0 ? reportFailure(convertProgram, failed) : goOn;
+}
+
+// No output is a file the run reads, and the two outputs are not one file.
+int keepFilesApart(Run &run) {
+    for (const OutputTarget *output : {&run.assembly, &run.optionsFile}) {
+        const FileIdentity identity = output->descriptor >= 0
+                                          ? descriptorIdentity(output->descriptor)
+                                          : nameIdentity(output->name);
+        if (const Failure failed = checkNotAnInput(run.input, identity, output->name);
+            failed.status != 0)
+            return reportFailure(convertProgram, failed);
+    }
+    if (run.args.saveOptions && !run.args.info && sameOutput(run.assembly, run.optionsFile))
+        return fail(exitUsage, {"The options file would be the output file itself:",
+                                quoted(run.optionsFile.name)});
+    return goOn;
+}
+
+// --info: the module's description on standard error, and the warning when the song does
+// not fit; with --check that is a failure.
+int describeModule(const Module &module, const ModuleData &data, const OptionSet &options,
+                   bool check) {
+    printLines(stderr, infoLines(module, data, options, suggestSettings(module, data, options)));
+    const std::optional<std::string> tooLarge = songTooLargeWarning(songFit(module, options));
+    if (!tooLarge)
+        return exitOk;
+    sayError(convertProgram, *tooLarge);
+    return check ? exitTooLarge : exitOk;
+}
+
+// The analysis and the reports read the module's bytes: those of standard input, or the
+// file again, as far as a module reaches, or for the loss report alone up to the end of the
+// patterns. --suggest applies what it suggests; --info ends the run with the description.
+int analyse(Run &run) {
+    const ConvertArguments &args = run.args;
+    if (!args.info && !args.suggest && args.quiet)
+        return goOn;
+    const Module &module = run.input.module;
+    std::vector<std::uint8_t> fileBytes;
+    if (!run.fromStandardInput)
+        readWholeFile(module.fileName, fileBytes,
+                      args.info || args.suggest ? moduleReachBytes
+                                                : patternOffset(module.highestPattern + 1u));
+    const ModuleData data =
+        moduleData(module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes);
+    if (args.suggest)
+        applySuggestions(suggestSettings(module, data, run.input.options), run.input.options);
+    if (args.info)
+        return describeModule(module, data, run.input.options, args.check);
+    if (const LossReport lost = findLostEffects(module, data); losesAnything(lost))
+        run.lostEffects = lossReportLines(lost);
+    return goOn;
+}
+
+// The warning of a song too large for the ROM, which --check makes a failure.
+int checkSongFits(Run &run) {
+    if (!run.args.songOnly)
+        run.tooLarge = songTooLargeWarning(songFit(run.input.module, run.input.options));
+    if (run.tooLarge && run.args.check)
+        return fail(exitTooLarge, {*run.tooLarge, ""});
+    return goOn;
+}
+
+int writeAssembly(Run &run) {
+    const OutputTarget &target = run.assembly;
+    TextFile asmFile;
+    const bool created = target.descriptor >= 0
+                             ? openTextStream(asmFile, target.descriptor)
+                             : createText(asmFile, target.name, FifoWriting::waitForReader);
+    if (!created)
+        return fail(exitIoFailed, {"Couldn't open output file:", quoted(target.name)},
+                    asmFile.openError);
+    ByteFile moduleFile;
+    if (const Failure failed = reopenModule(run.input, moduleFile); failed.status != 0) {
+        abandonText(asmFile);
+        return reportFailure(convertProgram, failed);
+    }
+    TextSink out = fileSink(asmFile);
+    const Module &module = run.input.module;
+    run.state =
+        run.args.songOnly
+            ? runSongOnlyConversion(out, moduleFile, module, run.input.options, run.songOnly)
+            : runConversion(out, moduleFile, module, run.input.options, run.date, {});
+    if (!closeConversionFiles(asmFile, moduleFile))
+        return fail(exitIoFailed, {"There was an error while creating the output file.", ""},
+                    asmFile.writeError);
+    return goOn;
+}
+
+// --save-options: the options used, after the conversion.
+int saveOptions(Run &run) {
+    if (!run.args.saveOptions)
+        return goOn;
+    const std::string &name = run.optionsFile.name;
+    ByteFile file;
+    if (!createWrite(file, name))
+        return fail(exitIoFailed, optionsSaveMessage(OptionsSaveResult::cannotCreate, name),
+                    file.openError);
+    const OptionsSaveResult saved = writeOptionsFile(file, run.input.options);
+    if (saved != OptionsSaveResult::ok)
+        return fail(exitIoFailed, optionsSaveMessage(saved, name), file.writeError);
+    return goOn;
+}
+
+// The statistics, the effects lost and the warning of a song too large, unless -q.
+int printSummary(Run &run) {
+    if (run.args.quiet)
+        return exitOk;
+    // Standard output holds the assembly text: nothing else goes into it.
+    printLines(run.assembly.descriptor == STDOUT_FILENO ? stderr : stdout,
+               statisticsLines(run.state, run.input.module));
+    printLines(stderr, run.lostEffects);
+    if (run.tooLarge)
+        sayError(convertProgram, *run.tooLarge);
+    return exitOk;
+}
+
+// The steps of a run in their order; each returns goOn or the exit status it ends with.
+using Step = int (*)(Run &);
+constexpr Step steps[] = {checkArguments, chooseOutputs, loadTheModule, keepFilesApart, analyse,
+                          checkSongFits,  writeAssembly, saveOptions,   printSummary};
+
+} // namespace
+
+int runConvert(int argc, char **argv) {
+    ConvertArguments args;
+    if (const int status = parseConvertArguments(argc, argv, args); status >= 0)
+        return status;
+    Run run{.args = args};
+    for (const Step step : steps)
+        if (const int status = step(run); status >= 0)
+            return status;
+    return exitOk;
+}
+
+} // namespace warbler
