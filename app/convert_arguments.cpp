@@ -17,9 +17,9 @@ constexpr std::string_view usageStart =
     "                       [--save-options FILE] [--name NAME] [-q] MODULE\n"
     "       warbler-convert --info [-c FILE] [--check] [--name NAME] MODULE\n"
     "Converts a four-channel MOD module into Z80 assembly source for the TRILLO\n"
-    "replay routine. The effects that the conversion loses are listed on standard\n"
-    "error, and so is a warning when the song data will not fit below the ROM\n"
-    "header.\n"
+    "replay routine, or with --format extended for TRILLOX. The effects that the\n"
+    "conversion loses are listed on standard error, and so is a warning when the\n"
+    "song data will not fit below the ROM header.\n"
     "\n"
     "  MODULE              completed with \".MOD\" like every module name;\n"
     "                      \"-\" reads the module from standard input\n";
@@ -83,6 +83,12 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
                  "its samples, the samples each channel plays, the song\n"
                  "data's size and room, and the effects a conversion loses",
          .flag = &a.info},
+        {.longName = "format",
+         .valueName = "NAME",
+         .help = "standard (the default): the song data block for TRILLO;\n"
+                 "extended: the song tick by tick with its effects, for\n"
+                 "TRILLOX (player/TRILLOX.INC)",
+         .value = &a.format},
         {.longName = "song-only",
          .help = "only the song data under a label, at no fixed address,\n"
                  "for a game",

@@ -23,6 +23,7 @@
 #include "core/module.h"
 #include "core/module_data.h"
 #include "core/report.h"
+#include "extended/conversion.h"
 #include "options/options.h"
 #include "options/options_file.h"
 #include "util/command_line.h"
@@ -59,6 +60,8 @@ struct Run {
     std::vector<std::string> lostEffects{};
     std::optional<std::string> tooLarge{};
     ConversionState state{};
+    bool extendedFormat = false;           // --format extended
+    std::vector<std::string> statistics{}; // what the conversion made
 };
 
 // The options that go together, the header's date, and --name only for standard input.
@@ -79,6 +82,10 @@ int checkArguments(Run &run) {
     if (!args.info && !headerDate(run.date))
         return usageError(convertProgram,
                           "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
+    run.extendedFormat = args.format == "extended";
+    if (args.format && !run.extendedFormat && args.format != "standard")
+        return usageError(convertProgram,
+                          "--format takes standard or extended, not " + quoted(*args.format));
     run.fromStandardInput = args.module == standardStream;
     if (args.name && !run.fromStandardInput)
         return usageError(convertProgram, "--name names a module read from standard input (\"-\")");
@@ -99,6 +106,10 @@ int chooseOutputs(Run &run) {
 int loadTheModule(Run &run) {
     const Failure failed =
         loadModuleInput(run.moduleName, run.fromStandardInput, run.args.options, run.input);
+    if (run.input.standardInputCut && !run.args.quiet)
+        sayError(convertProgram, "standard input goes on past the " +
+                                     std::to_string(moduleReachBytes) +
+                                     " bytes a module can use; the rest was not read");
     return failed.status != 0 ? reportFailure(convertProgram, failed) : goOn;
 }
 
@@ -139,10 +150,10 @@ int analyse(Run &run) {
         return goOn;
     const Module &module = run.input.module;
     std::vector<std::uint8_t> fileBytes;
-    if (!run.fromStandardInput)
-        readWholeFile(module.fileName, fileBytes,
-                      args.info || args.suggest ? moduleReachBytes
-                                                : patternOffset(module.highestPattern + 1u));
+    if (!run.fromStandardInput && (args.info || args.suggest))
+        readModuleBytes(module.fileName, fileBytes);
+    else if (!run.fromStandardInput)
+        readWholeFile(module.fileName, fileBytes, patternOffset(module.highestPattern + 1u));
     const ModuleData data =
         moduleData(module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes);
     if (args.suggest)
@@ -156,7 +167,7 @@ int analyse(Run &run) {
 
 // The warning of a song too large for the ROM, which --check makes a failure.
 int checkSongFits(Run &run) {
-    if (!run.args.songOnly)
+    if (!run.args.songOnly && !run.extendedFormat)
         run.tooLarge = songTooLargeWarning(songFit(run.input.module, run.input.options));
     if (run.tooLarge && run.args.check)
         return fail(exitTooLarge, {*run.tooLarge, ""});
@@ -179,10 +190,24 @@ int writeAssembly(Run &run) {
     }
     TextSink out = fileSink(asmFile);
     const Module &module = run.input.module;
-    run.state =
-        run.args.songOnly
-            ? runSongOnlyConversion(out, moduleFile, module, run.input.options, run.songOnly)
-            : runConversion(out, moduleFile, module, run.input.options, run.date, {});
+    if (run.extendedFormat) {
+        std::vector<std::uint8_t> fileBytes = run.input.standardInputBytes;
+        if (!run.fromStandardInput && !readModuleBytes(module.fileName, fileBytes))
+            moduleFile.failed = true;
+        const extended::EncodedSong song =
+            run.args.songOnly ? extended::runExtendedSongOnly(out, module, run.input.options,
+                                                              fileBytes, run.songOnly, {})
+                              : extended::runExtendedConversion(out, module, run.input.options,
+                                                                fileBytes, run.date, {});
+        run.statistics.push_back(extended::extendedSizeLine(song));
+    } else {
+        run.state =
+            run.args.songOnly
+                ? runSongOnlyConversion(out, moduleFile, module, run.input.options, run.songOnly)
+                : runConversion(out, moduleFile, module, run.input.options, run.date, {});
+        const auto lines = statisticsLines(run.state, module);
+        run.statistics.assign(lines.begin(), lines.end());
+    }
     if (!closeConversionFiles(asmFile, moduleFile))
         return fail(exitIoFailed, {"There was an error while creating the output file.", ""},
                     asmFile.writeError);
@@ -209,8 +234,7 @@ int printSummary(Run &run) {
     if (run.args.quiet)
         return exitOk;
     // Standard output holds the assembly text: nothing else goes into it.
-    printLines(run.assembly.descriptor == STDOUT_FILENO ? stderr : stdout,
-               statisticsLines(run.state, run.input.module));
+    printLines(run.assembly.descriptor == STDOUT_FILENO ? stderr : stdout, run.statistics);
     printLines(stderr, run.lostEffects);
     if (run.tooLarge)
         sayError(convertProgram, *run.tooLarge);

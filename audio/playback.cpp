@@ -86,7 +86,7 @@ bool isPlaying(const Playback &playback) {
     return playback.engine->playing;
 }
 
-void replacePlaybackSong(Playback &playback, std::vector<std::uint8_t> block) {
+void replacePlaybackSong(Playback &playback, ReplaySong block) {
     if (!playback.engine)
         return;
     PlaybackCommand command;

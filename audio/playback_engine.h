@@ -21,7 +21,7 @@ struct PlaybackCommand {
     std::uint8_t position = 0;       // start
     std::uint8_t row = 0;            // start
     std::uint64_t startNumber = 0;   // start
-    std::vector<std::uint8_t> block; // replaceSong
+    ReplaySong block;                // replaceSong
     std::uint8_t audible = 0x0F;     // channels
     SoundSource source = SoundSource::psg;
 };
