@@ -17,12 +17,12 @@ enum class PlaybackCommandKind : std::uint8_t { start, stop, replaceSong, channe
 
 struct PlaybackCommand {
     PlaybackCommandKind kind = PlaybackCommandKind::stop;
-    PlaybackSong song;               // start
-    std::uint8_t position = 0;       // start
-    std::uint8_t row = 0;            // start
-    std::uint64_t startNumber = 0;   // start
-    ReplaySong block;                // replaceSong
-    std::uint8_t audible = 0x0F;     // channels
+    PlaybackSong song;             // start
+    std::uint8_t position = 0;     // start
+    std::uint8_t row = 0;          // start
+    std::uint64_t startNumber = 0; // start
+    ReplaySong block;              // replaceSong
+    std::uint8_t audible = 0x0F;   // channels
     SoundSource source = SoundSource::psg;
 };
 

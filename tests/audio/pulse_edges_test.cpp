@@ -28,7 +28,7 @@ double secondsSince(Clock::time_point since) {
 
 PlaybackSong loopingSong() {
     PlaybackSong song;
-    song.block = oneVoiceSong({0, 0x80}, 1, 0, 200);
+    song.block = standardSong(oneVoiceSong({0, 0x80}, 1, 0, 200));
     return song;
 }
 
