@@ -16,6 +16,7 @@
 #include "app/rom_header_command.h"
 #include "app/shared_options.h"
 #include "core/conversion.h"
+#include "core/module.h"
 #include "rom/image_build.h"
 #include "util/command_line.h"
 #include "util/files.h"
@@ -29,6 +30,11 @@ namespace {
 enum ExitStatus { exitOk = 0, exitFailed = 1, exitUsage = 2 };
 
 constexpr std::string_view me = "warbler-build-rom";
+
+// The most of a SONG that is read, whatever it is: as much as a module can use (a converted
+// song of 128 patterns is under half a megabyte of text, and a text past this is no program
+// of a 48 KB ROM).
+constexpr std::size_t assemblyLimitBytes = moduleReachBytes;
 
 constexpr std::string_view usageStart =
     "Usage: warbler-build-rom [-o IMAGE] [-c FILE] SONG\n"
@@ -167,22 +173,15 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
     return -1;
 }
 
-// What the assembler said, a line at a time.
-void sayToolOutput(std::string_view output) {
-    while (!output.empty()) {
-        const std::size_t end = output.find('\n');
-        say(output.substr(0, end));
-        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
-    }
-}
-
 // Writes the image through a temporary file, which takes the name only when all of it
-// was written.
+// was written, and no stop signal came meanwhile.
 int writeImage(const std::string &name, const std::vector<std::uint8_t> &image) {
     ByteFile file;
     if (!createWrite(file, name, FifoWriting::waitForReader))
         return fail(exitFailed, "cannot write the image " + quoted(name), file.openError);
     writeBytes(file, image.data(), image.size());
+    if (stopSignal() != 0)
+        return exitFailed; // the temporary file goes with `file`
     if (!closeFile(file))
         return fail(exitFailed, "cannot write the image " + quoted(name), file.writeError);
     return exitOk;
@@ -204,10 +203,14 @@ int buildRom(int argc, char **argv) {
     std::vector<std::uint8_t> bytes;
     if (!isModule) {
         int error = 0;
-        if (!readWholeFile(song, bytes, std::numeric_limits<std::size_t>::max(), &error))
+        if (!readWholeFile(song, bytes, assemblyLimitBytes + 1, &error))
             return fail(exitFailed, "cannot read the assembly file " + quoted(song), error);
         // Assembly source is text; a module always holds zero bytes.
         byContents = isModule = std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+        if (!isModule && bytes.size() > assemblyLimitBytes)
+            return fail(exitFailed, "the assembly file " + quoted(song) + " is longer than " +
+                                        std::to_string(assemblyLimitBytes) +
+                                        " bytes, more than any song's program");
     }
     if (!isModule && args.options)
         return usageError(me,
@@ -240,7 +243,10 @@ int buildRom(int argc, char **argv) {
     sources.routine = textOf(routine);
 
     const RomBuild build = buildRomImage(sources, regionOfImage(output));
-    sayToolOutput(build.toolOutput);
+    for (const std::string &message : build.toolMessages)
+        say(message);
+    if (build.stopped)
+        return exitFailed;
     if (!build.failure.empty())
         return fail(exitFailed, build.failure);
     for (const std::string &warning : build.warnings)
@@ -252,5 +258,10 @@ int buildRom(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     ignoreFileSizeSignal();
-    return finishStandardOutput(me, buildRom(argc, argv));
+    // Ctrl-C, a hang-up or a kill ends the assembler and removes the scratch folder first.
+    deferStopSignals();
+    const int status = buildRom(argc, argv);
+    if (const int signal = stopSignal(); signal != 0)
+        endBySignal(signal);
+    return finishStandardOutput(me, status);
 }

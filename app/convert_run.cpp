@@ -99,6 +99,10 @@ int chooseOutputs(Run &run) {
 int loadTheModule(Run &run) {
     const Failure failed =
         loadModuleInput(run.moduleName, run.fromStandardInput, run.args.options, run.input);
+    if (run.input.standardInputCut && !run.args.quiet)
+        sayError(convertProgram, "standard input goes on past the " +
+                                     std::to_string(moduleReachBytes) +
+                                     " bytes a module can use; the rest was not read");
     return failed.status != 0 ? reportFailure(convertProgram, failed) : goOn;
 }
 
@@ -139,10 +143,10 @@ int analyse(Run &run) {
         return goOn;
     const Module &module = run.input.module;
     std::vector<std::uint8_t> fileBytes;
-    if (!run.fromStandardInput)
-        readWholeFile(module.fileName, fileBytes,
-                      args.info || args.suggest ? moduleReachBytes
-                                                : patternOffset(module.highestPattern + 1u));
+    if (!run.fromStandardInput && (args.info || args.suggest))
+        readModuleBytes(module.fileName, fileBytes);
+    else if (!run.fromStandardInput)
+        readWholeFile(module.fileName, fileBytes, patternOffset(module.highestPattern + 1u));
     const ModuleData data =
         moduleData(module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes);
     if (args.suggest)

@@ -124,7 +124,7 @@ void optionsChanged(const Document &document, Listening &listening) {
         startPlayback(listening.playback, std::move(song), place.position, place.row);
         return;
     }
-    std::vector<std::uint8_t> block;
+    ReplaySong block;
     if (makeSongBlock(document.module, document.options, block) != SongBlockResult::cannotOpen)
         replacePlaybackSong(listening.playback, std::move(block));
 }

@@ -50,7 +50,7 @@ std::optional<std::vector<Suggestion>> analysedValues(const Module &module,
                                                       const OptionSet &options, OptionTable table,
                                                       std::size_t last) {
     std::vector<std::uint8_t> bytes;
-    if (table == OptionTable::sampleVolume || !readWholeFile(module.fileName, bytes))
+    if (table == OptionTable::sampleVolume || !readModuleBytes(module.fileName, bytes))
         return std::nullopt;
     const Suggestions suggestions = suggestSettings(module, moduleData(module, bytes), options);
     switch (table) {

@@ -19,6 +19,7 @@
 #include "util/command_line.h"
 #include "util/files.h"
 #include "util/process.h"
+#include "util/text.h"
 
 using namespace warbler;
 
@@ -130,13 +131,6 @@ int checkOutputsApart(const std::string &wavName, const std::string &vgmName) {
     return -1;
 }
 
-std::string timeText(double seconds) {
-    const auto tenths = static_cast<long>(seconds * 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
-    return text;
-}
-
 // Plays the song on the sound device for as long as the files last, with a progress line
 // on a terminal; false when there is no sound output.
 bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
@@ -157,7 +151,7 @@ bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
             const std::string line = "\rwarbler-preview: position " +
                                      std::to_string(heard.place.position) + ", pattern " +
                                      std::to_string(heard.place.pattern) + ", " +
-                                     timeText(heard.seconds) + "  ";
+                                     minutesText(heard.seconds) + "  ";
             if (line != shown)
                 std::fwrite(line.data(), 1, line.size(), stderr);
             shown = line;

@@ -58,16 +58,16 @@ SongPass previewPass(const Module &module, const PlaybackSong &song, const Conso
     tag.systemName = unicodeText(song.stereo ? "Sega Game Gear" : "Sega Master System");
     tag.converter = u"Warbler";
 
-    ReplayState state;
+    ReplayPlayer player;
     PassSettings settings;
     settings.timing = timing;
     settings.stereo = song.stereo;
-    settings.lead = startSongAt(state, song.block, 0, 0, timing.pacing);
+    settings.lead = startReplay(player, song.block, timing.pacing);
     settings.frameLimit =
         static_cast<std::uint64_t>(seconds) * timing.psgClock / timing.cyclesPerFrame;
     settings.tag = &tag;
     PsgRegisters registers;
-    return playPass(state, registers, settings);
+    return playPass(player, song.block, registers, settings);
 }
 
 std::string lengthText(const SongPass &pass, const ConsoleTiming &timing) {

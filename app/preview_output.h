@@ -10,7 +10,7 @@
 #include "audio/playback.h"
 #include "audio/wav_render.h"
 #include "core/module.h"
-#include "core/song_pass.h"
+#include "replay/song_pass.h"
 #include "util/command_line.h"
 
 namespace warbler {

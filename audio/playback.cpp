@@ -16,12 +16,12 @@ enum class CommandKind : std::uint8_t { start, stop, replaceSong, channels, sour
 
 struct Command {
     CommandKind kind = CommandKind::stop;
-    PlaybackSong song;               // start
-    std::uint8_t position = 0;       // start
-    std::uint8_t row = 0;            // start
-    std::uint64_t startNumber = 0;   // start
-    std::vector<std::uint8_t> block; // replaceSong
-    std::uint8_t audible = 0x0F;     // channels
+    PlaybackSong song;             // start
+    std::uint8_t position = 0;     // start
+    std::uint8_t row = 0;          // start
+    std::uint64_t startNumber = 0; // start
+    ReplaySong block;              // replaceSong
+    std::uint8_t audible = 0x0F;   // channels
     SoundSource source = SoundSource::psg;
 };
 
@@ -266,7 +266,7 @@ bool isPlaying(const Playback &playback) {
     return playback.engine->playing;
 }
 
-void replacePlaybackSong(Playback &playback, std::vector<std::uint8_t> block) {
+void replacePlaybackSong(Playback &playback, ReplaySong block) {
     if (!playback.engine)
         return;
     Command command;

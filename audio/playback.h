@@ -30,7 +30,7 @@ enum class SoundSource : std::uint8_t {
 };
 
 struct PlaybackSong {
-    std::vector<std::uint8_t> block;    // the song data block
+    ReplaySong block;                   // the song as its routine reads it
     std::optional<std::uint8_t> stereo; // the Game Gear stereo byte, when written
     ConsoleTiming timing = ntscTiming;
     std::vector<std::uint8_t> moduleFile; // the module's bytes, for the original; may be empty
@@ -85,7 +85,7 @@ bool isPlaying(const Playback &playback);
 
 // New song data for the playing song (the options changed): the PSG version follows it from
 // its next row on.
-void replacePlaybackSong(Playback &playback, std::vector<std::uint8_t> block);
+void replacePlaybackSong(Playback &playback, ReplaySong block);
 
 // Mutes and solos PSG channels; the original is not affected.
 void setPlaybackChannels(Playback &playback, const ChannelMix &mix);

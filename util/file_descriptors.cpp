@@ -158,16 +158,21 @@ int duplicateStream(int descriptor, int &error) {
     return fd;
 }
 
-bool readUpTo(int descriptor, std::size_t keepBytes, bool stopWhenKept,
-              std::vector<std::uint8_t> &bytes, int &error) {
+bool readUpTo(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes, int &error,
+              bool *moreFollowed) {
     bytes.clear();
+    if (moreFollowed != nullptr)
+        *moreFollowed = false;
+    const std::size_t asked = moreFollowed != nullptr ? 1 : 0;
     std::vector<std::uint8_t> chunk(textBufferBytes);
-    while (!stopWhenKept || bytes.size() < keepBytes) {
+    while (bytes.size() < keepBytes || (moreFollowed != nullptr && !*moreFollowed)) {
         if (injectedFault()) {
             error = EIO;
             return false;
         }
-        const ssize_t n = ::read(descriptor, chunk.data(), chunk.size());
+        const std::size_t room = keepBytes - bytes.size();
+        const std::size_t wanted = room >= chunk.size() ? chunk.size() : room + asked;
+        const ssize_t n = ::read(descriptor, chunk.data(), wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -178,6 +183,8 @@ bool readUpTo(int descriptor, std::size_t keepBytes, bool stopWhenKept,
             break;
         const std::size_t kept = std::min(static_cast<std::size_t>(n), keepBytes - bytes.size());
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
+        if (moreFollowed != nullptr && static_cast<std::size_t>(n) > kept)
+            *moreFollowed = true;
     }
     return true;
 }

@@ -42,10 +42,11 @@ bool writeAll(int fd, const char *data, std::size_t count, int &writeError);
 // stream is not open.
 int duplicateStream(int descriptor, int &error);
 
-// Reads up to the end of what the descriptor delivers, keeping the first `keepBytes`; with
-// `stopWhenKept` it stops there instead. Every read counts as an operation of the fault
-// plan. False, with the errno value in `error`, when a read fails.
-bool readUpTo(int descriptor, std::size_t keepBytes, bool stopWhenKept,
-              std::vector<std::uint8_t> &bytes, int &error);
+// Reads what the descriptor delivers up to its end, or until `keepBytes` have been read. With
+// `moreFollowed` it asks for one byte more than it keeps, and says whether the descriptor had
+// it. Every read counts as an operation of the fault plan. False, with the errno value in
+// `error`, when a read fails.
+bool readUpTo(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes, int &error,
+              bool *moreFollowed = nullptr);
 
 } // namespace warbler

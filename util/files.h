@@ -117,9 +117,11 @@ void openMemory(ByteFile &file, std::vector<std::uint8_t> bytes);
 bool openTextStream(TextFile &file, int descriptor);
 bool openByteStream(ByteFile &file, int descriptor);
 
-// Reads what the descriptor delivers up to its end; keeps the first `keepBytes` and drops
-// the rest. False, with the errno value in `error`, when a read fails.
-bool readWhole(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes, int &error);
+// Reads what the descriptor delivers up to its end, but no more than `keepBytes`: an endless
+// stream ends there. With `moreFollowed`, says whether the descriptor had more (one byte more
+// is read to know). False, with the errno value in `error`, when a read fails.
+bool readWhole(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes, int &error,
+               bool *moreFollowed = nullptr);
 
 // The whole file, or its first `keepBytes`, opened as openRead opens it; every read and the
 // close count as operations of the fault plan. False, with `bytes` empty and the reason in

@@ -3,6 +3,7 @@
 // channel changed while the song plays is heard at once, and without a sound server the
 // play key says so and the program works on.
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "e2e_fixture.h"
@@ -113,6 +114,64 @@ TEST_F(SoundSession, PlayStopMuteSoloTheOriginalAndANoiseChannelChangedWhilePlay
     expectControlCenter();
     EXPECT_GT(pressAndHear("F5", silent), 0) << "stop";
     menuIndex = 6;
+    quit();
+}
+
+// The "row N" field of the status line; -1 when the line does not show one.
+int shownRow(const std::string &statusLine) {
+    const std::size_t at = statusLine.find("  row ");
+    return at == std::string::npos ? -1 : std::atoi(statusLine.c_str() + at + 6);
+}
+
+TEST_F(SoundSession, TheStatusLineFollowsTheSoundOnTheBottomRowAndGoesWhenItStops) {
+    const std::vector<std::string> menu = controlCenterRows("Twenty byte song nam", 2);
+    ASSERT_EQ(terminal.rows(), menu) << terminal.dump();
+    terminal.press("Space");
+    ASSERT_TRUE(terminal.waitForRow(24, " PSG version  position ")) << terminal.dump();
+    std::vector<std::string> rows = terminal.rows();
+    EXPECT_NE(rows[24].find("  heard 1 2 3 N"), std::string::npos) << rows[24];
+    rows[24].clear();
+    EXPECT_EQ(rows, menu) << "every other row as it is without sound";
+
+    // It moves on while the program waits for a key: the rows go by (8 rows a second here).
+    const int first = shownRow(terminal.rows()[24]);
+    EXPECT_TRUE(terminal.waitFor([&](const std::vector<std::string> &r) {
+        return shownRow(r[24]) >= 0 && shownRow(r[24]) != first;
+    })) << terminal.dump();
+
+    terminal.press("w");
+    EXPECT_TRUE(terminal.waitForRow(24, "  heard 1 - 3 N")) << terminal.dump();
+    terminal.press("Tab");
+    EXPECT_TRUE(terminal.waitForRow(24, " Original     position ")) << terminal.dump();
+    EXPECT_NE(terminal.rows()[24].find("  heard 1 - 3 N"), std::string::npos)
+        << "the mute shows with the original";
+    terminal.press("Tab");
+    EXPECT_TRUE(terminal.waitForRow(24, " PSG version  position ")) << terminal.dump();
+    EXPECT_NE(terminal.rows()[24].find("  heard 1 - 3 N"), std::string::npos)
+        << "and is still there back on the PSG version";
+
+    // In an option screen and over a message box too.
+    choose(3);
+    ASSERT_TRUE(terminal.waitForRow(1, "Sample volumes")) << terminal.dump();
+    EXPECT_NE(terminal.rows()[24].find(" PSG version  position "), std::string::npos)
+        << terminal.dump();
+    terminal.press("Enter");
+    terminal.type("x");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow(9, "Error message")) << terminal.dump();
+    const int inTheBox = shownRow(terminal.rows()[24]);
+    EXPECT_TRUE(terminal.waitFor([&](const std::vector<std::string> &r) {
+        return shownRow(r[24]) >= 0 && shownRow(r[24]) != inTheBox;
+    })) << terminal.dump();
+    terminal.press("x");
+    terminal.press("Escape");
+    terminal.press("Escape");
+    expectControlCenter();
+
+    terminal.press("F5");
+    EXPECT_TRUE(terminal.waitFor([](const std::vector<std::string> &r) { return r[24].empty(); }))
+        << terminal.dump();
+    EXPECT_EQ(terminal.rows(), menu);
     quit();
 }
 

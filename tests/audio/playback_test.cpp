@@ -56,7 +56,7 @@ PlaybackSong demoSong() {
 
 PlaybackSong blockSong(std::vector<std::uint8_t> block) {
     PlaybackSong song;
-    song.block = std::move(block);
+    song.block = standardSong(std::move(block));
     return song;
 }
 
@@ -141,9 +141,9 @@ TEST(Playback, ChannelsAndSongDataChangeWhatIsHandedOver) {
     mix.muted[1] = true;
     setPlaybackChannels(engine.playback, mix);
     EXPECT_GT(recentLoudness(), 1000) << "tone 0 sounds again";
-    replacePlaybackSong(engine.playback, oneVoiceSong({0, 0x80}, 1, 1, 200));
+    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 1, 200)));
     EXPECT_LT(recentLoudness(), 50) << "the new song plays tone 1, which is muted";
-    replacePlaybackSong(engine.playback, oneVoiceSong({0, 0x80}, 1, 2, 200));
+    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 2, 200)));
     EXPECT_GT(recentLoudness(), 1000) << "and then tone 2";
 }
 

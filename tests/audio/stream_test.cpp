@@ -37,7 +37,8 @@ PsgStream started(std::vector<std::uint8_t> song, std::uint8_t position = 0, std
                   const ConsoleTiming &timing = ntscTiming) {
     PsgStream stream;
     std::string error;
-    EXPECT_TRUE(startPsgStream(stream, std::move(song), std::nullopt, timing, position, row, error))
+    EXPECT_TRUE(startPsgStream(stream, standardSong(std::move(song)), std::nullopt, timing,
+                               position, row, error))
         << error;
     return stream;
 }
@@ -84,7 +85,7 @@ TEST(PsgStream, NewSongDataIsHeardFromTheNextRow) {
     for (const std::size_t heard : {1000u, 9000u, 20000u}) {
         PsgStream stream = started(low);
         std::vector<std::int16_t> sound = renderInPieces(stream, heard);
-        replacePsgSong(stream, high);
+        replacePsgSong(stream, standardSong(high));
         // The next row is the first one whose tick falls on a frame not yet rendered.
         std::uint64_t nextRow = 0;
         for (const RowMark &mark : pass.rows) {

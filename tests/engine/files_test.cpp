@@ -203,15 +203,23 @@ TEST(MemoryFiles, ReadLikeFilesAndShortReadsFail) {
     EXPECT_TRUE(closeFile(file));
     EXPECT_FALSE(closeFile(file)) << "no longer open";
 
-    // Standard input is read whole, and only as far as a module can be read.
+    // Standard input is read whole, and only as far as a module can be read: what follows is
+    // left in the stream, and whether anything does is known.
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], "abcdef", 6), 6);
+    ASSERT_EQ(::write(ends[1], "abcdefgh", 8), 8);
     ::close(ends[1]);
     std::vector<std::uint8_t> bytes;
     int error = 0;
-    EXPECT_TRUE(readWhole(ends[0], 4, bytes, error));
+    bool more = false;
+    EXPECT_TRUE(readWhole(ends[0], 4, bytes, error, &more));
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'a', 'b', 'c', 'd'}));
+    EXPECT_TRUE(more);
+    EXPECT_TRUE(readWhole(ends[0], 2, bytes, error));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'f', 'g'})) << "one byte more was read to know";
+    EXPECT_TRUE(readWhole(ends[0], 1, bytes, error, &more));
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>{'h'});
+    EXPECT_FALSE(more) << "the stream ended with what was kept";
     ::close(ends[0]);
     EXPECT_FALSE(readWhole(ends[0], 4, bytes, error));
     EXPECT_EQ(error, EBADF);

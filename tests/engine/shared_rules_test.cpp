@@ -1,10 +1,12 @@
 // What the three command-line programs share, held to one table of them: the options they
-// all take read and spoken of alike, and no output ever a file the run reads.
+// all take read and spoken of alike, no output ever a file the run reads, and no file read
+// further than a module reaches.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 
 #include "cli_run.h"
 #include "fixtures.h"
@@ -128,6 +130,47 @@ TEST(SharedOptions, NoOutputIsAFileTheRunReads) {
                 << c.line << ": " << name << " changed";
         EXPECT_EQ(testing::folderEntries(dir).size(), files.size()) << c.line;
     }
+}
+
+// The largest peak memory of the programs this test has run, in KB.
+long largestChildPeak() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// A module followed by 256 MB of nothing (a sparse file) is read as far as a module reaches
+// (4 MB), by every program; a file named otherwise than .mod is looked at as far too before
+// the ROM build takes it for a module.
+TEST(SharedOptions, AHugeFileIsReadNoFurtherThanAModuleReaches) {
+    ScratchDir dir;
+    testing::writeSong(dir, "big.mod", testing::smallSong());
+    std::filesystem::resize_file(dir.file("big.mod"), std::uintmax_t{256} << 20);
+    std::filesystem::create_symlink("big.mod", dir.file("big.bin"));
+    constexpr long mostKilobytes = 64 * 1024;
+    const char *const lines[] = {
+        "\"$CONVERT\" -q --suggest big.mod",
+        "\"$CONVERT\" --info big.mod",
+        "\"$PREVIEW\" -q -o big.vgm big.mod",
+        "\"$BUILDROM\" -o big.sms big.bin",
+    };
+    for (const char *line : lines) {
+        const CliRun run = shell(dir, line);
+        EXPECT_EQ(run.status, 0) << line << ": " << run.err;
+        EXPECT_LT(largestChildPeak(), mostKilobytes) << "KB at the most, after " << line;
+    }
+    std::printf("largest peak memory of a program run: %ld KB\n", largestChildPeak());
+
+    // A text as long is no assembly file of a song.
+    std::vector<std::uint8_t> text(4195327, ';');
+    for (std::size_t i = 79; i < text.size(); i += 80)
+        text[i] = '\n';
+    testing::writeFile(dir.file("long.ASM"), text);
+    const CliRun run = shell(dir, "\"$BUILDROM\" long.ASM");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "warbler-build-rom: the assembly file \"long.ASM\" is longer than 4195326 "
+                       "bytes, more than any song's program\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("long.sms")));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/replay_model.h"
+#include "core/psg_registers.h"
 
 struct _z80_cpu_context;
 
