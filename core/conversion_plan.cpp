@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -15,7 +16,7 @@ namespace warbler {
 namespace {
 
 constexpr std::uint8_t startSpeed = 6;
-constexpr std::uint8_t startTempo = 125;      // BPM: 50 ticks a second, the routine's rate
+constexpr std::uint8_t startTempo = 125; // BPM: 50 ticks a second, the routine's rate
 constexpr std::size_t orderPositions = songOrderBytes - 1; // the marker takes the last
 constexpr std::size_t highestPatternNumber = 127;
 
@@ -62,7 +63,7 @@ RowEffects readRow(std::span<const std::uint8_t, patternBytes> cells, std::size_
 void walkSong(const Module &module, const ModuleData &data, std::size_t patternRoom,
               ConversionPlan &plan) {
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint8_t> copies; // (source, row)
-    std::map<std::pair<std::size_t, std::uint8_t>, std::size_t> entered; // (position, row)
+    std::map<std::pair<std::size_t, std::uint8_t>, std::size_t> entered;  // (position, row)
     std::vector<std::uint8_t> order;
     std::optional<std::size_t> loopEntry;
     std::uint8_t speed = startSpeed, tempo = startTempo;
@@ -221,7 +222,9 @@ ConversionPlan planConversion(const Module &module, const ModuleData &data,
     ConversionPlan walked = plan;
     walkSong(module, data, plan.patterns.size(), walked);
     fillTicks(walked);
-    plan.moduleSeconds = songSeconds(walked);
+    ConversionPlan asPlayed = plan; // with every copy the module's breaks would need
+    walkSong(module, data, highestPatternNumber + 1, asPlayed);
+    plan.moduleSeconds = songSeconds(asPlayed);
     plan.slowRows = walked.slowRows;
     for (std::size_t p = 0; p < plan.patterns.size(); ++p) {
         PlannedPattern &mine = plan.patterns[p];
@@ -240,6 +243,81 @@ ConversionPlan planFromBytes(const Module &module, std::span<const std::uint8_t>
                              const OptionSet &options, const ConversionSettings &settings) {
     return planConversion(module, moduleData(module, fileBytes), options, settings,
                           songFit(module, options).songAddress);
+}
+
+EffectTable plannedEffectTable(const ConversionSettings &settings) {
+    EffectTable table = standardEffectTable();
+    const auto carry = [&table](CellEffect effect, Carriage carriage, std::string_view how) {
+        EffectEntry &e = table[static_cast<std::size_t>(effect)];
+        e.carriage = carriage;
+        e.how = how;
+        if (carriage == Carriage::carried)
+            e.lost = {LostEffect::count, LostEffect::count};
+    };
+    if (settings.tempo == TempoRule::bpm) {
+        carry(CellEffect::setTempo, Carriage::carried,
+              "each row gets the ticks its speed and BPM take, the rounding carried");
+        carry(CellEffect::patternDelay, Carriage::carried,
+              "the row lasts as many rows' ticks longer; its notes are not started again");
+    }
+    if (settings.structure == StructureRule::jumps) {
+        carry(CellEffect::positionJump, Carriage::carried,
+              "the order list goes on at that position; a jump back becomes the song's loop");
+        carry(CellEffect::breakToRow, Carriage::carried,
+              "the next position plays a copy of its pattern from that row, where the ROM has "
+              "room for it");
+    }
+    return table;
+}
+
+std::vector<std::string> planLines(const ConversionPlan &plan) {
+    std::vector<std::string> lines;
+    if (isSpecifiedPlan(plan))
+        return lines;
+    const auto fixed = [](double v, int decimals) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", decimals, v);
+        return std::string(text);
+    };
+    lines.push_back("Conversion settings: tuning " +
+                    std::string(settingWord(plan.settings.tuning)) + ", volume " +
+                    std::string(settingWord(plan.settings.volume)) + ", one_shot " +
+                    std::string(settingWord(plan.settings.oneShot)) + ", tempo " +
+                    std::string(settingWord(plan.settings.tempo)) + ", structure " +
+                    std::string(settingWord(plan.settings.structure)));
+    if (plan.settings.tuning == TuningRule::sample)
+        lines.push_back("  the song moved up " + std::to_string(plan.tuning.octaveShift) +
+                        " octave(s) into the PSG's range");
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        const SampleTuning &t = plan.tuning.samples[i];
+        const PitchCorrection &c = plan.settings.correction[i];
+        if (plan.lengthBytes[i] == 0 || (t.cycle.lengthBytes == 0 && c == PitchCorrection{}))
+            continue;
+        std::string line = "  sample " + std::to_string(i + 1) + ": ";
+        line += t.cycle.lengthBytes > 0
+                    ? "cycle " + fixed(t.cycle.lengthBytes, 2) + " bytes (" +
+                          (t.cycle.source == CycleSource::loop ? "loop" : "body") + ", " +
+                          std::to_string(t.cycle.confidencePercent) + "% sure)"
+                    : std::string("no pitch found");
+        if (c != PitchCorrection{})
+            line += ", corrected by " + std::to_string(c.semitones) + " semitones " +
+                    std::to_string(c.cents) + " cents";
+        if (t.foldedNotes > 0)
+            line += ", " + std::to_string(t.foldedNotes) +
+                    " notes below the PSG's range folded "
+                    "up by octaves";
+        lines.push_back(line);
+    }
+    if (plan.breakTargetsLost > 0)
+        lines.push_back("  " + std::to_string(plan.breakTargetsLost) +
+                        " break target(s) play from row 0: no room for a copy of the pattern");
+    if (plan.positionsCut > 0)
+        lines.push_back("  the song plays more positions than the order list holds: " +
+                        std::to_string(plan.positionsCut) + " cut");
+    if (plan.slowRows > 0)
+        lines.push_back("  " + std::to_string(plan.slowRows) +
+                        " row(s) longer than 31 ticks play 31 ticks");
+    return lines;
 }
 
 bool isSpecifiedPlan(const ConversionPlan &plan) {

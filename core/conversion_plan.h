@@ -9,8 +9,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "core/effect_table.h"
 #include "core/module_data.h"
 #include "core/song_layout.h"
 #include "core/tuning.h"
@@ -24,19 +26,19 @@ struct PlannedPattern {
     std::uint8_t firstRow = 0; // row 0 of this pattern is this row of the source
     bool played = false;       // the song reaches it
     // Per row of this pattern, as the song first plays it (0 where it is not played):
-    std::array<std::uint8_t, rowsPerPattern> speed{};      // ticks per row in the module
-    std::array<std::uint8_t, rowsPerPattern> tempo{};      // beats per minute
-    std::array<std::uint8_t, rowsPerPattern> delay{};      // extra row lengths (EEx)
-    std::array<std::uint8_t, rowsPerPattern> ticks{};      // 50 Hz ticks to play it for
-    std::array<bool, rowsPerPattern> leavesAfter{};        // the song goes on elsewhere after it
+    std::array<std::uint8_t, rowsPerPattern> speed{}; // ticks per row in the module
+    std::array<std::uint8_t, rowsPerPattern> tempo{}; // beats per minute
+    std::array<std::uint8_t, rowsPerPattern> delay{}; // extra row lengths (EEx)
+    std::array<std::uint8_t, rowsPerPattern> ticks{}; // 50 Hz ticks to play it for
+    std::array<bool, rowsPerPattern> leavesAfter{};   // the song goes on elsewhere after it
 };
 
 // A sample's loudness along its data, to follow a note that lasts its sample.
 struct SampleEnvelope {
-    bool lasts = false;    // a note of it lasts the sample on a tone channel (not a drum)
-    double startLoudness = 0;          // mean magnitude over the start, which the
-                                       // sample volume was measured from
-    std::vector<float> blockLoudness;  // mean magnitude per envelopeBlockBytes
+    bool lasts = false;       // a note of it lasts the sample on a tone channel (not a drum)
+    double startLoudness = 0; // mean magnitude over the start, which the
+                              // sample volume was measured from
+    std::vector<float> blockLoudness; // mean magnitude per envelopeBlockBytes
 };
 inline constexpr std::size_t envelopeBlockBytes = 128;
 
@@ -66,6 +68,16 @@ ConversionPlan planConversion(const Module &module, const ModuleData &data,
 // planConversion from the module file's bytes, the song data placed where the options put it.
 ConversionPlan planFromBytes(const Module &module, std::span<const std::uint8_t> fileBytes,
                              const OptionSet &options, const ConversionSettings &settings);
+
+// What the conversion carries with `settings`: the standard table, with what the tempo and
+// structure settings carry besides (the BPM and pattern delays, position jumps and break
+// targets), for the loss report.
+EffectTable plannedEffectTable(const ConversionSettings &settings);
+
+// The lines that say what the plan found and could not carry: per pitched sample its cycle,
+// confidence and correction, the song's octave shift and the notes folded, break targets
+// without room for a copy, positions cut, rows too slow; empty for the specified settings.
+std::vector<std::string> planLines(const ConversionPlan &plan);
 
 // True when the plan changes nothing: the song data is the specified one.
 bool isSpecifiedPlan(const ConversionPlan &plan);

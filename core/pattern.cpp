@@ -111,9 +111,9 @@ struct PassInput {
     const std::uint8_t *bytes;
     const Module &module;
     const OptionSet &options;
-    std::size_t pattern;          // of the options: the module's pattern
-    const ConversionPlan *plan;   // null: the specified conversion
-    std::size_t plannedPattern;   // of the song data (a copy's own number)
+    std::size_t pattern;        // of the options: the module's pattern
+    const ConversionPlan *plan; // null: the specified conversion
+    std::size_t plannedPattern; // of the song data (a copy's own number)
 };
 
 // A cell with a period starts a note at it, whatever its effect. A sample number changes
@@ -128,7 +128,8 @@ void startNote(Voice &voice, const PatternCell &cell, const PassInput &in, bool 
     if (voice.sample != noSample) {
         const SampleInfo &sample = in.module.samples[voice.sample];
         voice.volume = plannedNoteVolume(in.plan, in.module, voice.sample);
-        voice.sampleEnded = sample.repeatOffset == 0 && !loopsFromItsStart(in.plan, voice.sample, noise);
+        voice.sampleEnded =
+            sample.repeatOffset == 0 && !loopsFromItsStart(in.plan, voice.sample, noise);
         if (voice.sampleEnded && lastsItsSample(in.plan, voice.sample, noise)) {
             voice.sampleEnded = false;
             voice.lasting = true;
@@ -318,10 +319,11 @@ void convertPlannedPattern(const std::uint8_t *bytes, std::size_t pattern, const
     if (byTempo) // the slides move as many ticks as the module's row has
         for (std::size_t r = 0; r < rowsPerPattern; ++r)
             if (planned->speed[r] != 0)
-                out.rowSpeed[r] = static_cast<std::uint8_t>(
-                    (out.rowSpeed[r] & patternBreakBit) | std::min(planned->speed[r], rowSpeedBits));
+                out.rowSpeed[r] =
+                    static_cast<std::uint8_t>((out.rowSpeed[r] & patternBreakBit) |
+                                              std::min(planned->speed[r], rowSpeedBits));
     const std::size_t optionsPattern = planned != nullptr ? planned->source : pattern;
-    const PassInput in{bytes, module, options, optionsPattern, planned != nullptr ? plan : nullptr,
+    const PassInput in{bytes,  module, options, optionsPattern, planned != nullptr ? plan : nullptr,
                        pattern};
     // Channel order matters: the noise channel's channel 2 method reads what tone channel 2
     // got in the same row, so the noise channel goes last.

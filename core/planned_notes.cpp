@@ -45,8 +45,7 @@ bool loopsFromItsStart(const ConversionPlan *plan, std::uint8_t sample, bool noi
            !noise;
 }
 
-double sampleBytesPerSecond(const ConversionPlan &plan, std::uint8_t sample,
-                            std::uint16_t period) {
+double sampleBytesPerSecond(const ConversionPlan &plan, std::uint8_t sample, std::uint16_t period) {
     const double finetune = std::exp2(-plan.finetune[sample] / 96.0);
     return amigaClock / std::max(1.0, period * finetune);
 }
@@ -57,7 +56,8 @@ double envelopeFactor(const ConversionPlan &plan, std::uint8_t sample, double fr
         return 0;
     const auto first = static_cast<std::size_t>(std::max(0.0, from) / envelopeBlockBytes);
     const auto last = std::min<std::size_t>(
-        e.blockLoudness.size(), static_cast<std::size_t>(std::max(from, to) / envelopeBlockBytes) + 1);
+        e.blockLoudness.size(),
+        static_cast<std::size_t>(std::max(from, to) / envelopeBlockBytes) + 1);
     double sum = 0;
     for (std::size_t b = first; b < last; ++b)
         sum += e.blockLoudness[b];
@@ -69,15 +69,14 @@ std::uint8_t plannedLevel(const ConversionPlan *plan, std::uint8_t sampleVolume,
     if (!active(plan) || plan->settings.volume == VolumeCurve::linear) {
         if (factor == 1.0)
             return noteLevel(sampleVolume, volume);
-        return noteLevel(sampleVolume,
-                         static_cast<int>(std::clamp(volume * factor, 0.0, 255.0)));
+        return noteLevel(sampleVolume, static_cast<int>(std::clamp(volume * factor, 0.0, 255.0)));
     }
     const double amplitude = sampleVolume / 15.0 * std::clamp(volume, 0, 255) / 255.0 * factor;
     if (amplitude <= 0)
         return silentLevel;
     const long steps = std::lround(-20.0 * std::log10(amplitude) / decibelsPerStep);
-    return static_cast<std::uint8_t>(std::clamp<long>(loudestLevel - steps, silentLevel,
-                                                      loudestLevel));
+    return static_cast<std::uint8_t>(
+        std::clamp<long>(loudestLevel - steps, silentLevel, loudestLevel));
 }
 
 } // namespace warbler

@@ -34,8 +34,7 @@ bool lastsItsSample(const ConversionPlan *plan, std::uint8_t sample, bool noise)
 bool loopsFromItsStart(const ConversionPlan *plan, std::uint8_t sample, bool noise);
 
 // The bytes a second a note at `period` plays its sample at (finetune of `sample` folded in).
-double sampleBytesPerSecond(const ConversionPlan &plan, std::uint8_t sample,
-                            std::uint16_t period);
+double sampleBytesPerSecond(const ConversionPlan &plan, std::uint8_t sample, std::uint16_t period);
 
 // The loudness of bytes `from`..`to` of the sample against its start, 0.. (1 = as loud);
 // 0 past its end.

@@ -59,7 +59,8 @@ bool parseAsmDialect(std::string_view text, AsmDialect &dialect) {
 }
 
 ConversionState runSongOnlyConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
-                                      const OptionSet &options, const SongOnlyFormat &format) {
+                                      const OptionSet &options, const SongOnlyFormat &format,
+                                      const ConversionPlan *plan) {
     assert(isAssemblerName(format.label) && isAssemblerName(format.area));
     const std::string separator = ";" + std::string(77, '=');
     writeAsmLine(out, separator);
@@ -76,7 +77,7 @@ ConversionState runSongOnlyConversion(TextSink &out, ByteFile &moduleFile, const
     }
     writeAsmLine(out, format.label + (format.dialect == AsmDialect::sdas ? "::" : ":"));
     ConversionState state;
-    writeSongData(out, moduleFile, module, options, state, {});
+    writeSongData(out, moduleFile, module, options, state, {}, plan);
     return state;
 }
 

@@ -5,10 +5,10 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include "audio/wav_render.h"
-#include "core/replay_model.h"
 #include "core/sample_pitch.h"
 #include "core/song_data.h"
 #include "core/vgm.h"
+#include "replay/replay.h"
 #include "tools/mod_builder.h"
 #include "util/files.h"
 
@@ -46,16 +46,17 @@ double trackPitch(std::span<const float> mono, std::size_t from, std::size_t cou
     if (from >= mono.size())
         return 0;
     count = std::min({count, mono.size() - from, trackWindow + renderRate / 30});
-    const CycleEstimate e = findCycle(mono.subspan(from, count), renderRate / highestPitch,
-                                      std::min<double>(renderRate / lowestPitch, count / 2.0 - 1),
-                                      false);
+    const CycleEstimate e =
+        findCycle(mono.subspan(from, count), renderRate / highestPitch,
+                  std::min<double>(renderRate / lowestPitch, count / 2.0 - 1), false);
     confidence = e.confidence;
     return e.length > 0 && e.confidence >= minimumConfidence ? renderRate / e.length : 0;
 }
 
 std::vector<double> pitchContour(std::span<const float> mono, std::size_t hopSamples) {
     std::vector<double> contour;
-    for (std::size_t at = 0; at + trackWindow <= mono.size(); at += std::max<std::size_t>(1, hopSamples)) {
+    for (std::size_t at = 0; at + trackWindow <= mono.size();
+         at += std::max<std::size_t>(1, hopSamples)) {
         double confidence = 0;
         contour.push_back(trackPitch(mono, at, trackWindow, confidence));
     }
@@ -78,8 +79,9 @@ std::vector<std::uint8_t> soloModule(const Module &module, std::span<const std::
     s.finetune = data.finetune[sample];
     for (std::size_t i = 0; i < periods.size(); ++i) {
         const std::size_t row = i * rowsPerNote;
-        song.at(row / 64, row % 64, 0) = {periods[i], 1, i == 0 ? std::uint8_t{0xF} : std::uint8_t{0},
-                                          i == 0 ? static_cast<std::uint8_t>(speed) : std::uint8_t{0}};
+        song.at(row / 64, row % 64,
+                0) = {periods[i], 1, i == 0 ? std::uint8_t{0xF} : std::uint8_t{0},
+                      i == 0 ? static_cast<std::uint8_t>(speed) : std::uint8_t{0}};
     }
     song.songLength = static_cast<std::uint8_t>(song.patterns.size());
     for (std::size_t p = 0; p < song.patterns.size(); ++p)
@@ -89,9 +91,9 @@ std::vector<std::uint8_t> soloModule(const Module &module, std::span<const std::
 
 bool renderModule(std::span<const std::uint8_t> bytes, double seconds, std::vector<float> &mono,
                   std::string &error) {
-    openmpt_module *mod = openmpt_module_create_from_memory2(
-        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr);
+    openmpt_module *mod =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (mod == nullptr) {
         error = "libopenmpt cannot read the module";
         return false;
@@ -99,7 +101,8 @@ bool renderModule(std::span<const std::uint8_t> bytes, double seconds, std::vect
     // No interpolation: the sample's own waveform, as the analysis sees it.
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
     mono.assign(static_cast<std::size_t>(seconds * renderRate), 0.0f);
-    const std::size_t got = openmpt_module_read_float_mono(mod, renderRate, mono.size(), mono.data());
+    const std::size_t got =
+        openmpt_module_read_float_mono(mod, renderRate, mono.size(), mono.data());
     mono.resize(got);
     openmpt_module_destroy(mod);
     return true;
@@ -128,7 +131,8 @@ bool renderPsgVersion(std::span<const std::uint8_t> bytes, const std::string &sc
     closeFile(in);
     // A 60 Hz console, whose PSG runs at the clock the dividers are reckoned for.
     const auto frames = static_cast<std::size_t>(seconds * 60) + 1;
-    const std::vector<PsgWrites> writes = replayFrames(song, frames, {}, TickPacing::fiveOfSix);
+    const std::vector<PsgWrites> writes =
+        replayFrames(standardSong(song), frames, {}, TickPacing::fiveOfSix);
     const std::vector<std::int16_t> pcm =
         renderVgm(makeVgm(writes, std::nullopt), samplesBeforeFrame(frames), error);
     if (pcm.empty())
@@ -145,7 +149,8 @@ bool checkModule(const std::string &moduleFile, const std::string &scratchFile,
     OptionSet options;
     resetOptions(options);
     std::vector<std::uint8_t> bytes;
-    if (loadModule(moduleFile, module, options) != LoadResult::ok || !readWholeFile(moduleFile, bytes)) {
+    if (loadModule(moduleFile, module, options) != LoadResult::ok ||
+        !readWholeFile(moduleFile, bytes)) {
         error = "cannot load " + moduleFile;
         return false;
     }

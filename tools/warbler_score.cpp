@@ -14,10 +14,10 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include "core/conversion_plan.h"
-#include "core/replay_model.h"
 #include "core/report.h"
 #include "core/song_data.h"
 #include "core/vgm.h"
+#include "replay/replay.h"
 #include "tools/likeness.h"
 #include "util/command_line.h"
 
@@ -45,9 +45,9 @@ constexpr std::size_t settingCount = 9;
 constexpr std::size_t suggestedSetting = 8;
 const char *settingNames[settingCount] = {"default", "0 per",   "0 white", "1 per",  "1 white",
                                           "2 per",   "2 white", "3 per",   "suggest"};
-const char *faithfulNames[settingCount] = {"default", "tuning", "volume",   "one_shot",
-                                           "tempo",   "structure", "faithful", "suggest+f",
-                                           "suggest"};
+const char *faithfulNames[settingCount] = {"default",  "tuning",    "volume",
+                                           "one_shot", "tempo",     "structure",
+                                           "faithful", "suggest+f", "suggest"};
 constexpr std::size_t presetSetting = 6;
 
 struct ModuleScores {
@@ -129,29 +129,25 @@ void printInfo(const std::string &name) {
 
 // The seconds the PSG version plays, at 50 ticks a second, until it goes back to an earlier
 // position (its loop) or ends; at most `limit`.
-double psgLength(const std::vector<std::uint8_t> &song, double limit) {
-    ReplayState state;
-    startSong(state, song);
-    PsgWrites writes;
+double psgLength(const std::vector<std::uint8_t> &block, double limit) {
+    const ReplaySong song = standardSong(block);
+    ReplayPlayer player;
+    startReplay(player, song, TickPacing::everyCall);
+    TickEvents events;
     std::size_t ticks = 0;
-    std::uint8_t position = state.songPosition, row = state.row;
-    while (!state.songEnded && ticks < limit * 50) {
-        playTick(state, writes);
-        writes.clear();
-        // Back to an earlier position, or to the top of the same one: the song loops.
-        if (state.songPosition < position || (state.songPosition == position && state.row < row))
+    while (ticks < limit * 50) {
+        tickReplay(player, song, events);
+        if (events.ended || events.looped)
             break;
-        position = state.songPosition;
-        row = state.row;
         ++ticks;
     }
     return ticks / 50.0;
 }
 
 double moduleLength(std::span<const std::uint8_t> bytes) {
-    openmpt_module *mod = openmpt_module_create_from_memory2(
-        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr);
+    openmpt_module *mod =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (mod == nullptr)
         return 0;
     const double seconds = openmpt_module_get_duration_seconds(mod);
