@@ -22,9 +22,9 @@ constexpr const char *objcopy = "z80-unknown-coff-objcopy";
 constexpr std::string_view songEndLabel = "WARBLER_SONG_DATA_END";
 constexpr std::uint8_t gameGearStereoPort = 0x06;
 
-// The scratch copies the assembler reads; the program includes the routine by this name.
+// The scratch copy of the program the assembler reads, beside the routine's copy under the
+// name the program includes it by.
 constexpr const char *programCopy = "song.s";
-constexpr const char *routineCopy = "TRILLO.INC";
 
 std::string hexWord(unsigned value) {
     char text[8];
@@ -44,7 +44,7 @@ bool couldNotStart(const ProgramRun &run) {
 std::vector<std::string> messagesOf(std::string_view output, const RomSources &sources) {
     const std::string_view tools[] = {assembler, objcopy};
     const CopyName copies[] = {{programCopy, sources.programName},
-                               {routineCopy, sources.routineName}};
+                               {sources.routineFile, sources.routineName}};
     return toolMessages(output, tools, copies);
 }
 
@@ -147,7 +147,7 @@ RomBuild buildRomImage(const RomSources &sources, RomRegion region, const RunLim
     }
     const std::string translated = gnuAsSource(sources.program);
     if (!writeWholeFile(scratch.path + "/" + programCopy, translated) ||
-        !writeWholeFile(scratch.path + "/" + routineCopy, gnuAsSource(sources.routine))) {
+        !writeWholeFile(scratch.path + "/" + sources.routineFile, gnuAsSource(sources.routine))) {
         build.failure = "cannot write the assembler's copies in " + quoted(scratch.path);
         return build;
     }

@@ -27,8 +27,9 @@ inline constexpr RunLimits romToolLimits{
 struct RomSources {
     std::string program;     // the assembly text, as Warbler writes it
     std::string programName; // the file it came from, as messages name it
-    std::string routine;     // the text of TRILLO.INC
+    std::string routine;     // the text of the replay routine
     std::string routineName;
+    std::string routineFile = "TRILLO.INC"; // the name the program includes it by
 };
 
 struct RomBuild {

@@ -239,7 +239,6 @@ TEST(StatusLine, SaysWhatIsHeardWhereInEightyColumns) {
 }
 
 TEST_F(ScriptedRun, TheStatusLineStandsOnTheBottomRowWhileTheSoundPlays) {
-    MemoryOutput out;
     out.speed = 8;
     session.listening.output = memoryOutput(out);
     const std::string name = song(testing::squareWaveSong());
