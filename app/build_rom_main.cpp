@@ -88,12 +88,7 @@ int parseArguments(int argc, char **argv, Arguments &args) {
                  "header, any other the export Master System's",
          .value = &args.output},
         optionsFileRule(args.options),
-        {.longName = "format",
-         .valueName = "NAME",
-         .help = "with a module: standard (the default) or extended, as\n"
-                 "warbler-convert --format converts it",
-         .value = &args.format,
-         .valueNeeded = "a format NAME"},
+        formatRule(args.format),
         {.longName = "header",
          .help = "complete the Sega header of the image named instead of\n"
                  "SONG in place (checksum, region by \".gg\" or not, size\n"
@@ -238,8 +233,9 @@ int buildRom(int argc, char **argv) {
     if (!isModule && args.options)
         return usageError(me,
                           "-c goes with a module, and " + quoted(song) + " is an assembly file");
-    if (args.format && args.format != "standard" && args.format != "extended")
-        return usageError(me, "--format takes standard or extended, not " + quoted(*args.format));
+    bool extendedFormat = false;
+    if (const int status = songFormatOf(me, args.format, extendedFormat); status >= 0)
+        return status;
     if (!isModule && args.format)
         return usageError(me, "--format goes with a module, and " + quoted(song) +
                                   " is an assembly file");

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "app/convert_arguments.h"
+#include "app/convert_info.h"
 #include "app/convert_outputs.h"
 #include "app/header_date.h"
 #include "app/module_input.h"
+#include "app/shared_options.h"
 #include "app/song_only_options.h"
 #include "core/analysis.h"
 #include "core/asm_writer.h"
@@ -72,20 +74,18 @@ int checkArguments(Run &run) {
     if (const int status = songOnlyFormat(convertProgram, game, run.songOnly); status >= 0)
         return status;
     // --info converts nothing, and --check needs the ROM header, which --song-only leaves out.
-    if (args.info &&
-        (args.output || args.quiet || args.suggest || args.saveOptions || args.songOnly))
-        return usageError(convertProgram, "--info converts nothing: -o, -q, --suggest, "
-                                          "--save-options and --song-only go with a conversion");
+    if (args.info && (args.output || args.quiet || args.saveOptions || args.songOnly))
+        return usageError(convertProgram, "--info converts nothing: -o, -q, --save-options and "
+                                          "--song-only go with a conversion");
     if (args.check && args.songOnly)
         return usageError(convertProgram,
                           "--check goes without --song-only, whose song has no ROM header");
     if (!args.info && !headerDate(run.date))
         return usageError(convertProgram,
                           "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
-    run.extendedFormat = args.format == "extended";
-    if (args.format && !run.extendedFormat && args.format != "standard")
-        return usageError(convertProgram,
-                          "--format takes standard or extended, not " + quoted(*args.format));
+    if (const int status = songFormatOf(convertProgram, args.format, run.extendedFormat);
+        status >= 0)
+        return status;
     run.fromStandardInput = args.module == standardStream;
     if (args.name && !run.fromStandardInput)
         return usageError(convertProgram, "--name names a module read from standard input (\"-\")");
@@ -123,22 +123,14 @@ int keepFilesApart(Run &run) {
             failed.status != 0)
             return reportFailure(convertProgram, failed);
     }
+    if (run.args.saveOptions && *run.args.saveOptions == standardStream &&
+        run.assembly.descriptor == STDOUT_FILENO)
+        return usageError(convertProgram, "-o and --save-options cannot both be standard "
+                                          "output: give -o FILE");
     if (run.args.saveOptions && !run.args.info && sameOutput(run.assembly, run.optionsFile))
         return fail(exitUsage, {"The options file would be the output file itself:",
                                 quoted(run.optionsFile.name)});
     return goOn;
-}
-
-// --info: the module's description on standard error, and the warning when the song does
-// not fit; with --check that is a failure.
-int describeModule(const Module &module, const ModuleData &data, const OptionSet &options,
-                   bool check) {
-    printLines(stderr, infoLines(module, data, options, suggestSettings(module, data, options)));
-    const std::optional<std::string> tooLarge = songTooLargeWarning(songFit(module, options));
-    if (!tooLarge)
-        return exitOk;
-    sayError(convertProgram, *tooLarge);
-    return check ? exitTooLarge : exitOk;
 }
 
 // The analysis and the reports read the module's bytes: those of standard input, or the
@@ -156,10 +148,16 @@ int analyse(Run &run) {
         readWholeFile(module.fileName, fileBytes, patternOffset(module.highestPattern + 1u));
     const ModuleData data =
         moduleData(module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes);
+    OptionSet &options = run.input.options;
+    const OptionSet before = options;
+    const Suggestions suggestions =
+        args.suggest ? suggestSettings(module, data, options) : Suggestions{};
     if (args.suggest)
-        applySuggestions(suggestSettings(module, data, run.input.options), run.input.options);
+        applySuggestions(suggestions, options);
     if (args.info)
-        return describeModule(module, data, run.input.options, args.check);
+        return describeModule(module, data, options,
+                              {run.input.optionsFileName, args.suggest ? &suggestions : nullptr,
+                               &before, args.check});
     if (const LossReport lost = findLostEffects(module, data); losesAnything(lost))
         run.lostEffects = lossReportLines(lost);
     return goOn;
@@ -220,7 +218,10 @@ int saveOptions(Run &run) {
         return goOn;
     const std::string &name = run.optionsFile.name;
     ByteFile file;
-    if (!createWrite(file, name))
+    const bool created = run.optionsFile.descriptor >= 0
+                             ? openByteStream(file, run.optionsFile.descriptor)
+                             : createWrite(file, name);
+    if (!created)
         return fail(exitIoFailed, optionsSaveMessage(OptionsSaveResult::cannotCreate, name),
                     file.openError);
     const OptionsSaveResult saved = writeOptionsFile(file, run.input.options);
@@ -233,8 +234,10 @@ int saveOptions(Run &run) {
 int printSummary(Run &run) {
     if (run.args.quiet)
         return exitOk;
-    // Standard output holds the assembly text: nothing else goes into it.
-    printLines(run.assembly.descriptor == STDOUT_FILENO ? stderr : stdout, run.statistics);
+    // Standard output that holds a file gets nothing else.
+    const bool fileOnStandardOutput =
+        run.assembly.descriptor == STDOUT_FILENO || run.optionsFile.descriptor == STDOUT_FILENO;
+    printLines(fileOnStandardOutput ? stderr : stdout, run.statistics);
     printLines(stderr, run.lostEffects);
     if (run.tooLarge)
         sayError(convertProgram, *run.tooLarge);

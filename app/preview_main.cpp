@@ -69,13 +69,13 @@ int parseArguments(int argc, char **argv, Arguments &args) {
          .valueName = "FILE",
          .help = "write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added\n"
                  "when FILE has no extension and no file of that exact name\n"
-                 "exists)",
+                 "exists; a \".vgm\" name is -o's)",
          .value = &args.wav},
         {.shortName = 'o',
          .longName = "vgm",
          .valueName = "FILE",
-         .help = "write a VGM file (\".vgm\" added likewise); it loops where\n"
-                 "the song starts again\n"
+         .help = "write a VGM file (\".vgm\" added likewise; a \".wav\" name\n"
+                 "is -w's); it loops where the song starts again\n"
                  "\"-\" as FILE is standard output, for one of the two files",
          .value = &args.vgm},
         optionsFileRule(args.options),
@@ -114,6 +114,13 @@ int parseArguments(int argc, char **argv, Arguments &args) {
     }
     if (!args.play && !args.wav && !args.vgm)
         return usageError("nothing to do: give --play, -w FILE or -o FILE");
+    // Each file takes its format from its option; a name that says the other one is a slip.
+    if (args.vgm && namesFormat(*args.vgm) == OutputFormat::wav)
+        return usageError("-o writes a VGM file, and " + quoted(*args.vgm) +
+                          " names a WAV file: give it with -w");
+    if (args.wav && namesFormat(*args.wav) == OutputFormat::vgm)
+        return usageError("-w writes a WAV file, and " + quoted(*args.wav) +
+                          " names a VGM file: give it with -o");
     return -1;
 }
 
