@@ -100,6 +100,14 @@ template <std::size_t N> std::string nameText(const std::array<std::uint8_t, N> 
            "\"";
 }
 
+} // namespace
+
+std::string sampleNameText(const SampleInfo &sample) {
+    return nameText(sample.name);
+}
+
+namespace {
+
 std::string sampleLine(std::size_t i, const Module &module, const ModuleData &data,
                        const Suggestions &suggestions) {
     const SampleInfo &info = module.samples[i];

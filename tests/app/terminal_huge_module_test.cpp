@@ -1,5 +1,5 @@
 // The real program on a module file that goes on far past what a module can use: the play
-// key and the list's G key read no more of it than a module reaches.
+// key, the list's G key and the main menu's I key read no more of it than a module reaches.
 #include <fstream>
 
 #include "e2e_fixture.h"
@@ -18,7 +18,7 @@ long peakKilobytes(const std::string &pid) {
     return -1;
 }
 
-TEST_F(WarblerSession, ThePlayAndSuggestionKeysReadAHugeFileOnlyAsFarAsAModuleReaches) {
+TEST_F(WarblerSession, ThePlaySuggestionAndLossKeysReadAHugeFileOnlyAsFarAsAModuleReaches) {
     PulseServer server;
     ASSERT_EQ(server.problem, "");
     writeSong("big.mod", smallSong());
@@ -50,6 +50,11 @@ TEST_F(WarblerSession, ThePlayAndSuggestionKeysReadAHugeFileOnlyAsFarAsAModuleRe
     terminal.timeout = std::chrono::milliseconds(10000);
     expectControlCenter();
     EXPECT_LT(peakKilobytes(pid), mostKilobytes) << "KB at the most after the G key";
+    terminal.press("i");
+    ASSERT_TRUE(terminal.waitForRow(1, "What the conversion loses")) << terminal.dump();
+    EXPECT_LT(peakKilobytes(pid), mostKilobytes) << "KB at the most after the I key";
+    terminal.press("x");
+    expectControlCenter();
     std::printf("peak memory of the program: %ld KB\n", peakKilobytes(pid));
     quit();
 }

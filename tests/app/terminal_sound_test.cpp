@@ -2,6 +2,7 @@
 // play, stop, mute, solo and the original module change what the recording hears, a noise
 // channel changed while the song plays is heard at once, and without a sound server the
 // play key says so and the program works on.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -199,6 +200,67 @@ TEST_F(WarblerSession, WithoutASoundServerThePlayKeySaysSoAndTheProgramGoesOn) {
     ASSERT_TRUE(terminal.waitForRow(7, "About")) << terminal.dump();
     terminal.press("x");
     quit();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void report(const char *what, double seconds) {
+    std::printf("%s: %.3f s\n", what, seconds);
+    ::testing::Test::RecordProperty(what, std::to_string(seconds));
+}
+
+TEST_F(SoundSession, QuitWithTheServerStoppedDoesNotWaitForIt) {
+    EXPECT_GT(pressAndHear("Space", loud), 0);
+    server.pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the sound waits on it now
+    const auto asked = std::chrono::steady_clock::now();
+    quit();
+    report("Quit with the server stopped took", secondsSince(asked));
+    EXPECT_LT(secondsSince(asked), 2.0);
+    server.resume();
+}
+
+// The F1 window's line on the sound.
+std::string soundLine(const Terminal &terminal) {
+    if (!terminal.waitForText(" Sound: "))
+        return terminal.dump();
+    for (const std::string &row : terminal.rows())
+        if (row.rfind(" Sound: ", 0) == 0)
+            return row;
+    return {};
+}
+
+// A server that accepts and never answers: the play key keeps the screen half a second at
+// most, F1 says what goes on and then what it came to, and Quit does not wait either.
+TEST_F(WarblerSession, ASilentServerKeepsTheScreenAMomentAndQuitDoesNotWait) {
+    SilentServer silent;
+    writeSong("song.mod", smallSong());
+    terminal.enter("PULSE_SERVER=" + shellQuoted(silent.address()) + " warbler song; echo exit=$?");
+    ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
+    const auto pressed = std::chrono::steady_clock::now();
+    terminal.press("Space F1");
+    ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
+    report("the screen answered a play key with a silent server after", secondsSince(pressed));
+    EXPECT_LT(secondsSince(pressed), 2.0);
+    EXPECT_EQ(soundLine(terminal), " Sound: connecting to the sound server");
+    terminal.press("x");
+    expectControlCenter();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    terminal.press("F1");
+    ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
+    EXPECT_EQ(soundLine(terminal), " Sound: no sound output: the sound server does not answer");
+    terminal.press("x");
+    expectControlCenter();
+    EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 3)) << terminal.dump();
+
+    terminal.press("Space"); // connecting again
+    const auto asked = std::chrono::steady_clock::now();
+    quit();
+    report("Quit while connecting to a silent server took", secondsSince(asked));
+    EXPECT_LT(secondsSince(asked), 2.0);
 }
 
 } // namespace

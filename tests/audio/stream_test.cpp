@@ -216,7 +216,9 @@ TEST(Wav, KeepsTheTimeOfTheVgmFile) {
             // search begins in the silence before it.
             const std::uint64_t due = samplesBeforeFrame(mark.frame, timing);
             const std::uint64_t from = due > 4000 ? due - 4000 : 0;
-            const std::vector<std::int16_t> after(sound.begin() + 2 * from, sound.end());
+            const std::vector<std::int16_t> after(
+                sound.begin() + 2 * from,
+                sound.begin() + 2 * std::min<std::uint64_t>(from + 8000, samples));
             const double late = static_cast<double>(onset(after, 1000) + from) - due;
             if (!firstLate)
                 firstLate = late;
