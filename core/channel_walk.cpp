@@ -89,7 +89,7 @@ double endOf(const SampleSounds &samples, std::uint8_t sample, std::uint16_t per
 
 // One row of every channel: the cells of `row` in `cells`, stepped at the clock's time.
 void walkRow(WalkedRow &walked, std::span<const std::uint8_t, patternBytes> cells, std::size_t row,
-             std::array<ChannelState, moduleChannels> &channels, const SampleSounds &samples,
+             std::array<ChannelWalkState, moduleChannels> &channels, const SampleSounds &samples,
              Clock &clock) {
     for (std::size_t c = 0; c < moduleChannels; ++c) {
         walked.cells[c] = cellAt(cells, row, c);
@@ -110,8 +110,8 @@ SampleSounds sampleSounds(const Module &module, const ModuleData &data) {
     return samples;
 }
 
-ChannelNote stepChannel(ChannelState &channel, const PatternCell &cell, const SampleSounds &samples,
-                        double seconds) {
+ChannelNote stepChannel(ChannelWalkState &channel, const PatternCell &cell,
+                        const SampleSounds &samples, double seconds) {
     ChannelNote &note = channel.note;
     if (note.sample != ChannelNote::none && seconds >= channel.endsAt)
         note = {};
@@ -152,7 +152,7 @@ std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
     const SampleSounds samples = sampleSounds(module, data);
     std::vector<WalkedRow> rows;
     const std::size_t positions = std::min<std::size_t>(module.songLength, patternSlots);
-    std::array<ChannelState, moduleChannels> channels{};
+    std::array<ChannelWalkState, moduleChannels> channels{};
     std::unordered_set<std::uint64_t> seen;
     Loops loops;
     Clock clock;
@@ -199,7 +199,7 @@ std::vector<WalkedRow> walkPattern(const Module &module, const ModuleData &data,
                                    std::size_t pattern) {
     const SampleSounds samples = sampleSounds(module, data);
     const auto cells = patternCells(data, pattern);
-    std::array<ChannelState, moduleChannels> channels{};
+    std::array<ChannelWalkState, moduleChannels> channels{};
     Clock clock;
     std::vector<WalkedRow> rows;
     for (std::size_t row = 0; row < rowsPerPattern; ++row) {

@@ -36,7 +36,7 @@ struct SampleSounds {
 SampleSounds sampleSounds(const Module &module, const ModuleData &data);
 
 // What a channel carries from row to row.
-struct ChannelState {
+struct ChannelWalkState {
     std::uint8_t named = ChannelNote::none; // the sample last named, which a note without a
                                             // sample number plays
     ChannelNote note;
@@ -49,8 +49,8 @@ struct ChannelState {
 // swaps samples), or falls silent with none. A period starts a note of the sample named
 // (silence without one, or with one that holds no data), but for a tone portamento's period
 // while a note sounds: that note slides there. A sample offset starts the note further in.
-ChannelNote stepChannel(ChannelState &channel, const PatternCell &cell, const SampleSounds &samples,
-                        double seconds);
+ChannelNote stepChannel(ChannelWalkState &channel, const PatternCell &cell,
+                        const SampleSounds &samples, double seconds);
 
 // One row of a walk.
 struct WalkedRow {
