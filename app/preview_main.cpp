@@ -206,7 +206,7 @@ int preview(int argc, char **argv) {
     }
 
     PlaybackSong song;
-    switch (makePlaybackSong(module, input.options, timing, song)) {
+    switch (readPlaybackSong(module, input.options, timing, song)) {
     case SongBlockResult::ok:
         break;
     case SongBlockResult::cannotOpen:

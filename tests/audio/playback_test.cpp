@@ -49,7 +49,7 @@ PlaybackSong demoSong() {
     resetOptions(options);
     EXPECT_EQ(loadModule(sourceDir() + "/examples/demo.mod", module, options), LoadResult::ok);
     PlaybackSong song;
-    EXPECT_EQ(makePlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
+    EXPECT_EQ(readPlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
     EXPECT_FALSE(song.moduleFile.empty());
     return song;
 }
