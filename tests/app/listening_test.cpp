@@ -272,5 +272,34 @@ TEST_F(ScriptedRun, TheStatusLineStandsOnTheBottomRowWhileTheSoundPlays) {
     EXPECT_EQ(rowText(presentedPictures().back().screen, 24), shownBefore) << "gone at the end";
 }
 
+TEST_F(ScriptedRun, ALostSoundServerTakesTheStatusLineAwayAndF1SaysWhy) {
+    out.speed = 8;
+    session.listening.output = memoryOutput(out);
+    const std::string name = song(testing::squareWaveSong());
+    scriptKeys({' '});
+    // Once the sound plays, the server goes away; then F1, and the play key connects again.
+    bool lost = false;
+    onScriptUsedUp([&] {
+        if (lost)
+            return;
+        lost = true;
+        changeMemoryOutput(out, [](MemoryOutput &o) { o.loseWith = "Connection terminated"; });
+        EXPECT_TRUE(waitFor([&] { return !isPlaying(session.listening.playback); }));
+        changeMemoryOutput(out, [](MemoryOutput &o) { o.loseWith.clear(); });
+        scriptKeys({pressF1, 'x', ' ', pressEnd, pressEnter});
+    });
+    EXPECT_EQ(runWarbler(session, name), 0);
+    EXPECT_EQ(rowText(shownBeforeKey(5), 24), rowText(before, 24)) << "before the play key";
+    EXPECT_NE(rowText(shownBeforeKey(4), 24).find(" PSG version "), std::string::npos);
+    const ScreenBuffer &keys = shownBeforeKey(3);
+    EXPECT_EQ(rowText(keys, 1, 1, 20), "Keys: Control center");
+    EXPECT_EQ(rowText(keys, 14, 1, 47), "Sound: the sound stopped: Connection terminated");
+    EXPECT_EQ(rowText(keys, 24), rowText(before, 24)) << "no status line without sound";
+    EXPECT_EQ(rowText(shownBeforeKey(2), 24), rowText(before, 24));
+    EXPECT_NE(rowText(shownBeforeKey(1), 24).find(" PSG version "), std::string::npos)
+        << "playing again";
+    expectRestored();
+}
+
 } // namespace
 } // namespace warbler
