@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/conversion_plan.h"
 #include "core/module_data.h"
 #include "core/song_data.h"
 #include "util/files.h"
@@ -9,14 +10,18 @@
 namespace warbler {
 
 SongBlockResult makeSongBlock(const Module &module, std::span<const std::uint8_t> moduleFile,
-                              const OptionSet &options, ReplaySong &block) {
+                              const OptionSet &options, ReplaySong &block,
+                              const ConversionSettings &settings) {
+    std::optional<ConversionPlan> plan;
+    if (!isSpecifiedConversion(settings))
+        plan = planFromBytes(module, moduleFile, options, settings);
     // The conversion reads the patterns only: a copy of them is all it needs.
     const std::size_t patternsEnd =
         std::min<std::size_t>(moduleFile.size(), patternOffset(module.highestPattern + 1u));
     ByteFile file;
     openMemory(file, {moduleFile.begin(), moduleFile.begin() + patternsEnd});
     ConversionState state;
-    block = standardSong(songDataBlock(file, module, options, state));
+    block = standardSong(songDataBlock(file, module, options, state, plan ? &*plan : nullptr));
     const bool failed = file.failed;
     closeFile(file);
     return failed ? SongBlockResult::readFailed : SongBlockResult::ok;
@@ -30,18 +35,19 @@ std::optional<std::uint8_t> stereoByte(const OptionSet &options) {
 
 SongBlockResult makePlaybackSong(const Module &module, std::span<const std::uint8_t> moduleFile,
                                  const OptionSet &options, const ConsoleTiming &timing,
-                                 PlaybackSong &song) {
+                                 PlaybackSong &song, const ConversionSettings &settings) {
     song = PlaybackSong{};
     song.stereo = stereoByte(options);
     song.timing = timing;
-    const SongBlockResult result = makeSongBlock(module, moduleFile, options, song.block);
+    const SongBlockResult result = makeSongBlock(module, moduleFile, options, song.block, settings);
     if (result == SongBlockResult::ok)
         song.moduleFile.assign(moduleFile.begin(), moduleFile.end());
     return result;
 }
 
 SongBlockResult readPlaybackSong(const Module &module, const OptionSet &options,
-                                 const ConsoleTiming &timing, PlaybackSong &song) {
+                                 const ConsoleTiming &timing, PlaybackSong &song,
+                                 const ConversionSettings &settings) {
     std::vector<std::uint8_t> bytes;
     if (!readModuleBytes(module.fileName, bytes)) {
         ByteFile file;
@@ -50,7 +56,7 @@ SongBlockResult readPlaybackSong(const Module &module, const OptionSet &options,
         closeFile(file);
         return SongBlockResult::readFailed;
     }
-    return makePlaybackSong(module, bytes, options, timing, song);
+    return makePlaybackSong(module, bytes, options, timing, song, settings);
 }
 
 } // namespace warbler

@@ -11,6 +11,7 @@
 
 #include "audio/playback.h"
 #include "core/module.h"
+#include "options/settings.h"
 
 namespace warbler {
 
@@ -21,21 +22,24 @@ enum class SongBlockResult : std::uint8_t {
 };
 
 // Converts the module's patterns from `moduleFile` (its bytes, as far as a module reaches)
-// with `options` into `block`; ok or readFailed.
+// with `options` into `block`, and with the conversion settings `settings`
+// (core/conversion_plan.h) when they are not the defaults; ok or readFailed.
 SongBlockResult makeSongBlock(const Module &module, std::span<const std::uint8_t> moduleFile,
-                              const OptionSet &options, ReplaySong &block);
+                              const OptionSet &options, ReplaySong &block,
+                              const ConversionSettings &settings = {});
 
 // The stereo byte the player program writes, if it writes one.
 std::optional<std::uint8_t> stereoByte(const OptionSet &options);
 
 // The song block, stereo byte and module bytes (a copy of `moduleFile`) for playing `module`
-// with `options`; ok or readFailed.
+// with `options` and `settings`; ok or readFailed.
 SongBlockResult makePlaybackSong(const Module &module, std::span<const std::uint8_t> moduleFile,
                                  const OptionSet &options, const ConsoleTiming &timing,
-                                 PlaybackSong &song);
+                                 PlaybackSong &song, const ConversionSettings &settings = {});
 
 // makePlaybackSong with the module's bytes read from its file now.
 SongBlockResult readPlaybackSong(const Module &module, const OptionSet &options,
-                                 const ConsoleTiming &timing, PlaybackSong &song);
+                                 const ConsoleTiming &timing, PlaybackSong &song,
+                                 const ConversionSettings &settings = {});
 
 } // namespace warbler
