@@ -15,7 +15,7 @@ void trillo_init(const void *song) __sdcccall(1);
 
 /* Call once a frame, from the frame interrupt or after the game has waited for it: plays a
  * tick (on a 60 Hz console every sixth call only counts, so the song keeps its tempo). At most
- * 946 T-states in our tests, call and return included. */
+ * 943 T-states in our tests, call and return included. */
 void trillo_play(void) __sdcccall(1);
 
 /* Switches the sound off (all channels silent, playback paused) or on again. It may run in the

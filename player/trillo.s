@@ -46,7 +46,10 @@ TRILLO_FRAME_RATE = 0
 ;                             tone 0, 1, 2, noise). Silences the PSG; the
 ;                             first tick plays row 0 of position 0. Finding
 ;                             the frame rate takes up to two frames: call it
-;                             with interrupts disabled.
+;                             with interrupts disabled. It reads the VDP
+;                             status at the end, dropping a frame interrupt
+;                             that came meanwhile, so that the first tick
+;                             comes with the next frame.
 ;   TRILLO_PLAY_NEXT_NOTE     one call a frame: a tick, or at 60 Hz every
 ;                             sixth call only counted.
 ;   TRILLO_TOGGLE_SOUND       switches the sound off (all channels silent,
@@ -73,6 +76,7 @@ TRILLO_FRAME_RATE = 0
 
 TRILLO_PSG_PORT = 0x7F
 TRILLO_V_COUNTER_PORT = 0x7E
+TRILLO_VDP_STATUS_PORT = 0xBF
 
 _trillo_init::
   di                              ; returns with interrupts disabled
@@ -87,6 +91,11 @@ TRILLO_INITIATE_NEW_SONG::
   call TRILLO_SILENCE
   call TRILLO_PACING
   ld (TRILLO_CURRENT_SPEED), a
+; A frame interrupt that came while interrupts were disabled here (timing a
+; frame sees one) would be taken at once at the caller's `ei`, and the first
+; row would last a frame less. Reading the VDP status drops it, so the first
+; tick comes with the next frame.
+  in a, (TRILLO_VDP_STATUS_PORT)
   ld a, #0xFF                     ; the position before 0
   jp TRILLO_NEXT_POSITION
 
@@ -133,6 +142,35 @@ TRILLO_CALL_COUNTED:
   ld (hl), a
   ret
 
+; The last row has lasted its full speed: silence once, then nothing more.
+; The counter is set to run out again at the next tick, which only returns.
+TRILLO_SONG_ENDED:
+  inc (hl)
+  inc a
+  ret z
+  ld (TRILLO_SONG_POSITION), a
+  jr TRILLO_SILENCE
+
+_trillo_toggle::
+TRILLO_TOGGLE_SOUND::
+  ld a, (TRILLO_SOUND_DISABLED)
+  xor #1
+  ld (TRILLO_SOUND_DISABLED), a   ; first the flag: a tick that comes
+  ret z                           ; in between plays nothing; on again:
+                                  ; the next row comes when due
+
+; All four channels at attenuation 15. Changes A only.
+TRILLO_SILENCE:
+  ld a, #0x9F
+  out (TRILLO_PSG_PORT), a
+  ld a, #0xBF
+  out (TRILLO_PSG_PORT), a
+  ld a, #0xDF
+  out (TRILLO_PSG_PORT), a
+  ld a, #0xFF
+  out (TRILLO_PSG_PORT), a
+  ret
+
 _trillo_play::
 TRILLO_PLAY_NEXT_NOTE::
   ld a, (TRILLO_SOUND_DISABLED)
@@ -150,7 +188,7 @@ TRILLO_PLAY_NEXT_NOTE::
   ret nz                          ; the row goes on
   ld a, (TRILLO_SONG_POSITION)
   cp #0xFE
-  jp nc, TRILLO_SONG_ENDED
+  jr nc, TRILLO_SONG_ENDED
 ; The three tone channels, written out for speed.
   ld hl, (TRILLO_PATTERN_ADDRESS)
   ld c, #TRILLO_PSG_PORT
@@ -271,33 +309,4 @@ TRILLO_POSITION_FOUND:
 TRILLO_END_REACHED:
   ld a, #0xFE
   ld (TRILLO_SONG_POSITION), a
-  ret
-
-; The last row has lasted its full speed: silence once, then nothing more.
-; The counter is set to run out again at the next tick, which only returns.
-TRILLO_SONG_ENDED:
-  inc (hl)
-  inc a
-  ret z
-  ld (TRILLO_SONG_POSITION), a
-  jr TRILLO_SILENCE
-
-_trillo_toggle::
-TRILLO_TOGGLE_SOUND::
-  ld a, (TRILLO_SOUND_DISABLED)
-  xor #1
-  ld (TRILLO_SOUND_DISABLED), a   ; first the flag: a tick that comes
-  or a                            ; in between plays nothing
-  ret z                           ; on again: the next row comes when due
-
-; All four channels at attenuation 15. Changes A only.
-TRILLO_SILENCE:
-  ld a, #0x9F
-  out (TRILLO_PSG_PORT), a
-  ld a, #0xBF
-  out (TRILLO_PSG_PORT), a
-  ld a, #0xDF
-  out (TRILLO_PSG_PORT), a
-  ld a, #0xFF
-  out (TRILLO_PSG_PORT), a
   ret

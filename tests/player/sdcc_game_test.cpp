@@ -193,6 +193,29 @@ TEST(SdccGameButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
         ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f << ": the sound is off";
 }
 
+// The first row comes at the first frame interrupt after trillo_init has returned and lasts
+// its whole speed: a frame interrupt that came while it timed a frame is not taken at `ei`.
+TEST(SdccGameFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsItsSpeed) {
+    ScratchDir dir;
+    const BuiltGame built = buildGame(dir.path.string(), singlePattern());
+    ASSERT_EQ(built.failure, "");
+    const std::uint16_t initCall = callOf(built.image, mapAddress(built.map, "_trillo_init"));
+    ASSERT_NE(initCall, 0);
+    for (const emu::VideoSystem video : {emu::VideoSystem::ntsc, emu::VideoSystem::pal}) {
+        emu::Console console;
+        console.video = video;
+        emu::powerOn(console, built.image, false);
+        emu::watchAddress(console, static_cast<std::uint16_t>(initCall + 3));
+        for (int f = 0; f < 40; ++f)
+            emu::runFrame(console);
+        ASSERT_EQ(console.watchedTimes.size(), 1u);
+        EXPECT_EQ(firstRowsOnTime(console, console.watchedTimes[0],
+                                  replayFrames(built.songData, 40, {}, pacingOn(video))),
+                  "")
+            << (video == emu::VideoSystem::ntsc ? "NTSC" : "PAL");
+    }
+}
+
 // The text of the first fenced block of `kind` ("c", "sh") after `heading` in `markdown`.
 std::string fencedBlock(const std::string &markdown, const std::string &heading,
                         const std::string &kind) {
