@@ -213,9 +213,12 @@ int buildRom(int argc, char **argv) {
         return usageError(me,
                           "-c goes with a module, and " + quoted(song) + " is an assembly file");
 
+    // The image is none of the files the build reads.
     const std::string output = args.output.value_or(withExtension(song, ".sms"));
-    if (isSameFile(output, song))
-        return fail(exitUsage, "the image would be written over " + quoted(song) + " itself");
+    for (const std::string &input :
+         {song, args.options ? optionsFileName(*args.options) : "", findRoutine(song)})
+        if (!input.empty() && isSameFile(output, input))
+            return fail(exitUsage, "the image would be written over " + quoted(input) + " itself");
 
     RomSources sources;
     sources.programName = song;

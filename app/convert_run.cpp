@@ -102,19 +102,16 @@ int loadTheModule(Run &run) {
     return failed.status != 0 ? reportFailure(convertProgram, failed) : goOn;
 }
 
-// No output is the module, and the two outputs are not one file.
+// No output is a file the run reads, and the two outputs are not one file.
 int keepFilesApart(Run &run) {
-    const FileIdentity module = run.fromStandardInput ? descriptorIdentity(STDIN_FILENO)
-                                                      : nameIdentity(run.input.module.fileName);
-    const auto isTheModule = [&](const OutputTarget &output) {
-        const FileIdentity identity = output.descriptor >= 0 ? descriptorIdentity(output.descriptor)
-                                                             : nameIdentity(output.name);
-        return module.known && module == identity;
-    };
-    for (const OutputTarget *output : {&run.assembly, &run.optionsFile})
-        if ((output->descriptor >= 0 || !output->name.empty()) && isTheModule(*output))
-            return fail(exitUsage,
-                        {"The output file would be the module file itself:", quoted(output->name)});
+    for (const OutputTarget *output : {&run.assembly, &run.optionsFile}) {
+        const FileIdentity identity = output->descriptor >= 0
+                                          ? descriptorIdentity(output->descriptor)
+                                          : nameIdentity(output->name);
+        if (const Failure failed = checkNotAnInput(run.input, identity, output->name);
+            failed.status != 0)
+            return reportFailure(convertProgram, failed);
+    }
     if (run.args.saveOptions && !run.args.info && sameOutput(run.assembly, run.optionsFile))
         return fail(exitUsage, {"The options file would be the output file itself:",
                                 quoted(run.optionsFile.name)});

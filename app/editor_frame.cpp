@@ -1,19 +1,25 @@
 #include "app/editor_frame.h"
 
+#include <string>
+#include <vector>
+
 #include "ui/console.h"
 #include "ui/keys.h"
+#include "ui/text_window.h"
 
 namespace warbler {
 
 namespace {
 
-// G and * on a list with an option table; true when the options changed.
-bool changeWholeList(Document &document, const ListEditor &editor, std::uint8_t code) {
+// G and * on a list with an option table; true when the options changed, with what G
+// changed and why in `explanation`.
+bool changeWholeList(Document &document, const ListEditor &editor, std::uint8_t code,
+                     std::vector<std::string> &explanation) {
     if (!editor.table)
         return false;
     const std::size_t current = editor.list.current;
     if (code == 'g' || code == 'G')
-        return fillSuggestions(document, *editor.table, editor.last);
+        return fillSuggestions(document, *editor.table, editor.last, explanation);
     if (code == '*')
         return applyToAll(document, *editor.table, current, editor.last);
     return false;
@@ -51,12 +57,13 @@ void runListEditor(Document &document, Listening &listening, ListEditor editor) 
             continue;
         }
         const OptionSet before = document.options;
+        std::vector<std::string> explanation; // what G changed, shown once the song follows
         if (!key.extended && editor.onKey(document, key.code, list.current)) {
             editor.entry(document, list, list.current);
             drawList(list);
             if (editor.table)
                 markChangedEntries(document.userChoices, *editor.table, before, document.options);
-        } else if (!key.extended && changeWholeList(document, editor, key.code)) {
+        } else if (!key.extended && changeWholeList(document, editor, key.code, explanation)) {
             rebuildEntries(document, editor);
             drawList(list);
         } else if (key == KeyPress{keyF1, true}) {
@@ -66,6 +73,8 @@ void runListEditor(Document &document, Listening &listening, ListEditor editor) 
         }
         if (document.options != before)
             optionsChanged(document, listening);
+        if (!explanation.empty())
+            showTextWindow("Suggestions", explanation);
     }
     restoreScreen(underList);
     closeWindow(editor.window);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/file_names.h"
 #include "app/module_lookups.h"
 #include "app/program.h"
+#include "app/report_windows.h"
 #include "app/session.h"
 #include "ui/message_box.h"
 
@@ -19,14 +21,30 @@ std::array<bool, patternSlots> &marksOf(UserChoices &choices, OptionTable table)
     return choices.set[static_cast<std::size_t>(table)];
 }
 
-// What the suggestion key puts into entries 0..last of the table; empty when the module
-// file cannot be read.
-std::optional<std::vector<std::uint8_t>> suggestedValues(const Document &document,
-                                                         OptionTable table, std::size_t last) {
-    if (table != OptionTable::sampleVolume)
-        return analysedValues(document.module, document.options, table, last);
-    return std::vector<std::uint8_t>(document.measuredVolumes.begin(),
-                                     document.measuredVolumes.begin() + last + 1);
+// What the suggestion key puts into entries 0..last of the table, each value with its
+// reason; empty when the module file cannot be read.
+struct Suggested {
+    std::vector<std::uint8_t> values;
+    std::vector<std::string> reasons;
+};
+std::optional<Suggested> suggestedValues(const Document &document, OptionTable table,
+                                         std::size_t last) {
+    Suggested out;
+    if (table == OptionTable::sampleVolume) {
+        out.values.assign(document.measuredVolumes.begin(),
+                          document.measuredVolumes.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        out.reasons.assign(out.values.size(), "the loudness measured from the sample");
+        return out;
+    }
+    const std::optional<std::vector<Suggestion>> found =
+        analysedValues(document.module, document.options, table, last);
+    if (!found)
+        return std::nullopt;
+    for (const Suggestion &suggestion : *found) {
+        out.values.push_back(suggestion.value);
+        out.reasons.push_back(suggestion.reason);
+    }
+    return out;
 }
 
 bool askToReplaceUserValues() {
@@ -81,13 +99,14 @@ bool applyToAll(Document &document, OptionTable table, std::size_t current, std:
     return changed;
 }
 
-bool fillSuggestions(Document &document, OptionTable table, std::size_t last) {
-    const std::optional<std::vector<std::uint8_t>> found = suggestedValues(document, table, last);
+bool fillSuggestions(Document &document, OptionTable table, std::size_t last,
+                     std::vector<std::string> &explanation) {
+    const std::optional<Suggested> found = suggestedValues(document, table, last);
     if (!found) {
         showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
         return false;
     }
-    const std::vector<std::uint8_t> &suggested = *found;
+    const std::vector<std::uint8_t> &suggested = found->values;
     const std::span<std::uint8_t> values = tableValues(document.options, table);
     auto &marks = marksOf(document.userChoices, table);
     bool changes = false;
@@ -100,8 +119,10 @@ bool fillSuggestions(Document &document, OptionTable table, std::size_t last) {
     }
     if (!changes || (changesUserValue && !askToReplaceUserValues()))
         return false;
+    const std::vector<std::uint8_t> before(values.begin(), values.begin() + suggested.size());
     std::copy(suggested.begin(), suggested.end(), values.begin());
     std::fill(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(suggested.size()), false);
+    explanation = suggestionLines(document.module, table, before, suggested, found->reasons);
     return true;
 }
 

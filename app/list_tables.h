@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "options/options.h"
 
@@ -46,7 +48,8 @@ bool applyToAll(Document &document, OptionTable table, std::size_t current, std:
 // The suggested values into entries 0..`last`: for the sample volumes the volumes the loader
 // measured, for the other tables what the analysis of the module suggests. When that would
 // change an entry the user set, it asks first, and a No changes nothing. True when a value
-// changed.
-bool fillSuggestions(Document &document, OptionTable table, std::size_t last);
+// changed; `explanation` then holds the lines that say which entries changed and why.
+bool fillSuggestions(Document &document, OptionTable table, std::size_t last,
+                     std::vector<std::string> &explanation);
 
 } // namespace warbler

@@ -27,9 +27,7 @@ Failure loadModuleOnly(const std::string &name, ModuleInput &input) {
     return {};
 }
 
-Failure applyOptionsFile(std::string_view given, OptionSet &options) {
-    const std::string name =
-        fileExists(given) ? std::string(given) : completeInputFileName(given, ".CFG");
+Failure applyOptionsFile(const std::string &name, OptionSet &options) {
     ByteFile file;
     if (!openRead(file, name))
         return {exitOptionsFailed, optionsLoadMessage(OptionsLoadResult::cannotOpen, name),
@@ -42,14 +40,37 @@ Failure applyOptionsFile(std::string_view given, OptionSet &options) {
 
 } // namespace
 
+std::string optionsFileName(std::string_view given) {
+    return fileExists(given) ? std::string(given) : completeInputFileName(given, ".CFG");
+}
+
 Failure loadModuleInput(const std::string &name, bool fromStandardInput,
                         const std::optional<std::string> &optionsGiven, ModuleInput &input) {
     input.fromStandardInput = fromStandardInput;
     resetOptions(input.options);
     if (Failure failed = loadModuleOnly(name, input); failed.status != 0)
         return failed;
-    if (optionsGiven)
-        return applyOptionsFile(*optionsGiven, input.options);
+    if (!optionsGiven)
+        return {};
+    input.optionsFileName = optionsFileName(*optionsGiven);
+    return applyOptionsFile(input.optionsFileName, input.options);
+}
+
+Failure checkNotAnInput(const ModuleInput &input, const FileIdentity &output,
+                        const std::string &name) {
+    const auto over = [&](std::string_view read) -> Failure {
+        return {
+            usageErrorStatus,
+            {"The output file would be the " + std::string(read) + " file itself:", quoted(name)}};
+    };
+    if (!output.known)
+        return {};
+    const FileIdentity module = input.fromStandardInput ? descriptorIdentity(STDIN_FILENO)
+                                                        : nameIdentity(input.module.fileName);
+    if (output == module)
+        return over("module");
+    if (!input.optionsFileName.empty() && output == nameIdentity(input.optionsFileName))
+        return over("options");
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/module.h"
@@ -25,7 +26,12 @@ struct ModuleInput {
     OptionSet options;
     bool fromStandardInput = false;
     std::vector<std::uint8_t> standardInputBytes; // the module, when it came from there
+    std::string optionsFileName;                  // the options file applied over it; empty: none
 };
+
+// The file that -c FILE names: the name of an existing file as it is, any other completed
+// with ".CFG".
+std::string optionsFileName(std::string_view given);
 
 // Loads the module `name` (the name it goes by; its bytes come from standard input when
 // `fromStandardInput`) into `input` with the default options and the measured sample
@@ -34,6 +40,12 @@ struct ModuleInput {
 // (status 0: none), with the message to report.
 Failure loadModuleInput(const std::string &name, bool fromStandardInput,
                         const std::optional<std::string> &optionsGiven, ModuleInput &input);
+
+// The usage check of an output of the run against the files it reads: the failure with
+// usageErrorStatus and "The output file would be the module file itself:" (or the options file)
+// and `name` when the file or stream `output` is one of them; status 0 otherwise.
+Failure checkNotAnInput(const ModuleInput &input, const FileIdentity &output,
+                        const std::string &name);
 
 // Opens the module again for the conversion: its file, or the bytes from standard input
 // (which it then no longer holds). Returns the failure, if any (status 0: none).

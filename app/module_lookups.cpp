@@ -1,5 +1,6 @@
 #include "app/module_lookups.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/analysis.h"
@@ -14,12 +15,9 @@ constexpr std::size_t moduleChannels = 4;
 constexpr std::uint8_t patternBreakEffect = 0xD;
 
 template <std::size_t Entries>
-std::vector<std::uint8_t> valuesOf(const std::array<Suggestion, Entries> &suggestions,
-                                   std::size_t last) {
-    std::vector<std::uint8_t> values;
-    for (std::size_t i = 0; i <= last && i < Entries; ++i)
-        values.push_back(suggestions[i].value);
-    return values;
+std::vector<Suggestion> firstOf(const std::array<Suggestion, Entries> &suggestions,
+                                std::size_t last) {
+    return {suggestions.begin(), suggestions.begin() + std::min(last + 1, Entries)};
 }
 
 } // namespace
@@ -51,20 +49,20 @@ SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFi
     return {};
 }
 
-std::optional<std::vector<std::uint8_t>> analysedValues(const Module &module,
-                                                        const OptionSet &options, OptionTable table,
-                                                        std::size_t last) {
+std::optional<std::vector<Suggestion>> analysedValues(const Module &module,
+                                                      const OptionSet &options, OptionTable table,
+                                                      std::size_t last) {
     std::vector<std::uint8_t> bytes;
     if (table == OptionTable::sampleVolume || !readWholeFile(module.fileName, bytes))
         return std::nullopt;
     const Suggestions suggestions = suggestSettings(module, moduleData(module, bytes), options);
     switch (table) {
     case OptionTable::noiseType:
-        return valuesOf(suggestions.noiseType, last);
+        return firstOf(suggestions.noiseType, last);
     case OptionTable::noiseChannelSource:
-        return valuesOf(suggestions.noiseChannelSource, last);
+        return firstOf(suggestions.noiseChannelSource, last);
     case OptionTable::noiseFrequencyMethod:
-        return valuesOf(suggestions.noiseFrequencyMethod, last);
+        return firstOf(suggestions.noiseFrequencyMethod, last);
     case OptionTable::sampleVolume:
         break;
     }

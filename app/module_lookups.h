@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/list_tables.h"
+#include "core/analysis.h"
 #include "core/module.h"
 #include "options/options.h"
 
@@ -33,9 +34,9 @@ SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFi
 
 // What the analysis of the module file suggests for entries 0..`last` of `table` (the noise
 // types, the noise channel's source or its frequency method; with `options` standing where
-// the analysis has nothing to go by). Empty when the file cannot be read, or for the sample
-// volumes, which the analysis does not suggest.
-std::optional<std::vector<std::uint8_t>>
+// the analysis has nothing to go by), each value with its reason. Empty when the file cannot
+// be read, or for the sample volumes, which the analysis does not suggest.
+std::optional<std::vector<Suggestion>>
 analysedValues(const Module &module, const OptionSet &options, OptionTable table, std::size_t last);
 
 } // namespace warbler

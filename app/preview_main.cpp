@@ -189,11 +189,12 @@ int preview(int argc, char **argv) {
         failed.status != 0)
         return reportFailure(previewProgram, failed);
     const Module &module = input.module;
-    for (const std::string &name : {wavName, vgmName})
-        if (!name.empty() && isSameFile(name, module.fileName))
-            return reportFailure(
-                previewProgram,
-                {exitUsage, {"The output file would be the module file itself:", quoted(name)}});
+    for (const std::string &name : {wavName, vgmName}) {
+        const FileIdentity output =
+            writesStandardOutput(name) ? descriptorIdentity(STDOUT_FILENO) : nameIdentity(name);
+        if (const Failure failed = checkNotAnInput(input, output, name); failed.status != 0)
+            return reportFailure(previewProgram, failed);
+    }
 
     PlaybackSong song;
     switch (makePlaybackSong(module, input.options, timing, song)) {

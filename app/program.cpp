@@ -8,6 +8,7 @@
 #include "app/key_help.h"
 #include "app/list_tables.h"
 #include "app/listening.h"
+#include "app/report_windows.h"
 #include "core/module.h"
 #include "options/options.h"
 #include "ui/console.h"
@@ -80,11 +81,13 @@ std::string askModuleName(Window &inputWindow) {
     return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
 }
 
-// F1 and the listening keys of the main menu.
+// F1, I and the listening keys of the main menu.
 void controlCenterKey(void *context, KeyPress key) {
     Session &session = *static_cast<Session *>(context);
     if (key == KeyPress{keyF1, true})
         showKeys(session.listening, KeyScreen::controlCenter);
+    else if (key == KeyPress{'I', false} || key == KeyPress{'i', false})
+        showLossWindow(session.document);
     else
         listeningKey(session.document, session.listening, key, PlayFrom::songStart, 0);
 }

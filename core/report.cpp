@@ -232,7 +232,14 @@ bool losesAnything(const LossReport &report) {
     return std::ranges::any_of(report, [](const LostEffectUse &use) { return use.count != 0; });
 }
 
-std::vector<std::string> lossReportLines(const LossReport &report) {
+std::vector<std::string> lossReportLines(const LossReport &report, LossColumns columns) {
+    std::size_t nameWidth = effectNameWidth;
+    if (columns == LossColumns::fitted) {
+        nameWidth = 0;
+        for (std::size_t e = 0; e < lostEffectCount; ++e)
+            if (report[e].count != 0)
+                nameWidth = std::max(nameWidth, lostEffectNames[e].size());
+    }
     std::vector<std::string> lines;
     for (std::size_t e = 0; e < lostEffectCount; ++e) {
         const LostEffectUse &use = report[e];
@@ -240,7 +247,7 @@ std::vector<std::string> lossReportLines(const LossReport &report) {
             continue;
         std::string line = "  ";
         line += lostEffectNames[e];
-        line.append(2 + effectNameWidth - line.size(), ' ');
+        line.append(2 + nameWidth - line.size(), ' ');
         line += " " + rightAligned(std::to_string(use.count), 5) + "  first at";
         for (const CellPlace &place : use.firstPlaces)
             line += " " + placeText(place);
@@ -267,6 +274,16 @@ SongFit songFit(const Module &module, const OptionSet &options) {
     fit.roomBytes =
         static_cast<std::int32_t>(romHeaderAddress) - static_cast<std::int32_t>(fit.endAddress);
     return fit;
+}
+
+std::string songRoomLine(const SongFit &fit) {
+    std::string line = "Song data: " + std::to_string(fit.dataBytes) + " bytes from " +
+                       hexAddress(fit.songAddress) + " to " + hexAddress(fit.endAddress) + "; ";
+    if (fit.roomBytes >= 0)
+        return line + std::to_string(fit.roomBytes) + " bytes left below the ROM header at " +
+               hexAddress(romHeaderAddress);
+    return line + std::to_string(-fit.roomBytes) + " bytes too many for the room below the ROM " +
+           "header at " + hexAddress(romHeaderAddress);
 }
 
 std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
@@ -311,18 +328,7 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
         lines.push_back(used[c] == 0 ? line + " none" : line);
     }
 
-    const SongFit fit = songFit(module, options);
-    std::string size = "Song data: " + std::to_string(fit.dataBytes) + " bytes from " +
-                       hexAddress(fit.songAddress) + " to " + hexAddress(fit.endAddress) + "; ";
-    if (fit.roomBytes >= 0)
-        size += std::to_string(fit.roomBytes) + " bytes left below the ROM header at " +
-                hexAddress(romHeaderAddress);
-    else
-        size += std::to_string(-fit.roomBytes) +
-                " bytes too many for the room below the ROM "
-                "header at " +
-                hexAddress(romHeaderAddress);
-    lines.push_back(size);
+    lines.push_back(songRoomLine(songFit(module, options)));
     for (std::string &line : lossReportLines(findLostEffects(module, data)))
         lines.push_back(std::move(line));
     return lines;

@@ -68,8 +68,13 @@ LossReport findLostEffects(const Module &module, const ModuleData &data);
 // True when some effect of the report occurs.
 bool losesAnything(const LossReport &report);
 
+// How wide the effect names' column is: as wide as the longest name of all (the same in
+// every report), or as the longest that occurs (narrower, for a window).
+enum class LossColumns : std::uint8_t { fixed, fitted };
+
 // The report's lines: a heading and one line per effect that occurs; one line when none does.
-std::vector<std::string> lossReportLines(const LossReport &report);
+std::vector<std::string> lossReportLines(const LossReport &report,
+                                         LossColumns columns = LossColumns::fixed);
 
 // Where the song data lands in the ROM: the program before it depends on the output options.
 struct SongFit {
@@ -82,6 +87,10 @@ inline constexpr std::uint32_t romHeaderAddress = 0x7F80;
 
 // The TRILLO_SONG address for these output options ($0212 with the defaults) and the room.
 SongFit songFit(const Module &module, const OptionSet &options);
+
+// The line on the song data's size, where it lies and the room left below the ROM header
+// (or how many bytes too many it has).
+std::string songRoomLine(const SongFit &fit);
 
 // The warning line when the data runs past the ROM header; nothing when it fits.
 std::optional<std::string> songTooLargeWarning(const SongFit &fit);

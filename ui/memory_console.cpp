@@ -119,6 +119,14 @@ std::string rowBackgrounds(const ScreenBuffer &buffer, int row, int firstColumn,
                  [](Cell cell) { return std::string(1, hexDigit(cell.attribute >> 4)); });
 }
 
+std::string windowRowText(const ScreenBuffer &buffer, int row) {
+    std::string text = rowText(buffer, row, 1, screenColumns - 2);
+    const std::string block = utf8Of(cp437ToUnicode(0xDB));
+    while (text.ends_with(block))
+        text.resize(text.size() - block.size());
+    return text;
+}
+
 std::string rowText(int row, int firstColumn, int lastColumn) {
     return rowText(screen, row, firstColumn, lastColumn);
 }

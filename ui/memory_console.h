@@ -106,6 +106,10 @@ std::string rowForegrounds(const ScreenBuffer &buffer, int row, int firstColumn 
 std::string rowBackgrounds(const ScreenBuffer &buffer, int row, int firstColumn = 0,
                            int lastColumn = screenColumns - 1);
 
+// The text of a window's row from column 1 to 78, without the full blocks of the window's
+// body after it.
+std::string windowRowText(const ScreenBuffer &buffer, int row);
+
 // The same for the live screen.
 std::string rowText(int row, int firstColumn = 0, int lastColumn = screenColumns - 1);
 std::string rowForegrounds(int row, int firstColumn = 0, int lastColumn = screenColumns - 1);

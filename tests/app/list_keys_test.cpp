@@ -37,15 +37,6 @@ void quitFromMenu() {
     scriptKeys({pressEnd, pressEnter});
 }
 
-// A row of a picture from column 1, without the blocks of the window body after the text.
-std::string windowLine(const ScreenBuffer &shown, int row) {
-    std::string text = rowText(shown, row, 1, 78);
-    const std::string block = "\u2588";
-    while (text.size() >= block.size() && text.ends_with(block))
-        text.resize(text.size() - block.size());
-    return text;
-}
-
 std::string lineOf(int cells) {
     std::string line;
     for (int i = 0; i < cells; ++i)
@@ -137,7 +128,7 @@ TEST_F(ListKeys, F1ListsTheKeysOfEveryScreenAndPutsTheScreenBack) {
     for (const auto &w : windows) {
         SCOPED_TRACE(w.title);
         const std::size_t at = pictureWith(w.title);
-        EXPECT_EQ(windowLine(presentedPictures()[at].screen, w.row), w.line);
+        EXPECT_EQ(windowRowText(presentedPictures()[at].screen, w.row), w.line);
         // Closing it puts back the screen it was opened on.
         EXPECT_EQ(presentedPictures()[at + 1].screen.cells,
                   presentedPictures()[at - 1].screen.cells);
@@ -172,7 +163,7 @@ TEST_F(ListKeys, F1ListsTheKeysOfEveryScreenAndPutsTheScreenBack) {
         "",
     };
     for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(windowLine(shown, static_cast<int>(i + 1)), rows[i]) << "row " << i + 1;
+        EXPECT_EQ(windowRowText(shown, static_cast<int>(i + 1)), rows[i]) << "row " << i + 1;
     EXPECT_EQ(rowForegrounds(shown, 1, 0, 79),
               "9" + std::string(31, 'F') + std::string(48, '9')); // the title bar
     EXPECT_EQ(rowText(shown, 0), rowText(before, 0)) << "row 0 untouched";
@@ -264,7 +255,7 @@ TEST_F(ListKeys, OneValueForTheWholeListAndTheSuggestionsBack) {
     const std::string name = song(testing::smallSong());
     openMenuEntry(sampleVolumes);
     scriptKeys({pressEnter, '9', pressEnter, '*'});
-    scriptKeys({'g', 'n', 'G', 'Y', 'g', pressEscape});
+    scriptKeys({'g', 'n', 'G', 'Y', 'x', 'g', pressEscape}); // x closes what G changed
     openMenuEntry(noiseChannels);
     scriptKeys({pressDown, '2', '*', pressEscape});
     openMenuEntry(outputOptions);
@@ -281,7 +272,24 @@ TEST_F(ListKeys, OneValueForTheWholeListAndTheSuggestionsBack) {
     EXPECT_EQ(rowText(question, 13, 25, 54), "Fill in the suggestions? (Y/N)");
     EXPECT_EQ(rowText(question, 9, 23, 56), "\u250C" + lineOf(32) + "\u2510");
     EXPECT_EQ(rowText(picture(asked[0] + 1), 3, 30, 41), "[Vol:  9/15]") << "No kept them";
-    EXPECT_EQ(rowText(picture(asked[1] + 1), 3, 30, 41), "[Vol: 15/15]") << "measured again";
+    // What G changed, over the list it filled; the list itself once that window is closed.
+    const ScreenBuffer &changes = picture(asked[1] + 1);
+    const std::vector<std::string> told = {
+        "Suggestions",
+        "",
+        "The suggestions changed 31 samples, numbered as the list numbers them:",
+        "All for one reason: the loudness measured from the sample.",
+        "",
+        "Sample 1 \"looping lead\": volume 9 -> 15",
+        "Sample 2 \"one-shot drum\": volume 9 -> 8",
+        "Sample 3: volume 9 -> 0",
+    };
+    for (std::size_t i = 0; i < told.size(); ++i)
+        EXPECT_EQ(windowRowText(changes, static_cast<int>(i + 1)), told[i]) << "row " << i + 1;
+    EXPECT_EQ(windowRowText(changes, 22), "Rows 1-18 of 34 (Up, Down, PgUp, PgDn, Home, End); any "
+                                          "other key closes");
+    EXPECT_EQ(rowText(changes, 0), rowText(before, 0));
+    EXPECT_EQ(rowText(picture(asked[1] + 2), 3, 30, 41), "[Vol: 15/15]") << "measured again";
 
     EXPECT_EQ(session.document.options.sampleVolume, session.document.measuredVolumes);
     EXPECT_EQ(session.document.options.noiseChannelSource[0], 2);
@@ -305,9 +313,9 @@ TEST_F(ListKeys, SuggestionsFillTheNoiseListsAndAskBeforeUndoingTheUsers) {
     scriptText(options);
     scriptKeys({pressEnter});
     openMenuEntry(noiseChannels);
-    scriptKeys({'g', pressDown, '3', 'G', 'y', pressEscape});
+    scriptKeys({'g', pressEnter, pressDown, '3', 'G', 'y', 'x', pressEscape});
     openMenuEntry(noiseTypes);
-    scriptKeys({'g', pressEscape});
+    scriptKeys({'g', 'x', pressEscape});
     openMenuEntry(loadOptions);
     scriptText(options);
     scriptKeys({pressEnter});
@@ -322,7 +330,34 @@ TEST_F(ListKeys, SuggestionsFillTheNoiseListsAndAskBeforeUndoingTheUsers) {
     EXPECT_EQ(rowText(filled, 3, 10, 29), "   1: [ Channel 1 ] ");
     EXPECT_EQ(rowText(filled, 4, 10, 29), "   2: [ Channel 1 ] ");
     EXPECT_EQ(rowText(picture(asked[0] - 1), 4, 10, 29), "   2: [ Channel 3 ] ") << "typed";
-    EXPECT_EQ(rowText(picture(asked[0] + 1), 4, 10, 29), "   2: [ Channel 1 ] ") << "Y";
+    EXPECT_EQ(rowText(picture(asked[0] + 2), 4, 10, 29), "   2: [ Channel 1 ] ") << "Y";
+    // After each G that changed something, what it changed and why; after the No, nothing.
+    const std::vector<std::size_t> told = picturesWith("Suggestions");
+    ASSERT_EQ(told.size(), 3u);
+    const struct {
+        std::size_t window;
+        std::vector<std::string> rows;
+    } windows[] = {
+        {0,
+         {"The suggestions changed 2 patterns, numbered as the list numbers them:",
+          "All for one reason: channel 1 plays samples 1, 2: short, one-shot, noisy.", "",
+          "Pattern 1: channel 3 -> channel 1", "Pattern 2: channel 3 -> channel 1"}},
+        {1,
+         {"The suggestions changed 1 pattern, numbered as the list numbers them:", "",
+          "Pattern 2: channel 3 -> channel 1 (channel 1 plays samples 1, 2: short,",
+          "  one-shot, noisy)", "", "The other pattern kept its value."}},
+        {2,
+         {"The suggestions changed 1 sample, numbered as the list numbers them:", "",
+          "Sample 3 \"kick\": white noise -> periodic noise (short, one-shot, low: periodic",
+          "  noise)", "", "The other 30 samples kept their values.", ""}},
+    };
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.window);
+        for (std::size_t i = 0; i < w.rows.size(); ++i)
+            EXPECT_EQ(windowRowText(picture(told[w.window]), static_cast<int>(i + 3)), w.rows[i])
+                << "row " << i + 3;
+    }
+    EXPECT_EQ(told[1], asked[0] + 1) << "after the question";
     const ScreenBuffer &types = lastShownWith(1, "Periodic/white noise");
     EXPECT_EQ(rowText(types, 3, 29, 44), "[ White noise  ]") << "the snare";
     EXPECT_EQ(rowText(types, 5, 29, 44), "[Periodic noise]") << "the kick";
@@ -351,11 +386,20 @@ TEST_F(ListKeys, SuggestionsAfterOptionsOutOfRangeAreInRange) {
     scriptKeys({pressEnter});
     for (const std::size_t entry : {noiseChannels, noiseFrequencies, noiseTypes}) {
         openMenuEntry(entry);
-        scriptKeys({'G', 'y', pressEscape});
+        scriptKeys({'G', 'y', 'x', pressEscape}); // x closes what G changed
     }
     quitFromMenu();
     EXPECT_EQ(runWarbler(session, name), 0);
     EXPECT_EQ(questions().size(), 3u) << "each list changes values the file set";
+    // The values no list names are told as numbers.
+    const std::vector<std::size_t> told = picturesWith("Suggestions");
+    ASSERT_EQ(told.size(), 3u);
+    const std::string changes[] = {"Pattern 1: channel 255 -> channel 1 (",
+                                   "Pattern 1: method 9 -> standard frequencies (",
+                                   "Sample 1 \"snare\": noise type 5 -> white noise ("};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(windowRowText(picture(told[i]), 5).starts_with(changes[i]))
+            << windowRowText(picture(told[i]), 5);
     const OptionSet &o = session.document.options;
     for (std::size_t p = 0; p < 3; ++p) {
         EXPECT_EQ(o.noiseChannelSource[p], p < 2 ? 1 : 3) << "pattern " << p;
@@ -381,8 +425,8 @@ TEST_F(ListKeys, TheKeyWindowTellsWhatIsHeard) {
          "PSG channels heard: tone 2, tone 3, noise"},
     };
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(windowLine(picture(windows[i]), 13), status[i][0]);
-        EXPECT_EQ(windowLine(picture(windows[i]), 14), status[i][1]);
+        EXPECT_EQ(windowRowText(picture(windows[i]), 14), status[i][0]);
+        EXPECT_EQ(windowRowText(picture(windows[i]), 15), status[i][1]);
     }
     expectRestored();
 }
@@ -400,8 +444,8 @@ TEST_F(ListKeys, WithoutSoundOutputThePlayKeyTellsSoAndTheProgramGoesOn) {
     EXPECT_EQ(rowText(box, 8, 0, 0), "\u250C");
     EXPECT_EQ(rowText(box, 15, 0, 0), "\u2514");
     const ScreenBuffer &window = picture(pictureWith("Keys: Periodic/white noise"));
-    EXPECT_EQ(windowLine(window, 16), "Sound: no sound output: Connection refused");
-    EXPECT_EQ(windowLine(window, 17), "");
+    EXPECT_EQ(windowRowText(window, 16), "Sound: no sound output: Connection refused");
+    EXPECT_EQ(windowRowText(window, 17), "");
     EXPECT_EQ(session.document.options.noiseType[0], 0) << "Enter still toggles";
     EXPECT_EQ(out.writes, 0u);
     expectRestored();

@@ -28,8 +28,11 @@ TEST_F(WarblerSession, TheListKeysOnARealTerminal) {
     terminal.press("Escape");
     ASSERT_TRUE(terminal.waitWhileText("Keys: Noise channel channels")) << terminal.dump();
 
-    // From the defaults the suggestions need no question.
+    // From the defaults the suggestions need no question; a window says what they changed.
     terminal.press("g");
+    ASSERT_TRUE(terminal.waitForRow(3, " The suggestions changed 2 patterns")) << terminal.dump();
+    EXPECT_EQ(terminal.rows()[6], " Pattern 1: channel 3 -> channel 1") << terminal.dump();
+    terminal.press("x");
     ASSERT_TRUE(terminal.waitForRow(4, "2: [ Channel 1 ]")) << terminal.dump();
     EXPECT_NE(terminal.rows()[3].find("1: [ Channel 1 ]"), std::string::npos) << terminal.dump();
 
@@ -42,6 +45,8 @@ TEST_F(WarblerSession, TheListKeysOnARealTerminal) {
     terminal.press("G");
     ASSERT_TRUE(terminal.waitForText("Fill in the suggestions? (Y/N)")) << terminal.dump();
     terminal.press("y");
+    ASSERT_TRUE(terminal.waitForRow(1, "Suggestions")) << terminal.dump();
+    terminal.press("x");
     ASSERT_TRUE(terminal.waitForRow(3, "1: [ Channel 1 ]")) << terminal.dump();
     EXPECT_NE(terminal.rows()[4].find("2: [ Channel 1 ]"), std::string::npos) << terminal.dump();
     terminal.press("Escape");

@@ -1,7 +1,9 @@
 // What the three command-line programs share, held to one table of them: the options they
-// all take read and spoken of alike.
+// all take read and spoken of alike, and no output ever a file the run reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "cli_run.h"
@@ -79,6 +81,53 @@ TEST(SharedOptions, EveryProgramReadsAndSpeaksOfThemAlike) {
         EXPECT_EQ(help, optionsHelp) << program.name;
     }
     EXPECT_EQ(testing::folderEntries(dir), std::vector<std::string>{"song.mod"});
+}
+
+// The module, the options file of -c and the replay routine the ROM build takes are read by
+// the run; an output by any of their names, or by a link to one, is refused before anything
+// is written.
+TEST(SharedOptions, NoOutputIsAFileTheRunReads) {
+    ScratchDir dir;
+    testing::writeSong(dir, "song.mod", testing::smallSong());
+    ASSERT_EQ(shell(dir, "\"$CONVERT\" -q --save-options s.CFG song.mod").status, 0);
+    std::filesystem::copy_file(testing::sourceDir() + "/player/TRILLO.INC", dir.file("TRILLO.INC"));
+    std::filesystem::create_symlink("s.CFG", dir.file("link.CFG"));
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const std::string &name : testing::folderEntries(dir))
+        files[name] = testing::readFile(dir.file(name));
+    const auto over = [](const std::string &program, const std::string &read,
+                         const std::string &name) {
+        return program + ": The output file would be the " + read + " file itself:\n" + program +
+               ": \"" + name + "\"\n";
+    };
+    const std::string convert = "warbler-convert", preview = "warbler-preview";
+    struct Case {
+        std::string line;
+        std::string err;
+    } cases[] = {
+        {"\"$CONVERT\" -c s.CFG -o s.CFG song.mod", over(convert, "options", "s.CFG")},
+        {"\"$CONVERT\" -c s -o link.CFG song.mod", over(convert, "options", "link.CFG")},
+        {"\"$CONVERT\" -c s.CFG -o s.CFG - <song.mod", over(convert, "options", "s.CFG")},
+        {"\"$CONVERT\" -c s.CFG --suggest --save-options link.CFG song.mod",
+         over(convert, "options", "link.CFG")},
+        {"\"$CONVERT\" -c s.CFG --save-options song.mod song.mod",
+         over(convert, "module", "song.mod")},
+        {"\"$PREVIEW\" -c s.CFG -w s.CFG song.mod", over(preview, "options", "s.CFG")},
+        {"\"$PREVIEW\" -c s.CFG -o link.CFG song.mod", over(preview, "options", "link.CFG")},
+        {"\"$BUILDROM\" -c s.CFG -o s.CFG song.mod",
+         "warbler-build-rom: the image would be written over \"s.CFG\" itself\n"},
+        {"\"$BUILDROM\" -o TRILLO.INC song.ASM",
+         "warbler-build-rom: the image would be written over \"./TRILLO.INC\" itself\n"},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = shell(dir, c.line);
+        EXPECT_EQ(run.status, 2) << c.line;
+        EXPECT_EQ(run.err, c.err) << c.line;
+        for (const auto &[name, bytes] : files)
+            EXPECT_TRUE(testing::readFile(dir.file(name)) == bytes)
+                << c.line << ": " << name << " changed";
+        EXPECT_EQ(testing::folderEntries(dir).size(), files.size()) << c.line;
+    }
 }
 
 } // namespace
