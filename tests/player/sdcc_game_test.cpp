@@ -30,7 +30,9 @@ namespace {
 
 constexpr std::size_t framesChecked = 1500;
 constexpr std::uint16_t songAddress = 0x8000; // the area _BANK2, in slot 2
-constexpr std::uint64_t playBudgetTStates = 1000;
+// trillo.s is the game driver: its tick with the music alone, on the routine's longest path.
+constexpr std::uint64_t playBudgetTStates = 1500;
+constexpr std::size_t trilloRamBytes = 9 + 17; // the seven variables and the game calls'
 
 struct BuiltGame {
     std::string failure; // empty when the image was built
@@ -156,10 +158,10 @@ TEST_P(SdccGame, PlaysEveryFrameAsTheModelSays) {
     EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
     std::printf("trillo_play, call included: worst %llu T-states\n",
                 static_cast<unsigned long long>(console.timing.worstTStates));
-    // After the start: C's variables and the routine's nine bytes, in the RAM areas from
+    // After the start: C's variables and the routine's bytes, in the RAM areas from
     // $C000 on.
-    ASSERT_EQ(mapAddress(built.map, "l__TRILLO_RAM"), 9);
-    const std::size_t ramEnd = mapAddress(built.map, "s__TRILLO_RAM") + 9u;
+    ASSERT_EQ(mapAddress(built.map, "l__TRILLO_RAM"), trilloRamBytes);
+    const std::size_t ramEnd = mapAddress(built.map, "s__TRILLO_RAM") + trilloRamBytes;
     ASSERT_GT(ramEnd, 0xC000u);
     EXPECT_EQ(strayRamWrites(console, ramEnd - 0xC000), "");
 }
