@@ -33,6 +33,10 @@ void nextPosition(ReplayState &state, int from) {
     }
     std::uint8_t entry = songByte(state, position);
     if ((entry & songEndBit) != 0) {
+        if (state.stopAtEnd) {
+            state.songEnded = true;
+            return;
+        }
         position = entry & songRestartBits;
         entry = songByte(state, position);
         if ((entry & songEndBit) != 0) {
@@ -56,13 +60,30 @@ PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song, TickPaci
     return writes;
 }
 
-void playTick(ReplayState &state, PsgWrites &writes) {
-    if (state.soundOff)
-        return;
+bool countCall(ReplayState &state) {
     if (state.pacing == TickPacing::fiveOfSix && ++state.callsInCycle == 6) {
         state.callsInCycle = 0;
-        return;
+        return false;
     }
+    return true;
+}
+
+void restartSong(ReplayState &state, std::vector<std::uint8_t> song, bool stopAtEnd) {
+    const TickPacing pacing = state.pacing;
+    const std::uint8_t calls = state.callsInCycle;
+    const bool soundOff = state.soundOff;
+    state = ReplayState{};
+    state.song = std::move(song);
+    state.pacing = pacing;
+    state.callsInCycle = calls;
+    state.soundOff = soundOff;
+    state.stopAtEnd = stopAtEnd;
+    nextPosition(state, -1);
+}
+
+void playTick(ReplayState &state, PsgWrites &writes) {
+    if (state.soundOff || !countCall(state))
+        return;
     if (--state.speedCounter != 0)
         return;
     if (state.songEnded) {
@@ -72,13 +93,24 @@ void playTick(ReplayState &state, PsgWrites &writes) {
         state.songOver = true;
         return;
     }
+    playRow(state, writes);
+}
+
+void playRow(ReplayState &state, PsgWrites &writes, RowMix mix) {
+    const auto level = [&](std::uint8_t low) {
+        return static_cast<std::uint8_t>(std::min(15, (low & attenuationBits) + mix.attenuation));
+    };
     const std::size_t row = state.rowOffset;
+    state.lastRowOffset = row;
+    state.rowPlayed = true;
     for (std::size_t k = 0; k < toneChannels; ++k) {
+        if ((mix.heldChannels >> k & 1) != 0)
+            continue;
         const std::uint8_t low = songByte(state, row + 2 * k); // divider bits 0-3, attenuation
         const auto latch = static_cast<std::uint8_t>(toneLatch + channelStep * k);
         writes.push_back(static_cast<std::uint8_t>(latch | low >> lowValueShift));
         writes.push_back(songByte(state, row + 2 * k + 1)); // divider bits 4-9
-        writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | (low & attenuationBits)));
+        writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | level(low)));
     }
     const std::size_t noiseAt = row + 2 * noiseChannel;
     const std::uint8_t noiseLow = songByte(state, noiseAt);      // control, attenuation
@@ -87,13 +119,15 @@ void playTick(ReplayState &state, PsgWrites &writes) {
     state.speedCounter = noiseHigh & rowSpeedBits;
 
     // Writing the noise control restarts the noise generator, so only a change is written.
-    const auto control = static_cast<std::uint8_t>(noiseLow >> lowValueShift & noiseControlBits);
-    if (!state.noiseControlWritten || control != state.lastNoiseControl)
-        writes.push_back(static_cast<std::uint8_t>(noiseLatch | control));
-    state.noiseControlWritten = true;
-    state.lastNoiseControl = control;
-    writes.push_back(
-        static_cast<std::uint8_t>(noiseLatch | volumeLatch | (noiseLow & attenuationBits)));
+    if ((mix.heldChannels >> noiseChannel & 1) == 0) {
+        const auto control =
+            static_cast<std::uint8_t>(noiseLow >> lowValueShift & noiseControlBits);
+        if (!state.noiseControlWritten || control != state.lastNoiseControl)
+            writes.push_back(static_cast<std::uint8_t>(noiseLatch | control));
+        state.noiseControlWritten = true;
+        state.lastNoiseControl = control;
+        writes.push_back(static_cast<std::uint8_t>(noiseLatch | volumeLatch | level(noiseLow)));
+    }
 
     ++state.row;
     if ((noiseHigh & patternBreakBit) != 0 || state.row == rowsPerPattern) {

@@ -35,6 +35,16 @@ struct ReplayState {
     bool soundOff = false; // switched off by toggleSound
     TickPacing pacing = TickPacing::everyCall;
     std::uint8_t callsInCycle = 0; // calls counted since the last one that only counted
+    bool stopAtEnd = false;        // an end marker ends the song instead of sending it back
+    std::size_t lastRowOffset = 0; // offset in `song` of the row played last
+    bool rowPlayed = false;        // since the start: `lastRowOffset` holds one
+};
+
+// What a row leaves out and adds: the channels whose writes it skips (bit k: tone channel k,
+// bit 3: the noise channel), and the attenuation added to each it writes (at most 15).
+struct RowMix {
+    std::uint8_t heldChannels = 0;
+    std::uint8_t attenuation = 0;
 };
 
 // Starts `song` (the bytes from TRILLO_SONG on) at position 0 with the sound on; returns the
@@ -42,9 +52,20 @@ struct ReplayState {
 PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song,
                     TickPacing pacing = TickPacing::everyCall);
 
+// Starts `song` at position 0 as startSong does but writes nothing and keeps the pacing, its
+// count and the sound switch: a game's next song. With `stopAtEnd` an end marker ends it.
+void restartSong(ReplayState &state, std::vector<std::uint8_t> song, bool stopAtEnd);
+
 // One call of TRILLO_PLAY_NEXT_NOTE, once a frame: a tick unless the pacing makes it a call
 // that only counts; appends its writes to `writes`.
 void playTick(ReplayState &state, PsgWrites &writes);
+
+// Counts one call for the pacing: false when the call only counts and plays no tick.
+bool countCall(ReplayState &state);
+
+// Plays the next row (the song must not have ended): its writes as `mix` has them, then on
+// to the next row, or position when the pattern breaks or ends.
+void playRow(ReplayState &state, PsgWrites &writes, RowMix mix = {});
 
 // Switches the sound off (appends the writes that silence all four channels and pauses
 // playback) or on again (writes nothing; the next row comes when it is due).
