@@ -285,7 +285,8 @@ bool effectPlaying(const GameReplay &game) {
 }
 
 std::vector<PsgWrites> gameFrames(const SoundBank &bank, std::size_t frameCount,
-                                  std::span<const GameCall> calls, TickPacing pacing) {
+                                  std::span<const GameCall> calls, TickPacing pacing,
+                                  GameStates *states) {
     std::vector<PsgWrites> frames;
     if (frameCount == 0)
         return frames;
@@ -324,6 +325,10 @@ std::vector<PsgWrites> gameFrames(const SoundBank &bank, std::size_t frameCount,
                 toggleGameSound(game, writes);
                 break;
             }
+        }
+        if (states != nullptr) {
+            states->song.push_back(songState(game));
+            states->effect.push_back(effectPlaying(game));
         }
     }
     return frames;

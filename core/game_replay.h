@@ -96,9 +96,17 @@ struct GameCall {
     std::uint8_t b = 0;
 };
 
+// What songState and effectPlaying say after each frame's calls.
+struct GameStates {
+    std::vector<SongState> song;
+    std::vector<bool> effect;
+};
+
 // The writes of `frameCount` frames of a game: frame 0 startBank and the calls of frame 0,
-// frame n >= 1 the n-th tick followed by the calls of frame n in their order.
+// frame n >= 1 the n-th tick followed by the calls of frame n in their order; the states
+// after each frame into `states` when given.
 std::vector<PsgWrites> gameFrames(const SoundBank &bank, std::size_t frameCount,
-                                  std::span<const GameCall> calls, TickPacing pacing);
+                                  std::span<const GameCall> calls, TickPacing pacing,
+                                  GameStates *states = nullptr);
 
 } // namespace warbler
