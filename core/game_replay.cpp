@@ -87,7 +87,7 @@ void stopNow(GameReplay &game, PsgWrites &writes) {
     if (!game.running)
         return;
     game.running = game.paused = game.ended = game.levels = false;
-    game.music.stopAtEnd = false;
+    game.music.stopAtEnd = game.music.positionDue = false;
     silenceMusic(game, writes);
 }
 
@@ -191,12 +191,18 @@ void gameTick(GameReplay &game, PsgWrites &writes) {
         return;
     if (game.fadeFrames != 0 && sounding(game))
         fadeStep(game, writes);
-    if (!countCall(game.music))
+    if (!countCall(game.music)) {
+        // A call that only counts finds a position that is due.
+        if (sounding(game) && game.music.positionDue)
+            goOnToNextPosition(game.music);
         return;
+    }
     if (game.effectChannels != 0)
         effectTick(game, writes);
     if (!sounding(game))
         return;
+    if (game.music.positionDue)
+        goOnToNextPosition(game.music);
     if (--game.music.speedCounter != 0) {
         if (game.levels)
             rewriteLevels(game, writes);
@@ -210,7 +216,7 @@ void gameTick(GameReplay &game, PsgWrites &writes) {
         return silenceMusic(game, writes);
     }
     game.levels = false;
-    playRow(game.music, writes, {game.effectChannels, game.attenuation});
+    playRow(game.music, writes, {game.effectChannels, game.attenuation, true});
 }
 
 void playSong(GameReplay &game, std::uint8_t song, bool once, PsgWrites &writes) {

@@ -132,8 +132,16 @@ void playRow(ReplayState &state, PsgWrites &writes, RowMix mix) {
     ++state.row;
     if ((noiseHigh & patternBreakBit) != 0 || state.row == rowsPerPattern) {
         state.row = 0;
-        nextPosition(state, state.songPosition);
+        if (mix.positionLater)
+            state.positionDue = true;
+        else
+            nextPosition(state, state.songPosition);
     }
+}
+
+void goOnToNextPosition(ReplayState &state) {
+    state.positionDue = false;
+    nextPosition(state, state.songPosition);
 }
 
 void toggleSound(ReplayState &state, PsgWrites &writes) {

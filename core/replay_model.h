@@ -38,6 +38,7 @@ struct ReplayState {
     bool stopAtEnd = false;        // an end marker ends the song instead of sending it back
     std::size_t lastRowOffset = 0; // offset in `song` of the row played last
     bool rowPlayed = false;        // since the start: `lastRowOffset` holds one
+    bool positionDue = false;      // the pattern ended: the next position is still to find
 };
 
 // What a row leaves out and adds: the channels whose writes it skips (bit k: tone channel k,
@@ -45,6 +46,7 @@ struct ReplayState {
 struct RowMix {
     std::uint8_t heldChannels = 0;
     std::uint8_t attenuation = 0;
+    bool positionLater = false; // a pattern's end leaves positionDue for the next tick
 };
 
 // Starts `song` (the bytes from TRILLO_SONG on) at position 0 with the sound on; returns the
@@ -66,6 +68,9 @@ bool countCall(ReplayState &state);
 // Plays the next row (the song must not have ended): its writes as `mix` has them, then on
 // to the next row, or position when the pattern breaks or ends.
 void playRow(ReplayState &state, PsgWrites &writes, RowMix mix = {});
+
+// Goes on from the position playing to the next one, as after a pattern's end.
+void goOnToNextPosition(ReplayState &state);
 
 // Switches the sound off (appends the writes that silence all four channels and pauses
 // playback) or on again (writes nothing; the next row comes when it is due).

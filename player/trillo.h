@@ -1,6 +1,6 @@
 /* TRILLO replay routine for C games built with SDCC (sdcc -mz80): link trillo.s with the game
- * and the songs, from warbler-convert --song-only --dialect sdas or a sound bank made by
- * warbler-bank. player/README.md shows a game. The functions use SDCC's calling convention
+ * and the songs, from warbler-convert --song-only --dialect sdas or in a sound bank.
+ * player/README.md shows a game and the bank's layout. The functions use SDCC's calling convention
  * __sdcccall(1) whatever the game is compiled with; they change A, F, B, C, D, E, H and L,
  * keep IX, IY and the other register set, use the stack, and keep their RAM (26 bytes) in the
  * area _TRILLO_RAM. The game calls (trillo_start_bank's and below) may be called from the main
@@ -24,7 +24,7 @@ void trillo_play(void) __sdcccall(1);
  * run in the main loop while trillo_play runs in the frame interrupt. */
 void trillo_toggle(void) __sdcccall(1);
 
-/* Starts the driver with `bank`, a sound bank's table (warbler-bank's NAME), as trillo_init
+/* Starts the driver with `bank`, a sound bank's table (player/README.md), as trillo_init
  * does but with no song playing: up to two frames, interrupts disabled on return. */
 void trillo_start_bank(const void *bank) __sdcccall(1);
 

@@ -31,7 +31,7 @@ TRILLO_GAME_RAM:         .ds 17
 ; TRILLO game driver: the replay routine with what a game needs of it
 ;=============================================================================
 ; TRILLO.INC's three entry points with their contract unchanged, and game
-; calls: songs and sound effects from a sound bank (made by warbler-bank),
+; calls: songs and sound effects from a sound bank (player/README.md),
 ; songs in any 16 KB bank of the ROM, stop, pause, resume, fade-out, music
 ; volume, and sound effects that borrow a tone channel and/or the noise
 ; channel with a priority. Include it in place of TRILLO.INC; player/trillo.s
@@ -78,6 +78,8 @@ TRILLO_PAUSED = 0x02     ; and is paused (bit 1)
 TRILLO_ONCE = 0x04       ; it stops at its end instead of looping (bit 2)
 TRILLO_ENDED = 0x08      ; it played to its end (bit 3)
 TRILLO_LEVELS = 0x10     ; the volume changed: attenuations again (bit 4)
+TRILLO_POSITION_DUE = 0x20 ; its pattern ended: the next position is found
+                          ; with the next tick, not in the row's (bit 5)
 
 ; Entry points. The game calls save the interrupt state and run with
 ; interrupts disabled, so they may be called from the main loop while the
@@ -675,11 +677,17 @@ TRILLO_FADE_ENDED:
   jp TRILLO_STOP_NOW
 
 ; The call that carried the count past 7 only counts; the count goes on from
-; 2, five calls before the next such call.
+; 2, five calls before the next such call. A position due is found in it,
+; so that it never comes with the next row when the song's speed is 2 or more.
 TRILLO_CALL_COUNTED:
   or #0x40
   ld (hl), a
-  ret
+  ld a, (TRILLO_MUSIC_STATE)
+  ld b, a
+  and #0x23                       ; TRILLO_POSITION_DUE, TRILLO_PAUSED,
+  cp #0x21                        ; TRILLO_RUNNING
+  ret nz
+  jp TRILLO_POSITION_NOW
 
 _trillo_play::
 TRILLO_PLAY_NEXT_NOTE::
@@ -711,6 +719,8 @@ TRILLO_FADE_DONE:
   and #0x03                       ; TRILLO_RUNNING, TRILLO_PAUSED
   dec a
   ret nz                          ; no song, or paused
+  bit 5, b                        ; TRILLO_POSITION_DUE
+  call nz, TRILLO_POSITION_NOW
   ld hl, #TRILLO_SPEED_COUNTER
   dec (hl)
   jr z, TRILLO_ROW_DUE
@@ -736,6 +746,32 @@ TRILLO_ROW_DUE:
   pop bc
   ld a, b
   ld (TRILLO_SLOT_2), a
+  ret
+
+; The pattern ended with the row before: on to the next position, the song's
+; order list mapped when it is paged. B = TRILLO_MUSIC_STATE, kept but for
+; TRILLO_POSITION_DUE.
+TRILLO_POSITION_NOW:
+  res 5, b
+  ld a, b
+  ld (TRILLO_MUSIC_STATE), a
+  push bc
+  ld a, (TRILLO_SONG_BANK)
+  or a
+  ld a, (TRILLO_SONG_POSITION)
+  jr z, TRILLO_POSITION_UNPAGED
+  ld hl, #TRILLO_SLOT_2
+  ld c, (hl)
+  push bc
+  call TRILLO_NEXT_POSITION
+  pop bc
+  ld a, c
+  ld (TRILLO_SLOT_2), a
+  pop bc
+  ret
+TRILLO_POSITION_UNPAGED:
+  call TRILLO_NEXT_POSITION
+  pop bc
   ret
 
 ; The last row has lasted its full speed: silence, and the song is over.
@@ -871,8 +907,9 @@ TRILLO_NOISE_DONE:
   ret z                           ; no pattern break
 TRILLO_NEXT_PATTERN:
   ld (hl), #0xC0
-  ld a, (TRILLO_SONG_POSITION)
-  jr TRILLO_NEXT_POSITION
+  ld hl, #TRILLO_MUSIC_STATE
+  set 5, (hl)                     ; TRILLO_POSITION_DUE
+  ret
 TRILLO_TONE_0_HELD:
   inc hl
   inc hl
