@@ -16,6 +16,8 @@
 #include "app/rom_header_command.h"
 #include "app/shared_options.h"
 #include "core/conversion.h"
+#include "core/module.h"
+#include "extended/conversion.h"
 #include "rom/image_build.h"
 #include "util/command_line.h"
 #include "util/files.h"
@@ -30,17 +32,24 @@ enum ExitStatus { exitOk = 0, exitFailed = 1, exitUsage = 2 };
 
 constexpr std::string_view me = "warbler-build-rom";
 
+// The most of a SONG that is read, whatever it is: as much as a module can use (a converted
+// song of 128 patterns is under half a megabyte of text, and a text past this is no program
+// of a 48 KB ROM).
+constexpr std::size_t assemblyLimitBytes = moduleReachBytes;
+
 constexpr std::string_view usageStart =
-    "Usage: warbler-build-rom [-o IMAGE] [-c FILE] SONG\n"
+    "Usage: warbler-build-rom [-o IMAGE] [-c FILE] [--format NAME] SONG\n"
     "       warbler-build-rom --header IMAGE\n"
     "Builds a Master System or Game Gear ROM image from an assembly file made by\n"
-    "Warbler and the TRILLO replay routine, or in one step from a module.\n"
+    "Warbler and the TRILLO replay routine (TRILLOX for the extended format), or in\n"
+    "one step from a module.\n"
     "\n"
     "  SONG                the assembly file (\".ASM\" added when it has no\n"
     "                      extension), or a MOD module (a \".mod\" name, or a file\n"
     "                      that is no text), converted first as warbler-convert\n"
-    "                      converts it, -c applied; TRILLO.INC is the one beside\n"
-    "                      SONG if there is one, otherwise ours\n";
+    "                      converts it, -c applied; TRILLO.INC (or TRILLOX.INC,\n"
+    "                      which an extended song's program includes) is the one\n"
+    "                      beside SONG if there is one, otherwise ours\n";
 
 constexpr std::string_view usageEnd =
     "\n"
@@ -55,6 +64,7 @@ struct Arguments {
     std::string song;
     std::optional<std::string> output;
     std::optional<std::string> options;
+    std::optional<std::string> format;
     bool header = false; // the operand is an image whose Sega header is completed
 };
 
@@ -78,6 +88,7 @@ int parseArguments(int argc, char **argv, Arguments &args) {
                  "header, any other the export Master System's",
          .value = &args.output},
         optionsFileRule(args.options),
+        formatRule(args.format),
         {.longName = "header",
          .help = "complete the Sega header of the image named instead of\n"
                  "SONG in place (checksum, region by \".gg\" or not, size\n"
@@ -124,14 +135,20 @@ std::string programFolder() {
     return self.substr(0, self.rfind('/'));
 }
 
-// TRILLO.INC: beside the song, else where Warbler is installed, else in the source tree the
-// program was built from.
-std::string findRoutine(const std::string &song) {
+// The routine the program includes: TRILLOX.INC for an extended song, else TRILLO.INC.
+std::string routineFileOf(std::string_view program) {
+    return program.find("\n.include TRILLOX.INC") != std::string_view::npos ? "TRILLOX.INC"
+                                                                            : "TRILLO.INC";
+}
+
+// The routine `file`: beside the song, else where Warbler is installed, else in the source
+// tree the program was built from.
+std::string findRoutine(const std::string &song, const std::string &file) {
     const std::size_t start = nameStart(song);
     const std::string candidates[] = {
-        (start == 0 ? std::string(".") : song.substr(0, start - 1)) + "/TRILLO.INC",
-        programFolder() + "/../share/warbler/TRILLO.INC",
-        std::string(WARBLER_PLAYER_DIR) + "/TRILLO.INC",
+        (start == 0 ? std::string(".") : song.substr(0, start - 1)) + "/" + file,
+        programFolder() + "/../share/warbler/" + file,
+        std::string(WARBLER_PLAYER_DIR) + "/" + file,
     };
     for (const std::string &candidate : candidates)
         if (fileExists(candidate))
@@ -160,29 +177,29 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
     if (const Failure failed = reopenModule(input, moduleFile); failed.status != 0)
         return reportFailure(me, failed);
     TextSink text;
-    runConversion(text, moduleFile, input.module, input.options, date, {});
+    if (args.format == "extended") {
+        std::vector<std::uint8_t> fileBytes = input.standardInputBytes;
+        if (!readModuleBytes(song, fileBytes))
+            moduleFile.failed = true;
+        extended::runExtendedConversion(text, input.module, input.options, fileBytes, date, {});
+    } else {
+        runConversion(text, moduleFile, input.module, input.options, date, {});
+    }
     if (!closeFile(moduleFile))
         return fail(exitFailed, "There was an error while creating the output file.");
     program = std::move(text.memory);
     return -1;
 }
 
-// What the assembler said, a line at a time.
-void sayToolOutput(std::string_view output) {
-    while (!output.empty()) {
-        const std::size_t end = output.find('\n');
-        say(output.substr(0, end));
-        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
-    }
-}
-
 // Writes the image through a temporary file, which takes the name only when all of it
-// was written.
+// was written, and no stop signal came meanwhile.
 int writeImage(const std::string &name, const std::vector<std::uint8_t> &image) {
     ByteFile file;
     if (!createWrite(file, name, FifoWriting::waitForReader))
         return fail(exitFailed, "cannot write the image " + quoted(name), file.openError);
     writeBytes(file, image.data(), image.size());
+    if (stopSignal() != 0)
+        return exitFailed; // the temporary file goes with `file`
     if (!closeFile(file))
         return fail(exitFailed, "cannot write the image " + quoted(name), file.writeError);
     return exitOk;
@@ -204,19 +221,30 @@ int buildRom(int argc, char **argv) {
     std::vector<std::uint8_t> bytes;
     if (!isModule) {
         int error = 0;
-        if (!readWholeFile(song, bytes, std::numeric_limits<std::size_t>::max(), &error))
+        if (!readWholeFile(song, bytes, assemblyLimitBytes + 1, &error))
             return fail(exitFailed, "cannot read the assembly file " + quoted(song), error);
         // Assembly source is text; a module always holds zero bytes.
         byContents = isModule = std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+        if (!isModule && bytes.size() > assemblyLimitBytes)
+            return fail(exitFailed, "the assembly file " + quoted(song) + " is longer than " +
+                                        std::to_string(assemblyLimitBytes) +
+                                        " bytes, more than any song's program");
     }
     if (!isModule && args.options)
         return usageError(me,
                           "-c goes with a module, and " + quoted(song) + " is an assembly file");
+    bool extendedFormat = false;
+    if (const int status = songFormatOf(me, args.format, extendedFormat); status >= 0)
+        return status;
+    if (!isModule && args.format)
+        return usageError(me, "--format goes with a module, and " + quoted(song) +
+                                  " is an assembly file");
 
     // The image is none of the files the build reads.
     const std::string output = args.output.value_or(withExtension(song, ".sms"));
     for (const std::string &input :
-         {song, args.options ? optionsFileName(*args.options) : "", findRoutine(song)})
+         {song, args.options ? optionsFileName(*args.options) : "", findRoutine(song, "TRILLO.INC"),
+          findRoutine(song, "TRILLOX.INC")})
         if (!input.empty() && isSameFile(output, input))
             return fail(exitUsage, "the image would be written over " + quoted(input) + " itself");
 
@@ -227,9 +255,10 @@ int buildRom(int argc, char **argv) {
     else if (const int status = convertModule(args, song, byContents, sources.program); status >= 0)
         return status;
 
-    sources.routineName = findRoutine(song);
+    sources.routineFile = routineFileOf(sources.program);
+    sources.routineName = findRoutine(song, sources.routineFile);
     if (sources.routineName.empty())
-        return fail(exitFailed, "TRILLO.INC is neither beside " + quoted(song) +
+        return fail(exitFailed, sources.routineFile + " is neither beside " + quoted(song) +
                                     " nor where Warbler is installed");
     std::vector<std::uint8_t> routine;
     int error = 0;
@@ -240,7 +269,10 @@ int buildRom(int argc, char **argv) {
     sources.routine = textOf(routine);
 
     const RomBuild build = buildRomImage(sources, regionOfImage(output));
-    sayToolOutput(build.toolOutput);
+    for (const std::string &message : build.toolMessages)
+        say(message);
+    if (build.stopped)
+        return exitFailed;
     if (!build.failure.empty())
         return fail(exitFailed, build.failure);
     for (const std::string &warning : build.warnings)
@@ -252,5 +284,10 @@ int buildRom(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     ignoreFileSizeSignal();
-    return finishStandardOutput(me, buildRom(argc, argv));
+    // Ctrl-C, a hang-up or a kill ends the assembler and removes the scratch folder first.
+    deferStopSignals();
+    const int status = buildRom(argc, argv);
+    if (const int signal = stopSignal(); signal != 0)
+        endBySignal(signal);
+    return finishStandardOutput(me, status);
 }

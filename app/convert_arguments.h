@@ -27,6 +27,7 @@ struct ConvertArguments {
     std::optional<std::string> label;   // --label: the song's label
     std::optional<std::string> dialect; // --dialect: tasm or sdas
     std::optional<std::string> area;    // --area: the sdas area of the song
+    std::optional<std::string> format;  // --format: standard or extended
 };
 
 // Parses the command line into `arguments`. Returns -1 when there is a conversion to run;

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "app/convert_arguments.h"
+#include "app/convert_info.h"
 #include "app/convert_outputs.h"
 #include "app/header_date.h"
 #include "app/module_input.h"
+#include "app/shared_options.h"
 #include "app/song_only_options.h"
 #include "core/analysis.h"
 #include "core/asm_writer.h"
@@ -23,6 +25,7 @@
 #include "core/module.h"
 #include "core/module_data.h"
 #include "core/report.h"
+#include "extended/conversion.h"
 #include "options/options.h"
 #include "options/options_file.h"
 #include "util/command_line.h"
@@ -59,6 +62,8 @@ struct Run {
     std::vector<std::string> lostEffects{};
     std::optional<std::string> tooLarge{};
     ConversionState state{};
+    bool extendedFormat = false;           // --format extended
+    std::vector<std::string> statistics{}; // what the conversion made
 };
 
 // The options that go together, the header's date, and --name only for standard input.
@@ -69,16 +74,18 @@ int checkArguments(Run &run) {
     if (const int status = songOnlyFormat(convertProgram, game, run.songOnly); status >= 0)
         return status;
     // --info converts nothing, and --check needs the ROM header, which --song-only leaves out.
-    if (args.info &&
-        (args.output || args.quiet || args.suggest || args.saveOptions || args.songOnly))
-        return usageError(convertProgram, "--info converts nothing: -o, -q, --suggest, "
-                                          "--save-options and --song-only go with a conversion");
+    if (args.info && (args.output || args.quiet || args.saveOptions || args.songOnly))
+        return usageError(convertProgram, "--info converts nothing: -o, -q, --save-options and "
+                                          "--song-only go with a conversion");
     if (args.check && args.songOnly)
         return usageError(convertProgram,
                           "--check goes without --song-only, whose song has no ROM header");
     if (!args.info && !headerDate(run.date))
         return usageError(convertProgram,
                           "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
+    if (const int status = songFormatOf(convertProgram, args.format, run.extendedFormat);
+        status >= 0)
+        return status;
     run.fromStandardInput = args.module == standardStream;
     if (args.name && !run.fromStandardInput)
         return usageError(convertProgram, "--name names a module read from standard input (\"-\")");
@@ -99,6 +106,10 @@ int chooseOutputs(Run &run) {
 int loadTheModule(Run &run) {
     const Failure failed =
         loadModuleInput(run.moduleName, run.fromStandardInput, run.args.options, run.input);
+    if (run.input.standardInputCut && !run.args.quiet)
+        sayError(convertProgram, "standard input goes on past the " +
+                                     std::to_string(moduleReachBytes) +
+                                     " bytes a module can use; the rest was not read");
     return failed.status != 0 ? reportFailure(convertProgram, failed) : goOn;
 }
 
@@ -112,22 +123,14 @@ int keepFilesApart(Run &run) {
             failed.status != 0)
             return reportFailure(convertProgram, failed);
     }
+    if (run.args.saveOptions && *run.args.saveOptions == standardStream &&
+        run.assembly.descriptor == STDOUT_FILENO)
+        return usageError(convertProgram, "-o and --save-options cannot both be standard "
+                                          "output: give -o FILE");
     if (run.args.saveOptions && !run.args.info && sameOutput(run.assembly, run.optionsFile))
         return fail(exitUsage, {"The options file would be the output file itself:",
                                 quoted(run.optionsFile.name)});
     return goOn;
-}
-
-// --info: the module's description on standard error, and the warning when the song does
-// not fit; with --check that is a failure.
-int describeModule(const Module &module, const ModuleData &data, const OptionSet &options,
-                   bool check) {
-    printLines(stderr, infoLines(module, data, options, suggestSettings(module, data, options)));
-    const std::optional<std::string> tooLarge = songTooLargeWarning(songFit(module, options));
-    if (!tooLarge)
-        return exitOk;
-    sayError(convertProgram, *tooLarge);
-    return check ? exitTooLarge : exitOk;
 }
 
 // The analysis and the reports read the module's bytes: those of standard input, or the
@@ -139,16 +142,22 @@ int analyse(Run &run) {
         return goOn;
     const Module &module = run.input.module;
     std::vector<std::uint8_t> fileBytes;
-    if (!run.fromStandardInput)
-        readWholeFile(module.fileName, fileBytes,
-                      args.info || args.suggest ? moduleReachBytes
-                                                : patternOffset(module.highestPattern + 1u));
+    if (!run.fromStandardInput && (args.info || args.suggest))
+        readModuleBytes(module.fileName, fileBytes);
+    else if (!run.fromStandardInput)
+        readWholeFile(module.fileName, fileBytes, patternOffset(module.highestPattern + 1u));
     const ModuleData data =
         moduleData(module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes);
+    OptionSet &options = run.input.options;
+    const OptionSet before = options;
+    const Suggestions suggestions =
+        args.suggest ? suggestSettings(module, data, options) : Suggestions{};
     if (args.suggest)
-        applySuggestions(suggestSettings(module, data, run.input.options), run.input.options);
+        applySuggestions(suggestions, options);
     if (args.info)
-        return describeModule(module, data, run.input.options, args.check);
+        return describeModule(module, data, options,
+                              {run.input.optionsFileName, args.suggest ? &suggestions : nullptr,
+                               &before, args.check});
     if (const LossReport lost = findLostEffects(module, data); losesAnything(lost))
         run.lostEffects = lossReportLines(lost);
     return goOn;
@@ -156,7 +165,7 @@ int analyse(Run &run) {
 
 // The warning of a song too large for the ROM, which --check makes a failure.
 int checkSongFits(Run &run) {
-    if (!run.args.songOnly)
+    if (!run.args.songOnly && !run.extendedFormat)
         run.tooLarge = songTooLargeWarning(songFit(run.input.module, run.input.options));
     if (run.tooLarge && run.args.check)
         return fail(exitTooLarge, {*run.tooLarge, ""});
@@ -179,10 +188,24 @@ int writeAssembly(Run &run) {
     }
     TextSink out = fileSink(asmFile);
     const Module &module = run.input.module;
-    run.state =
-        run.args.songOnly
-            ? runSongOnlyConversion(out, moduleFile, module, run.input.options, run.songOnly)
-            : runConversion(out, moduleFile, module, run.input.options, run.date, {});
+    if (run.extendedFormat) {
+        std::vector<std::uint8_t> fileBytes = run.input.standardInputBytes;
+        if (!run.fromStandardInput && !readModuleBytes(module.fileName, fileBytes))
+            moduleFile.failed = true;
+        const extended::EncodedSong song =
+            run.args.songOnly ? extended::runExtendedSongOnly(out, module, run.input.options,
+                                                              fileBytes, run.songOnly, {})
+                              : extended::runExtendedConversion(out, module, run.input.options,
+                                                                fileBytes, run.date, {});
+        run.statistics.push_back(extended::extendedSizeLine(song));
+    } else {
+        run.state =
+            run.args.songOnly
+                ? runSongOnlyConversion(out, moduleFile, module, run.input.options, run.songOnly)
+                : runConversion(out, moduleFile, module, run.input.options, run.date, {});
+        const auto lines = statisticsLines(run.state, module);
+        run.statistics.assign(lines.begin(), lines.end());
+    }
     if (!closeConversionFiles(asmFile, moduleFile))
         return fail(exitIoFailed, {"There was an error while creating the output file.", ""},
                     asmFile.writeError);
@@ -195,7 +218,10 @@ int saveOptions(Run &run) {
         return goOn;
     const std::string &name = run.optionsFile.name;
     ByteFile file;
-    if (!createWrite(file, name))
+    const bool created = run.optionsFile.descriptor >= 0
+                             ? openByteStream(file, run.optionsFile.descriptor)
+                             : createWrite(file, name);
+    if (!created)
         return fail(exitIoFailed, optionsSaveMessage(OptionsSaveResult::cannotCreate, name),
                     file.openError);
     const OptionsSaveResult saved = writeOptionsFile(file, run.input.options);
@@ -208,9 +234,10 @@ int saveOptions(Run &run) {
 int printSummary(Run &run) {
     if (run.args.quiet)
         return exitOk;
-    // Standard output holds the assembly text: nothing else goes into it.
-    printLines(run.assembly.descriptor == STDOUT_FILENO ? stderr : stdout,
-               statisticsLines(run.state, run.input.module));
+    // Standard output that holds a file gets nothing else.
+    const bool fileOnStandardOutput =
+        run.assembly.descriptor == STDOUT_FILENO || run.optionsFile.descriptor == STDOUT_FILENO;
+    printLines(fileOnStandardOutput ? stderr : stdout, run.statistics);
     printLines(stderr, run.lostEffects);
     if (run.tooLarge)
         sayError(convertProgram, *run.tooLarge);

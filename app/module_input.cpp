@@ -12,7 +12,8 @@ Failure loadModuleOnly(const std::string &name, ModuleInput &input) {
     ByteFile file;
     if (input.fromStandardInput) {
         int error = 0;
-        if (!readWhole(STDIN_FILENO, moduleReachBytes, input.standardInputBytes, error))
+        if (!readWhole(STDIN_FILENO, moduleReachBytes, input.standardInputBytes, error,
+                       &input.standardInputCut))
             return {exitModuleFailed, {"Couldn't open inputfile:", quoted(name)}, error};
         openMemory(file, input.standardInputBytes);
     } else if (!openRead(file, name)) {

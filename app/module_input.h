@@ -26,6 +26,7 @@ struct ModuleInput {
     OptionSet options;
     bool fromStandardInput = false;
     std::vector<std::uint8_t> standardInputBytes; // the module, when it came from there
+    bool standardInputCut = false;                // standard input held more than a module can use
     std::string optionsFileName;                  // the options file applied over it; empty: none
 };
 

@@ -11,9 +11,6 @@ namespace warbler {
 
 namespace {
 
-constexpr std::size_t moduleChannels = 4;
-constexpr std::uint8_t patternBreakEffect = 0xD;
-
 template <std::size_t Entries>
 std::vector<Suggestion> firstOf(const std::array<Suggestion, Entries> &suggestions,
                                 std::size_t last) {
@@ -40,7 +37,7 @@ SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFi
                 const PatternCell cell = cellAt(cells, row, channel);
                 if (cell.sampleNumber == sample + 1 && cell.period != 0)
                     return {static_cast<std::uint8_t>(position), static_cast<std::uint8_t>(row)};
-                patternBreak = patternBreak || cell.effect == patternBreakEffect;
+                patternBreak = patternBreak || breaksPattern(effectOf(cell));
             }
             if (patternBreak)
                 break;
@@ -53,7 +50,7 @@ std::optional<std::vector<Suggestion>> analysedValues(const Module &module,
                                                       const OptionSet &options, OptionTable table,
                                                       std::size_t last) {
     std::vector<std::uint8_t> bytes;
-    if (table == OptionTable::sampleVolume || !readWholeFile(module.fileName, bytes))
+    if (table == OptionTable::sampleVolume || !readModuleBytes(module.fileName, bytes))
         return std::nullopt;
     const Suggestions suggestions = suggestSettings(module, moduleData(module, bytes), options);
     switch (table) {

@@ -19,6 +19,7 @@
 #include "util/command_line.h"
 #include "util/files.h"
 #include "util/process.h"
+#include "util/text.h"
 
 using namespace warbler;
 
@@ -37,7 +38,7 @@ constexpr std::string_view usageEnd =
     "An existing file is replaced only by a complete one.\n"
     "Exit status: 0 done; 1 a read or write failed; 2 usage error; 3 the module could\n"
     "not be loaded; 4 the options file could not be used; 5 --play found no sound\n"
-    "output (the files asked for are written all the same).\n";
+    "output or lost it (the files asked for are written all the same).\n";
 
 struct Arguments {
     std::string module;
@@ -68,13 +69,13 @@ int parseArguments(int argc, char **argv, Arguments &args) {
          .valueName = "FILE",
          .help = "write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added\n"
                  "when FILE has no extension and no file of that exact name\n"
-                 "exists)",
+                 "exists; a \".vgm\" name is -o's)",
          .value = &args.wav},
         {.shortName = 'o',
          .longName = "vgm",
          .valueName = "FILE",
-         .help = "write a VGM file (\".vgm\" added likewise); it loops where\n"
-                 "the song starts again\n"
+         .help = "write a VGM file (\".vgm\" added likewise; a \".wav\" name\n"
+                 "is -w's); it loops where the song starts again\n"
                  "\"-\" as FILE is standard output, for one of the two files",
          .value = &args.vgm},
         optionsFileRule(args.options),
@@ -113,6 +114,13 @@ int parseArguments(int argc, char **argv, Arguments &args) {
     }
     if (!args.play && !args.wav && !args.vgm)
         return usageError("nothing to do: give --play, -w FILE or -o FILE");
+    // Each file takes its format from its option; a name that says the other one is a slip.
+    if (args.vgm && namesFormat(*args.vgm) == OutputFormat::wav)
+        return usageError("-o writes a VGM file, and " + quoted(*args.vgm) +
+                          " names a WAV file: give it with -w");
+    if (args.wav && namesFormat(*args.wav) == OutputFormat::vgm)
+        return usageError("-w writes a WAV file, and " + quoted(*args.wav) +
+                          " names a VGM file: give it with -o");
     return -1;
 }
 
@@ -130,25 +138,21 @@ int checkOutputsApart(const std::string &wavName, const std::string &vgmName) {
     return -1;
 }
 
-std::string timeText(double seconds) {
-    const auto tenths = static_cast<long>(seconds * 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
-    return text;
-}
-
 // Plays the song on the sound device for as long as the files last, with a progress line
-// on a terminal; false when there is no sound output.
+// on a terminal; false, having said why, when there is no sound output or the sound stopped
+// before the end.
 bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
     PulseOutput pulse;
     Playback playback;
-    std::string notice;
-    if (!openPlayback(playback, pulseOutput(pulse), notice)) {
-        say(notice);
+    openPlayback(playback, pulseOutput(pulse));
+    startPlayback(playback, std::move(song), 0, 0);
+    // The output's own limit ends a connection that takes longer.
+    if (const PlaybackStatus status = awaitPlaybackStart(playback, std::chrono::seconds(30));
+        status.output != OutputState::open) {
+        say(status.problem);
         return false;
     }
     const bool progress = !args.quiet && isatty(STDERR_FILENO) == 1;
-    startPlayback(playback, std::move(song), 0, 0);
     std::string shown;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -157,7 +161,7 @@ bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
             const std::string line = "\rwarbler-preview: position " +
                                      std::to_string(heard.place.position) + ", pattern " +
                                      std::to_string(heard.place.pattern) + ", " +
-                                     timeText(heard.seconds) + "  ";
+                                     minutesText(heard.seconds) + "  ";
             if (line != shown)
                 std::fwrite(line.data(), 1, line.size(), stderr);
             shown = line;
@@ -165,12 +169,17 @@ bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
         if (!heard.playing || heard.seconds >= seconds)
             break;
     }
-    // What the output still holds of the end is heard out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    stopPlayback(playback);
+    const PlaybackStatus status = playbackStatus(playback);
+    if (status.problem.empty()) {
+        // What the output still holds of the end is heard out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stopPlayback(playback);
+    }
     if (progress)
         std::fputs("\n", stderr);
-    return true;
+    if (!status.problem.empty())
+        say(status.problem);
+    return status.problem.empty();
 }
 
 int preview(int argc, char **argv) {

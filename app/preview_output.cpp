@@ -41,6 +41,19 @@ std::string outputName(const std::string &given, std::string_view extension) {
     return completeFileName(given, extension);
 }
 
+OutputFormat namesFormat(std::string_view name) {
+    const std::size_t separator = name.find_last_of('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator))
+        return OutputFormat::none;
+    std::string extension(name.substr(dot));
+    for (char &c : extension)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (extension == ".wav")
+        return OutputFormat::wav;
+    return extension == ".vgm" || extension == ".vgz" ? OutputFormat::vgm : OutputFormat::none;
+}
+
 std::string shownName(const std::string &name) {
     return name == "-" ? std::string("standard output") : quoted(name);
 }
@@ -58,16 +71,16 @@ SongPass previewPass(const Module &module, const PlaybackSong &song, const Conso
     tag.systemName = unicodeText(song.stereo ? "Sega Game Gear" : "Sega Master System");
     tag.converter = u"Warbler";
 
-    ReplayState state;
+    ReplayPlayer player;
     PassSettings settings;
     settings.timing = timing;
     settings.stereo = song.stereo;
-    settings.lead = startSongAt(state, song.block, 0, 0, timing.pacing);
+    settings.lead = startReplay(player, song.block, timing.pacing);
     settings.frameLimit =
         static_cast<std::uint64_t>(seconds) * timing.psgClock / timing.cyclesPerFrame;
     settings.tag = &tag;
     PsgRegisters registers;
-    return playPass(state, registers, settings);
+    return playPass(player, song.block, registers, settings);
 }
 
 std::string lengthText(const SongPass &pass, const ConsoleTiming &timing) {

@@ -10,7 +10,7 @@
 #include "audio/playback.h"
 #include "audio/wav_render.h"
 #include "core/module.h"
-#include "core/song_pass.h"
+#include "replay/song_pass.h"
 #include "util/command_line.h"
 
 namespace warbler {
@@ -28,6 +28,10 @@ inline constexpr std::string_view previewProgram = "warbler-preview";
 // The name as given with `extension` added when it has none and no file (other than a
 // folder) has the name as given; "-" stays as it is.
 std::string outputName(const std::string &given, std::string_view extension);
+
+// The format a file name's extension names, in any case: ".wav", or ".vgm" and ".vgz".
+enum class OutputFormat { none, wav, vgm };
+OutputFormat namesFormat(std::string_view name);
 
 // The name in quotes, or "standard output" for "-".
 std::string shownName(const std::string &name);

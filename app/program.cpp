@@ -8,6 +8,7 @@
 #include "app/key_help.h"
 #include "app/list_tables.h"
 #include "app/listening.h"
+#include "app/listening_status.h"
 #include "app/report_windows.h"
 #include "core/module.h"
 #include "options/options.h"
@@ -156,6 +157,7 @@ int runWarbler(Session &session, std::string_view moduleArgument) {
     resetOptions(document.options);
     setUpScreens(screens);
     screens.mainScreen = saveScreen();
+    startStatusLine(session.listening);
 
     const std::string name =
         moduleArgument.empty() ? askModuleName(screens.inputWindow) : std::string(moduleArgument);
@@ -188,6 +190,7 @@ int runWarbler(Session &session, std::string_view moduleArgument) {
 }
 
 void quitProgram(Screens &screens, Listening &listening) {
+    stopStatusLine();
     stopListening(listening);
     setCursorVisible(true);
     restoreScreen(screens.mainScreen);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "util/command_line.h"
 
 namespace warbler {
 
@@ -22,6 +23,27 @@ inline OptionRule optionsFileRule(std::optional<std::string> &file) {
                     "extension and no file of that exact name exists),\n"
                     "applied after the module's sample volumes are measured",
             .value = &file};
+}
+
+// --format NAME: the song format a module is converted into, "standard" (the default) or
+// "extended" (warbler-convert, warbler-build-rom).
+inline OptionRule formatRule(std::optional<std::string> &format) {
+    return {.longName = "format",
+            .valueName = "NAME",
+            .help = "standard (the default): the song data block for TRILLO;\n"
+                    "extended: the song tick by tick with its effects, for\n"
+                    "TRILLOX (player/TRILLOX.INC)",
+            .value = &format};
+}
+
+// The usage check of --format's value: -1 when it is not given (`extended` false), "standard"
+// or "extended" (`extended` true); otherwise reports the usage error and returns its status.
+inline int songFormatOf(std::string_view program, const std::optional<std::string> &format,
+                        bool &extended) {
+    extended = format == "extended";
+    if (!format || extended || *format == "standard")
+        return -1;
+    return usageError(program, "--format takes standard or extended, not " + quoted(*format));
 }
 
 // -q, --quiet: nothing on standard error or output when the run succeeds; `help` says what

@@ -21,7 +21,7 @@ const RowMark *rowAt(const SongPass &pass, std::uint64_t frame) {
     return at != pass.rows.end() && at->frame == frame ? &*at : nullptr;
 }
 
-bool openSegment(PsgStream &stream, ReplayState state, PsgRegisters registers, PsgWrites lead,
+bool openSegment(PsgStream &stream, ReplayPlayer player, PsgRegisters registers, PsgWrites lead,
                  bool firstFrameTicks) {
     PassSettings settings;
     settings.timing = stream.timing;
@@ -32,8 +32,8 @@ bool openSegment(PsgStream &stream, ReplayState state, PsgRegisters registers, P
     settings.cutAtRow = true;
     settings.firstFrame = stream.framesRendered;
     stream.firstFrame = stream.framesRendered;
-    stream.segment = playPass(state, registers, settings);
-    stream.next = std::move(state);
+    stream.segment = playPass(player, stream.song, registers, settings);
+    stream.next = std::move(player);
     stream.nextRegisters = registers;
     stream.frame = 0;
     if (!openVgmPlayer(stream.player, stream.segment.vgm, stream.error)) {
@@ -44,9 +44,23 @@ bool openSegment(PsgStream &stream, ReplayState state, PsgRegisters registers, P
     return true;
 }
 
-// A segment that goes on from `state`: a fresh emulator gets every register first.
-bool continueFrom(PsgStream &stream, ReplayState state, const PsgRegisters &registers) {
-    return openSegment(stream, std::move(state), registers, restoringWrites(registers), true);
+// A segment that goes on from `player`: a fresh emulator gets every register first.
+bool continueFrom(PsgStream &stream, ReplayPlayer player, const PsgRegisters &registers) {
+    return openSegment(stream, std::move(player), registers, restoringWrites(registers), true);
+}
+
+// The pending song in place of the one playing, from the row that `row` starts: the same
+// routine goes on with it, another starts it at that row.
+bool continueWithPendingSong(PsgStream &stream, const RowMark &row) {
+    stream.song = std::move(*stream.pendingSong);
+    stream.pendingSong.reset();
+    if (formatOf(row.before) == stream.song.format)
+        return continueFrom(stream, row.before, row.registers);
+    ReplayPlayer player;
+    PsgRegisters registers = row.registers;
+    applyPsgWrites(registers,
+                   startReplay(player, stream.song, stream.timing.pacing, row.position, row.row));
+    return continueFrom(stream, std::move(player), registers);
 }
 
 // Renders the next frame into frameValues; false at the end of the song.
@@ -69,11 +83,8 @@ bool renderFrame(PsgStream &stream) {
     }
     const RowMark *row = rowAt(stream.segment, stream.frame);
     if (row != nullptr && stream.pendingSong) {
-        ReplayState state = row->before;
-        state.song = std::move(*stream.pendingSong);
-        stream.pendingSong.reset();
-        const PsgRegisters registers = row->registers;
-        if (!continueFrom(stream, std::move(state), registers))
+        const RowMark mark = *row;
+        if (!continueWithPendingSong(stream, mark))
             return false;
         row = rowAt(stream.segment, stream.frame);
     }
@@ -100,21 +111,19 @@ std::uint64_t segmentFrameLimit(const ConsoleTiming &timing) {
     return segmentSeconds * timing.framesPerSecond;
 }
 
-bool startPsgStream(PsgStream &stream, std::vector<std::uint8_t> song,
-                    std::optional<std::uint8_t> stereo, const ConsoleTiming &timing,
-                    std::uint8_t position, std::uint8_t row, std::string &error) {
+bool startPsgStream(PsgStream &stream, ReplaySong song, std::optional<std::uint8_t> stereo,
+                    const ConsoleTiming &timing, std::uint8_t position, std::uint8_t row,
+                    std::string &error) {
     const std::uint8_t audible = stream.audible;
     stream = PsgStream{};
     stream.audible = audible;
     stream.timing = timing;
     stream.stereo = stereo;
-    ReplayState state;
-    PsgWrites start = startSongAt(state, std::move(song), position, row, timing.pacing);
-    stream.place = {state.songPosition,
-                    state.songPosition < state.song.size() ? state.song[state.songPosition]
-                                                           : std::uint8_t{0},
-                    state.row};
-    if (!openSegment(stream, std::move(state), PsgRegisters{}, std::move(start), false)) {
+    stream.song = std::move(song);
+    ReplayPlayer player;
+    PsgWrites start = startReplay(player, stream.song, timing.pacing, position, row);
+    stream.place = nextPlace(player, stream.song);
+    if (!openSegment(stream, std::move(player), PsgRegisters{}, std::move(start), false)) {
         error = stream.error;
         return false;
     }
@@ -136,7 +145,7 @@ std::size_t renderPsgStream(PsgStream &stream, std::int16_t *out, std::size_t sa
     return done;
 }
 
-void replacePsgSong(PsgStream &stream, std::vector<std::uint8_t> song) {
+void replacePsgSong(PsgStream &stream, ReplaySong song) {
     stream.pendingSong = std::move(song);
 }
 

@@ -13,29 +13,23 @@
 #include <vector>
 
 #include "audio/vgm_player.h"
-#include "core/song_pass.h"
+#include "replay/song_pass.h"
 
 namespace warbler {
-
-// Where in the song a piece of sound is.
-struct SongPlace {
-    std::uint8_t position = 0;
-    std::uint8_t pattern = 0;
-    std::uint8_t row = 0;
-};
 
 struct PsgStream {
     ConsoleTiming timing = ntscTiming;
     std::optional<std::uint8_t> stereo;
+    ReplaySong song; // the song playing
     SongPass segment;
     std::uint64_t frame = 0;          // the next frame of `segment` to render
     std::uint64_t firstFrame = 0;     // the console's number of the segment's frame 0
     std::uint64_t framesRendered = 0; // since the start
-    ReplayState next;                 // where a segment after a cut one begins
+    ReplayPlayer next;                // where a segment after a cut one begins
     PsgRegisters nextRegisters;
     VgmPlayer player;
-    std::uint8_t audible = 0x0F;                          // bit k: PSG channel k sounds
-    std::optional<std::vector<std::uint8_t>> pendingSong; // to be heard from the next row
+    std::uint8_t audible = 0x0F;           // bit k: PSG channel k sounds
+    std::optional<ReplaySong> pendingSong; // to be heard from the next row
     std::vector<std::int16_t> frameValues; // the samples of the frame being handed out
     std::size_t frameValuesRead = 0;
     SongPlace place;    // of the frame being handed out
@@ -43,19 +37,20 @@ struct PsgStream {
     std::string error;  // the library's message when rendering failed
 };
 
-// Starts `song` (a song data block) at `position` and `row` as the ROM would play on from
-// there on a console of `timing`, the Game Gear `stereo` byte written first when given;
-// false with the library's message.
-bool startPsgStream(PsgStream &stream, std::vector<std::uint8_t> song,
-                    std::optional<std::uint8_t> stereo, const ConsoleTiming &timing,
-                    std::uint8_t position, std::uint8_t row, std::string &error);
+// Starts `song` at `position` and `row` as the ROM would play on from there on a console of
+// `timing`, the Game Gear `stereo` byte written first when given; false with the library's
+// message.
+bool startPsgStream(PsgStream &stream, ReplaySong song, std::optional<std::uint8_t> stereo,
+                    const ConsoleTiming &timing, std::uint8_t position, std::uint8_t row,
+                    std::string &error);
 
 // The next `samples` samples (left and right interleaved) into `out`; returns how many were
 // written, fewer than asked only when the song has ended.
 std::size_t renderPsgStream(PsgStream &stream, std::int16_t *out, std::size_t samples);
 
-// Replaces the song data; the sound follows the new data from the next row on.
-void replacePsgSong(PsgStream &stream, std::vector<std::uint8_t> song);
+// Replaces the song; the sound follows it from the next row on (a song of another format
+// starts there as the routine would start it).
+void replacePsgSong(PsgStream &stream, ReplaySong song);
 
 // Bit k of `audible` set: PSG channel k (tone 0-2, noise) sounds.
 void setPsgAudible(PsgStream &stream, std::uint8_t audible);

@@ -6,13 +6,12 @@
 
 namespace warbler {
 
-SongBlockResult makeSongBlock(const Module &module, const OptionSet &options,
-                              std::vector<std::uint8_t> &block) {
+SongBlockResult makeSongBlock(const Module &module, const OptionSet &options, ReplaySong &block) {
     ByteFile moduleFile;
     if (!openRead(moduleFile, module.fileName))
         return SongBlockResult::cannotOpen;
     ConversionState state;
-    block = songDataBlock(moduleFile, module, options, state);
+    block = standardSong(songDataBlock(moduleFile, module, options, state));
     const bool failed = moduleFile.failed;
     closeFile(moduleFile);
     return failed ? SongBlockResult::readFailed : SongBlockResult::ok;
@@ -30,7 +29,7 @@ SongBlockResult makePlaybackSong(const Module &module, const OptionSet &options,
     song.stereo = stereoByte(options);
     song.timing = timing;
     const SongBlockResult result = makeSongBlock(module, options, song.block);
-    if (result == SongBlockResult::ok && !readWholeFile(module.fileName, song.moduleFile))
+    if (result == SongBlockResult::ok && !readModuleBytes(module.fileName, song.moduleFile))
         song.moduleFile.clear();
     return result;
 }

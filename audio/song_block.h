@@ -19,8 +19,7 @@ enum class SongBlockResult : std::uint8_t {
 };
 
 // Converts the module's patterns from its file with `options` into `block`.
-SongBlockResult makeSongBlock(const Module &module, const OptionSet &options,
-                              std::vector<std::uint8_t> &block);
+SongBlockResult makeSongBlock(const Module &module, const OptionSet &options, ReplaySong &block);
 
 // The stereo byte the player program writes, if it writes one.
 std::optional<std::uint8_t> stereoByte(const OptionSet &options);

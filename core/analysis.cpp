@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/effect_table.h"
 #include "core/pattern.h"
 
 namespace warbler {
@@ -144,18 +145,22 @@ int standardBand(std::uint16_t divider) {
     return divider < 200 ? 0 : divider <= 600 ? 1 : 2;
 }
 
-// A tone row counts in full, but for a row of an arpeggio, which the conversion plays as its
-// base note: a chord that is lost anyway costs a third.
-int rowWeight(const PatternCell &cell, int level) {
-    return cell.effect == 0x0 && cell.parameter != 0 ? level / 3 : level;
+// A tone row counts in full, but for a row of an arpeggio that the conversion does not
+// carry (it plays the base note): a chord that is lost anyway costs a third.
+int rowWeight(const PatternCell &cell, int level, const EffectTable &effects) {
+    const CellEffect effect = effectOf(cell);
+    return effect == CellEffect::arpeggio && entryOf(effects, effect).carriage != Carriage::carried
+               ? level / 3
+               : level;
 }
 
 // What the tone channels play, pattern by pattern: the conversion itself, once with every
 // module channel on the PSG channel of its number and once with channel 3 swapped onto PSG
 // channel 0, so that each module channel is heard as a tone at the levels the PSG gives it,
-// with its slides and set-volume effects.
+// with its slides and set-volume effects; `effects` is what that conversion carries.
 struct ToneRendering {
     OptionSet options;
+    const EffectTable &effects = standardEffectTable();
     ConversionState straight, swapped;
     ConvertedPattern straightPattern, swappedPattern;
 
@@ -193,7 +198,7 @@ std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternByt
             const std::size_t sample = sampleNumber - 1;
             const SampleKind kind = s.samples[sample].kind;
             if (!isDrum(kind)) {
-                n.toneLoad += rowWeight(cell, level);
+                n.toneLoad += rowWeight(cell, level, tones.effects);
                 continue;
             }
             if (cell.period == 0)
@@ -388,7 +393,7 @@ Suggestions suggestSettings(const Module &module, const ModuleData &data,
         const bool white = drum ? t.kind == SampleKind::noiseDrum : options.noiseType[i] != 0;
         s.noiseType[i] = {std::uint8_t{white}, drum, noiseTypeReason(t, measured)};
     }
-    ToneRendering tones{options, {}, {}, {}, {}};
+    ToneRendering tones{options, standardEffectTable(), {}, {}, {}, {}};
     for (std::size_t p = 0; p < s.patternCount; ++p)
         suggestPattern(p, scanPattern(patternCells(data, p), p, module, s, tones), options, s);
     return s;

@@ -76,21 +76,26 @@ void writeBanner(TextSink &out, const Module &module) {
     lines(out, {separator, "", "", ""});
 }
 
-void writeConstantsAndVariables(TextSink &out, const OptionSet &options) {
+void writeConstantsAndVariables(TextSink &out, const OptionSet &options, ReplayRoutine routine) {
     section(out, "; Constants");
     lines(out, {"RAM_START    = $C000", "CONTROL_PORT = $DC"});
     if (options.gameGearStereo != 0)
         writeAsmLine(out, "GAME_GEAR_STEREO_SOUND_PORT = $06");
     writeAsmLine(out, "");
 
-    section(out, "; TRILLO variables");
-    lines(out, {"TRILLO_PATTERN_ADDRESS  = RAM_START     ;(word)",
-                "TRILLO_SONG_START       = RAM_START + 2 ;(word)",
-                "TRILLO_SONG_POSITION    = RAM_START + 4 ;(byte)",
-                "TRILLO_PATTERN_POSITION = RAM_START + 5 ;(byte)",
-                "TRILLO_CURRENT_SPEED    = RAM_START + 6 ;(byte)",
-                "TRILLO_SPEED_COUNTER    = RAM_START + 7 ;(byte)",
-                "TRILLO_SOUND_DISABLED   = RAM_START + 8 ;(byte)", ""});
+    if (routine == ReplayRoutine::trillox) {
+        section(out, "; TRILLOX variables");
+        lines(out, {"TRILLOX_RAM             = RAM_START + 16 ;(94 bytes)", ""});
+    } else {
+        section(out, "; TRILLO variables");
+        lines(out, {"TRILLO_PATTERN_ADDRESS  = RAM_START     ;(word)",
+                    "TRILLO_SONG_START       = RAM_START + 2 ;(word)",
+                    "TRILLO_SONG_POSITION    = RAM_START + 4 ;(byte)",
+                    "TRILLO_PATTERN_POSITION = RAM_START + 5 ;(byte)",
+                    "TRILLO_CURRENT_SPEED    = RAM_START + 6 ;(byte)",
+                    "TRILLO_SPEED_COUNTER    = RAM_START + 7 ;(byte)",
+                    "TRILLO_SOUND_DISABLED   = RAM_START + 8 ;(byte)", ""});
+    }
 
     section(out, "; Misc variables");
     lines(out, {"VBLANK_COUNTER          = RAM_START + 9  ;(byte)",
@@ -142,10 +147,10 @@ void writeStartAndMainLoop(TextSink &out, const OptionSet &options) {
                 "                                  ; control status", "", "  jr SONG_LOOP"});
 }
 
-void writeProgramEnd(TextSink &out, const OptionSet &options) {
+void writeProgramEnd(TextSink &out, const OptionSet &options, ReplayRoutine routine) {
     section(out, "; Program end");
     lines(out, {"",
-                ".include TRILLO.INC",
+                routine == ReplayRoutine::trillox ? ".include TRILLOX.INC" : ".include TRILLO.INC",
                 "",
                 "",
                 "",
@@ -191,12 +196,13 @@ CalendarDate currentDate() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-void writeProgramSections(TextSink &out, const Module &module, const OptionSet &options) {
+void writeProgramSections(TextSink &out, const Module &module, const OptionSet &options,
+                          ReplayRoutine routine) {
     writeBanner(out, module);
-    writeConstantsAndVariables(out, options);
+    writeConstantsAndVariables(out, options, routine);
     writeHandlers(out, options);
     writeStartAndMainLoop(out, options);
-    writeProgramEnd(out, options);
+    writeProgramEnd(out, options, routine);
 }
 
 void writeSongLabel(TextSink &out) {

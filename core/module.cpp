@@ -177,6 +177,10 @@ MessageLines commandLineLoadFailureMessage(LoadResult result, const Module &modu
         printableText({module.tag.data(), module.tag.size()}, TextBytes::codePage437));
 }
 
+bool readModuleBytes(std::string_view fileName, std::vector<std::uint8_t> &bytes, int *error) {
+    return readWholeFile(fileName, bytes, moduleReachBytes, error);
+}
+
 std::string songNameText(const Module &module) {
     std::string text;
     for (std::uint8_t byte : module.songName)

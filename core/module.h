@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/song_layout.h"
 #include "options/options.h"
@@ -68,6 +69,11 @@ LoadResult readModule(ByteFile &file, std::string_view fileName, Module &module,
 // samples of the longest length, of which only the first bytes are read.
 inline constexpr std::uint32_t moduleReachBytes =
     patternDataStart + patternBytes * 128 + sampleCount * 131070u;
+
+// The module file's bytes as far as moduleReachBytes, however large the file is: what every
+// reader of a module's patterns and samples takes. False as readWholeFile.
+bool readModuleBytes(std::string_view fileName, std::vector<std::uint8_t> &bytes,
+                     int *error = nullptr);
 
 // min(255, trunc(v / 64 * 255)): a MOD volume (0..64) on the 0..255 scale.
 std::uint8_t scaleVolume(std::uint8_t volume);

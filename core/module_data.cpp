@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t sampleHeaderStart = 20;
 constexpr std::size_t sampleHeaderBytes = 30;
 constexpr std::size_t repeatLengthField = 28; // within a sample header, in words
+constexpr std::size_t finetuneField = 24;     // the low nibble, signed
+constexpr std::size_t volumeField = 25;
 
 } // namespace
 
@@ -28,6 +30,12 @@ ModuleData moduleData(const Module &module, std::span<const std::uint8_t> fileBy
         const std::size_t header = sampleHeaderStart + sampleHeaderBytes * i + repeatLengthField;
         if (header + 2 <= fileBytes.size())
             data.repeatLengthWords[i] = readBe16(fileBytes.data(), header);
+        const std::size_t fields = sampleHeaderStart + sampleHeaderBytes * i;
+        if (fields + volumeField < fileBytes.size()) {
+            const int nibble = fileBytes[fields + finetuneField] & 0x0F;
+            data.finetune[i] = static_cast<std::int8_t>(nibble < 8 ? nibble : nibble - 16);
+            data.headerVolume[i] = std::min<std::uint8_t>(fileBytes[fields + volumeField], 64);
+        }
         const std::size_t length = module.samples[i].lengthBytes;
         if (at < fileBytes.size()) {
             const std::size_t held = std::min(length, fileBytes.size() - at);
@@ -43,14 +51,6 @@ std::span<const std::uint8_t, patternBytes> patternCells(const ModuleData &data,
                                                          std::size_t pattern) {
     return std::span<const std::uint8_t, patternBytes>(
         data.patternBytes.data() + pattern * patternBytes, patternBytes);
-}
-
-PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
-                   std::size_t channel) {
-    const std::uint8_t *b = pattern.data() + row * 16 + channel * 4;
-    return {static_cast<std::uint16_t>((b[0] & 0x0F) << 8 | b[1]),
-            static_cast<std::uint8_t>((b[0] & 0xF0) | b[2] >> 4),
-            static_cast<std::uint8_t>(b[2] & 0x0F), b[3]};
 }
 
 } // namespace warbler

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "core/pattern_cell.h"
 
 namespace warbler {
 
@@ -18,6 +19,8 @@ struct ModuleData {
     std::array<std::span<const std::int8_t>, sampleCount> sampleData{}; // as far as the file
                                                                         // holds each sample
     std::array<std::uint16_t, sampleCount> repeatLengthWords{};         // as stored
+    std::array<std::int8_t, sampleCount> finetune{};      // -8..7 eighths of a semitone
+    std::array<std::uint8_t, sampleCount> headerVolume{}; // as stored, 0..64 (above: 64)
 };
 
 // Locates the patterns and the samples of `module` (loaded from `fileBytes`) in `fileBytes`.
@@ -26,17 +29,5 @@ ModuleData moduleData(const Module &module, std::span<const std::uint8_t> fileBy
 // The 1024 bytes of pattern `pattern` (0..highestPattern).
 std::span<const std::uint8_t, patternBytes> patternCells(const ModuleData &data,
                                                          std::size_t pattern);
-
-// One decoded pattern cell.
-struct PatternCell {
-    std::uint16_t period = 0;      // 0 = no note
-    std::uint8_t sampleNumber = 0; // 0 = none; 1..31 name a sample
-    std::uint8_t effect = 0;       // 0..15
-    std::uint8_t parameter = 0;
-};
-
-// The cell at `row` (0..63) and module channel `channel` (0..3) of a pattern's 1024 bytes.
-PatternCell cellAt(std::span<const std::uint8_t, patternBytes> pattern, std::size_t row,
-                   std::size_t channel);
 
 } // namespace warbler

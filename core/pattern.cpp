@@ -3,30 +3,16 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/pattern_cell.h"
+
 namespace warbler {
 
 namespace {
 
-// The effects of a cell that the conversion acts on: the low nibble of its third byte.
-enum class Effect : std::uint8_t {
-    tonePortamentoVolumeSlide = 0x5,
-    vibratoVolumeSlide = 0x6,
-    volumeSlide = 0xA,
-    setVolume = 0xC,
-    patternBreak = 0xD,
-    extended = 0xE, // the parameter's high nibble picks the command
-    setSpeed = 0xF,
-};
-// The commands of Effect::extended that move the volume by 4 per step of the low nibble.
-constexpr std::uint8_t fineVolumeSlideUp = 0xA;
-constexpr std::uint8_t fineVolumeSlideDown = 0xB;
+// The fine volume slides move the volume by 4 per step of the low nibble.
 constexpr int fineSlideStep = 4;
 
 constexpr std::uint8_t noSample = 255;
-constexpr std::uint8_t highestSpeed = rowSpeedBits; // set-speed parameters above it are tempos
-constexpr std::size_t moduleChannels = 4;
-constexpr std::size_t cellBytes = 4;
-constexpr std::size_t rowBytes = cellBytes * moduleChannels;
 
 // The values of noiseFrequencyMethod besides 0, the standard frequencies, and the divider
 // bands of the standard method.
@@ -35,25 +21,8 @@ constexpr std::uint8_t relativeFrequencies = 2;
 constexpr std::uint16_t middleRateFrom = 200; // dividers below it take the high rate
 constexpr std::uint16_t lowRateAbove = 600;
 
-// A cell's four bytes b0..b3: the sample number's high nibble and period bits 8-11, period
-// bits 0-7, the sample number's low nibble and the effect, the parameter.
-struct Cell {
-    std::uint16_t period;      // 0 = no note
-    std::uint8_t sampleNumber; // 0 = none
-    Effect effect;
-    std::uint8_t parameter;
-    std::uint8_t high; // the parameter's nibbles
-    std::uint8_t low;
-};
-
-Cell decodeCell(const std::uint8_t *bytes, std::size_t row, std::size_t channel) {
-    const std::uint8_t *b = bytes + row * rowBytes + channel * cellBytes;
-    return {static_cast<std::uint16_t>((b[0] & 0x0F) << 8 | b[1]),
-            static_cast<std::uint8_t>((b[0] & 0xF0) | b[2] >> 4),
-            static_cast<Effect>(b[2] & 0x0F),
-            b[3],
-            static_cast<std::uint8_t>(b[3] >> 4),
-            static_cast<std::uint8_t>(b[3] & 0x0F)};
+PatternCell decodeCell(const std::uint8_t *bytes, std::size_t row, std::size_t channel) {
+    return cellAt(std::span<const std::uint8_t, patternBytes>(bytes, patternBytes), row, channel);
 }
 
 std::int16_t limitVolume(int volume) {
@@ -103,11 +72,11 @@ void fillRowSpeeds(const std::uint8_t *bytes, ConversionState &state, ConvertedP
     for (std::size_t row = 0; row < rowsPerPattern; ++row) {
         bool patternBreak = false;
         for (std::size_t channel = 0; channel < moduleChannels; ++channel) {
-            const Cell cell = decodeCell(bytes, row, channel);
-            if (cell.effect == Effect::patternBreak)
+            const PatternCell cell = decodeCell(bytes, row, channel);
+            const CellEffect effect = effectOf(cell);
+            if (breaksPattern(effect))
                 patternBreak = true;
-            if (cell.effect == Effect::setSpeed && cell.parameter >= 1 &&
-                cell.parameter <= highestSpeed)
+            if (effect == CellEffect::setSpeed)
                 state.runningSpeed = cell.parameter;
         }
         out.rowSpeed[row] =
@@ -143,7 +112,7 @@ struct PassInput {
 // the sample (numbers above 31 have none behind them, so the channel keeps what it has);
 // with a sample the note takes its default volume and ends after its row when the sample
 // does not loop.
-void startNote(Voice &voice, const Cell &cell, const Module &module) {
+void startNote(Voice &voice, const PatternCell &cell, const Module &module) {
     if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
         voice.sample = static_cast<std::uint8_t>(cell.sampleNumber - 1);
     voice.divider = periodToDivider(cell.period);
@@ -156,14 +125,14 @@ void startNote(Voice &voice, const Cell &cell, const Module &module) {
 
 // The row's level 0..15: silence without a sample, otherwise the note volume scaled by the
 // sample volume option. Set volume acts in its own row and counts only where a sample sounds.
-std::uint8_t rowLevel(Voice &voice, const Cell &cell, const OptionSet &options,
+std::uint8_t rowLevel(Voice &voice, const PatternCell &cell, const OptionSet &options,
                       EffectCounts &counts) {
     if (voice.sample == noSample) {
         voice.divider = 0;
         voice.volume = 0;
         return 0;
     }
-    if (cell.effect == Effect::setVolume) {
+    if (effectOf(cell) == CellEffect::setVolume) {
         voice.volume = scaleVolume(cell.parameter);
         ++counts[setVolumeCount];
     }
@@ -207,15 +176,21 @@ void lowerRepeatedNote(ConvertedPattern &out, std::size_t row, std::size_t k,
         level = level >= 4 ? static_cast<std::uint8_t>(level - 4) : 0;
 }
 
-// The counter of the three effects that slide the volume by the row's speed.
-std::optional<EffectCounter> volumeSlideCounter(Effect effect) {
+// The counter of each effect that moves the volume: the three that slide it by the row's
+// speed (with both nibbles set they are other effects, ignored and not counted) and the
+// two fine slides.
+std::optional<EffectCounter> volumeCounter(CellEffect effect) {
     switch (effect) {
-    case Effect::tonePortamentoVolumeSlide:
+    case CellEffect::tonePortamentoVolumeSlide:
         return portamentoSlideCount;
-    case Effect::vibratoVolumeSlide:
+    case CellEffect::vibratoVolumeSlide:
         return vibratoSlideCount;
-    case Effect::volumeSlide:
+    case CellEffect::volumeSlide:
         return volumeSlideCount;
+    case CellEffect::fineVolumeSlideUp:
+        return fineSlideUpCount;
+    case CellEffect::fineVolumeSlideDown:
+        return fineSlideDownCount;
     default:
         return std::nullopt;
     }
@@ -223,21 +198,21 @@ std::optional<EffectCounter> volumeSlideCounter(Effect effect) {
 
 // The volume slides act after the row's level is stored, so they show from the next row
 // on. A slide by the high nibble goes up, by the low one down, over the row's ticks after
-// the first; with both nibbles set it is ignored and not counted.
-void slideVolume(Voice &voice, const Cell &cell, std::uint8_t rowSpeed, EffectCounts &counts) {
-    if (const auto counter = volumeSlideCounter(cell.effect);
-        counter && (cell.high == 0 || cell.low == 0)) {
+// the first; a fine slide moves by 4 per step at once.
+void slideVolume(Voice &voice, const PatternCell &cell, std::uint8_t rowSpeed,
+                 EffectCounts &counts) {
+    const std::optional<EffectCounter> counter = volumeCounter(effectOf(cell));
+    if (!counter)
+        return;
+    if (*counter == fineSlideUpCount || *counter == fineSlideDownCount) {
+        const int sign = *counter == fineSlideUpCount ? 1 : -1;
+        voice.volume = limitVolume(voice.volume + sign * fineSlideStep * cell.low());
+    } else {
         const int ticks = (rowSpeed & rowSpeedBits) - 1;
-        voice.volume = limitVolume(cell.low == 0 ? voice.volume + slideDelta(cell.high, ticks)
-                                                 : voice.volume - slideDelta(cell.low, ticks));
-        ++counts[*counter];
+        voice.volume = limitVolume(cell.low() == 0 ? voice.volume + slideDelta(cell.high(), ticks)
+                                                   : voice.volume - slideDelta(cell.low(), ticks));
     }
-    if (cell.effect == Effect::extended &&
-        (cell.high == fineVolumeSlideUp || cell.high == fineVolumeSlideDown)) {
-        const bool up = cell.high == fineVolumeSlideUp;
-        voice.volume = limitVolume(voice.volume + (up ? 1 : -1) * fineSlideStep * cell.low);
-        ++counts[up ? fineSlideUpCount : fineSlideDownCount];
-    }
+    ++counts[*counter];
 }
 
 // One PSG channel through the 64 rows of the pattern. It starts silent, with no sample on
@@ -255,7 +230,7 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
             voice.sampleEnded = true;
         if (voice.sampleEnded)
             voice.sample = noSample;
-        const Cell cell = decodeCell(in.bytes, r, source);
+        const PatternCell cell = decodeCell(in.bytes, r, source);
         if (cell.period != 0)
             startNote(voice, cell, in.module);
         std::uint8_t level = rowLevel(voice, cell, options, state.effectCounts);

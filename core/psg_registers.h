@@ -5,10 +5,16 @@
 
 #include <array>
 #include <cstdint>
-
-#include "core/replay_model.h"
+#include <vector>
 
 namespace warbler {
+
+// The bytes written to the PSG port, in order.
+using PsgWrites = std::vector<std::uint8_t>;
+
+// The `latched` value of the noise control register (channel 3, not its attenuation):
+// writing it restarts the noise generator.
+inline constexpr std::uint8_t noiseControlRegister = 0x6;
 
 struct PsgRegisters {
     std::array<std::uint16_t, 3> toneDivider{};              // 10 bits each

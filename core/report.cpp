@@ -20,36 +20,7 @@ constexpr std::uint32_t mainLoopCallBytes = 3; // the call moves into the interr
                                                // which lies before the label's code anyway
 constexpr std::uint32_t stereoCodeBytes = 4;   // ld a, n and out (n), a
 
-constexpr std::array<std::string_view, lostEffectCount> lostEffectNames = {
-    "0xy arpeggio",
-    "1xx portamento up",
-    "2xx portamento down",
-    "3xx/5xy tone portamento",
-    "4xy/6xy vibrato",
-    "7xy tremolo",
-    "8xx/E8x panning",
-    "9xx sample offset",
-    "Axy/5xy/6xy volume slide with both x and y",
-    "Bxx position jump",
-    "Dxx break to a row other than 0",
-    "E1x/E2x fine portamento",
-    "E3x glissando",
-    "E4x/E7x vibrato or tremolo waveform",
-    "E5x finetune",
-    "E6x pattern loop",
-    "E9x retrigger",
-    "ECx note cut",
-    "EDx note delay",
-    "EEx pattern delay",
-    "EFx invert loop",
-    "F00 speed 0",
-    "Fxx tempo above 31",
-    "notes below the lowest PSG tone (period above 1832)",
-};
-
-constexpr std::size_t effectNameWidth = 52;
-static_assert(std::ranges::all_of(lostEffectNames,
-                                  [](std::string_view n) { return n.size() <= effectNameWidth; }));
+constexpr std::size_t effectNameWidth = 52; // the longest name of a report line
 
 // What one cell loses: its effect, the volume slide of a double slide, and its note's pitch
 // at most. Kept in place, as every cell of the song is looked at.
@@ -65,68 +36,11 @@ void add(LostEffect effect, CellLosses &out) {
 }
 
 // The lost effects of one cell (a cell can lose its note's pitch and its effect at once).
-CellLosses lostEffectsOf(const PatternCell &cell) {
+CellLosses lostEffectsOf(const PatternCell &cell, const EffectTable &effects) {
     CellLosses out;
-    const int x = cell.parameter >> 4;
-    const int y = cell.parameter & 0x0F;
-    switch (cell.effect) {
-    case 0x0:
-        if (cell.parameter != 0)
-            add(LostEffect::arpeggio, out);
-        break;
-    case 0x1:
-        add(LostEffect::portamentoUp, out);
-        break;
-    case 0x2:
-        add(LostEffect::portamentoDown, out);
-        break;
-    case 0x3:
-    case 0x5:
-        add(LostEffect::tonePortamento, out);
-        break;
-    case 0x4:
-    case 0x6:
-        add(LostEffect::vibrato, out);
-        break;
-    case 0x7:
-        add(LostEffect::tremolo, out);
-        break;
-    case 0x8:
-        add(LostEffect::panning, out);
-        break;
-    case 0x9:
-        add(LostEffect::sampleOffset, out);
-        break;
-    case 0xB:
-        add(LostEffect::positionJump, out);
-        break;
-    case 0xD:
-        if (cell.parameter != 0)
-            add(LostEffect::breakTarget, out);
-        break;
-    case 0xE: {
-        constexpr std::array<LostEffect, 16> sub = {
-            LostEffect::count,       LostEffect::finePortamento, LostEffect::finePortamento,
-            LostEffect::glissando,   LostEffect::waveform,       LostEffect::finetune,
-            LostEffect::patternLoop, LostEffect::waveform,       LostEffect::panning,
-            LostEffect::retrigger,   LostEffect::count,          LostEffect::count,
-            LostEffect::noteCut,     LostEffect::noteDelay,      LostEffect::patternDelay,
-            LostEffect::invertLoop};
-        if (sub[static_cast<std::size_t>(x)] != LostEffect::count)
-            add(sub[static_cast<std::size_t>(x)], out);
-        break;
-    }
-    case 0xF:
-        if (cell.parameter == 0)
-            add(LostEffect::speedZero, out);
-        else if (cell.parameter > 31)
-            add(LostEffect::tempo, out);
-        break;
-    default:
-        break;
-    }
-    if ((cell.effect == 0xA || cell.effect == 0x5 || cell.effect == 0x6) && x != 0 && y != 0)
-        add(LostEffect::doubleSlide, out);
+    for (LostEffect lost : entryOf(effects, effectOf(cell)).lost)
+        if (lost != LostEffect::count)
+            add(lost, out);
     if (cell.period > lowestTonePeriod)
         add(LostEffect::lowNotes, out);
     return out;
@@ -185,6 +99,14 @@ template <std::size_t N> std::string nameText(const std::array<std::uint8_t, N> 
            "\"";
 }
 
+} // namespace
+
+std::string sampleNameText(const SampleInfo &sample) {
+    return nameText(sample.name);
+}
+
+namespace {
+
 std::string sampleLine(std::size_t i, const Module &module, const ModuleData &data,
                        const Suggestions &suggestions) {
     const SampleInfo &info = module.samples[i];
@@ -210,13 +132,14 @@ std::string sampleLine(std::size_t i, const Module &module, const ModuleData &da
 
 } // namespace
 
-LossReport findLostEffects(const Module &module, const ModuleData &data) {
+LossReport findLostEffects(const Module &module, const ModuleData &data,
+                           const EffectTable &effects) {
     LossReport report{};
     for (const auto &[position, pattern] : patternsInSongOrder(module)) {
         const auto cells = patternCells(data, pattern);
         for (std::uint8_t row = 0; row < rowsPerPattern; ++row) {
             for (std::uint8_t channel = 0; channel < 4; ++channel) {
-                for (LostEffect effect : lostEffectsOf(cellAt(cells, row, channel))) {
+                for (LostEffect effect : lostEffectsOf(cellAt(cells, row, channel), effects)) {
                     LostEffectUse &use = report[static_cast<std::size_t>(effect)];
                     ++use.count;
                     if (use.firstPlaces.size() < firstPlacesKept)
@@ -238,7 +161,7 @@ std::vector<std::string> lossReportLines(const LossReport &report, LossColumns c
         nameWidth = 0;
         for (std::size_t e = 0; e < lostEffectCount; ++e)
             if (report[e].count != 0)
-                nameWidth = std::max(nameWidth, lostEffectNames[e].size());
+                nameWidth = std::max(nameWidth, lostEffectName(static_cast<LostEffect>(e)).size());
     }
     std::vector<std::string> lines;
     for (std::size_t e = 0; e < lostEffectCount; ++e) {
@@ -246,7 +169,7 @@ std::vector<std::string> lossReportLines(const LossReport &report, LossColumns c
         if (use.count == 0)
             continue;
         std::string line = "  ";
-        line += lostEffectNames[e];
+        line += lostEffectName(static_cast<LostEffect>(e));
         line.append(2 + nameWidth - line.size(), ' ');
         line += " " + rightAligned(std::to_string(use.count), 5) + "  first at";
         for (const CellPlace &place : use.firstPlaces)

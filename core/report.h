@@ -11,38 +11,9 @@
 #include <vector>
 
 #include "core/analysis.h"
+#include "core/effect_table.h"
 
 namespace warbler {
-
-// Effects (and notes) that the PSG version loses, in the order the report lists them.
-enum class LostEffect : std::uint8_t {
-    arpeggio,       // 0xy, xy not 0
-    portamentoUp,   // 1xx
-    portamentoDown, // 2xx
-    tonePortamento, // 3xx, and the slide of 5xy
-    vibrato,        // 4xy, and the vibrato of 6xy
-    tremolo,        // 7xy
-    panning,        // 8xx, E8x
-    sampleOffset,   // 9xx
-    doubleSlide,    // Axy, 5xy, 6xy with both nibbles set: the volume slide is dropped too
-    positionJump,   // Bxx
-    breakTarget,    // Dxx, xx not 0: the break is kept, its target row is not
-    finePortamento, // E1x, E2x
-    glissando,      // E3x
-    waveform,       // E4x, E7x
-    finetune,       // E5x
-    patternLoop,    // E6x
-    retrigger,      // E9x
-    noteCut,        // ECx
-    noteDelay,      // EDx
-    patternDelay,   // EEx
-    invertLoop,     // EFx
-    speedZero,      // F00
-    tempo,          // Fxx above 31
-    lowNotes,       // a period above 1832: below the PSG's lowest tone, played at it
-    count
-};
-inline constexpr std::size_t lostEffectCount = static_cast<std::size_t>(LostEffect::count);
 
 // Where a cell sits: the song position that plays it first, its pattern, row and channel.
 struct CellPlace {
@@ -61,9 +32,10 @@ struct LostEffectUse {
 
 using LossReport = std::array<LostEffectUse, lostEffectCount>;
 
-// Counts the lost effects over the patterns the song plays (each pattern once, all its rows),
-// in song order, with the first places of each.
-LossReport findLostEffects(const Module &module, const ModuleData &data);
+// Counts what a conversion described by `effects` loses over the patterns the song plays
+// (each pattern once, all its rows), in song order, with the first places of each.
+LossReport findLostEffects(const Module &module, const ModuleData &data,
+                           const EffectTable &effects = standardEffectTable());
 
 // True when some effect of the report occurs.
 bool losesAnything(const LossReport &report);
@@ -94,6 +66,10 @@ std::string songRoomLine(const SongFit &fit);
 
 // The warning line when the data runs past the ROM header; nothing when it fits.
 std::optional<std::string> songTooLargeWarning(const SongFit &fit);
+
+// A sample's name as the description shows it: between double quotes, without the zero bytes
+// that pad it, every byte but printable ASCII as an escape (the names are code page 437).
+std::string sampleNameText(const SampleInfo &sample);
 
 // The module's description: song, samples (name, length, loop, volume, measured loudness,
 // kind), the samples each channel plays, the song data's size and room, and the loss report.

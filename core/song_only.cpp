@@ -58,16 +58,17 @@ bool parseAsmDialect(std::string_view text, AsmDialect &dialect) {
     return true;
 }
 
-ConversionState runSongOnlyConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
-                                      const OptionSet &options, const SongOnlyFormat &format) {
+void writeSongOnlyStart(TextSink &out, std::string_view what, std::string_view size,
+                        const SongOnlyFormat &format) {
     assert(isAssemblerName(format.label) && isAssemblerName(format.area));
     const std::string separator = ";" + std::string(77, '=');
     writeAsmLine(out, separator);
-    writeAsmLine(
-        out,
-        std::string("; TRILLO song data, made by Warbler ").append(versionText).append(creditText));
-    writeAsmLine(out, "; " + longToText(static_cast<std::int32_t>(songDataBytes(module))) +
-                          " bytes: the order list, then 512 bytes per pattern");
+    writeAsmLine(out, std::string("; ")
+                          .append(what)
+                          .append(", made by Warbler ")
+                          .append(versionText)
+                          .append(creditText));
+    writeAsmLine(out, "; " + std::string(size));
     writeAsmLine(out, separator);
     writeAsmLine(out, "");
     if (format.dialect == AsmDialect::sdas) {
@@ -75,6 +76,14 @@ ConversionState runSongOnlyConversion(TextSink &out, ByteFile &moduleFile, const
         writeAsmLine(out, "");
     }
     writeAsmLine(out, format.label + (format.dialect == AsmDialect::sdas ? "::" : ":"));
+}
+
+ConversionState runSongOnlyConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
+                                      const OptionSet &options, const SongOnlyFormat &format) {
+    writeSongOnlyStart(out, "TRILLO song data",
+                       longToText(static_cast<std::int32_t>(songDataBytes(module))) +
+                           " bytes: the order list, then 512 bytes per pattern",
+                       format);
     ConversionState state;
     writeSongData(out, moduleFile, module, options, state, {});
     return state;

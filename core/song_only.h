@@ -37,6 +37,12 @@ bool isAssemblerName(std::string_view name);
 // The dialect named "tasm" or "sdas"; false for any other text, leaving `dialect` as it was.
 bool parseAsmDialect(std::string_view text, AsmDialect &dialect);
 
+// Writes the start of a song-only file: the banner comment naming `what` with the line
+// `size`, in the sdas dialect the area line, and the label. The label and the area must
+// satisfy isAssemblerName.
+void writeSongOnlyStart(TextSink &out, std::string_view what, std::string_view size,
+                        const SongOnlyFormat &format);
+
 // Writes the song-only file to `out`: a banner comment, in the sdas dialect the area line,
 // the label and the song data block, converting the patterns read from the open module
 // file. Returns the state the last pattern left (the effect counts). The label and the

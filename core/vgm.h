@@ -8,11 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "core/replay_model.h"
+#include "core/psg_registers.h"
 
 namespace warbler {
 
 inline constexpr std::uint32_t vgmSampleRate = 44100;
+
+// Which calls of the routine play a tick. A MOD's ticks come 50 times a second; on a 60 Hz
+// console (NTSC Master System, every Game Gear) the sixth of every six calls only counts, so
+// the song keeps the tempo it was written at.
+enum class TickPacing : std::uint8_t {
+    everyCall, // a 50 Hz console, or the compensation turned off
+    fiveOfSix, // a 60 Hz console
+};
 
 // How a console paces the song: the PSG runs on the CPU clock, and the player program calls
 // the replay routine once per frame.

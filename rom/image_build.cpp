@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "rom/asm_source.h"
 #include "rom/coff_symbols.h"
+#include "rom/tool_messages.h"
 #include "util/command_line.h"
 #include "util/file_io.h"
 #include "util/files.h"
@@ -20,9 +22,9 @@ constexpr const char *objcopy = "z80-unknown-coff-objcopy";
 constexpr std::string_view songEndLabel = "WARBLER_SONG_DATA_END";
 constexpr std::uint8_t gameGearStereoPort = 0x06;
 
-// The scratch copies the assembler reads; the program includes the routine by this name.
+// The scratch copy of the program the assembler reads, beside the routine's copy under the
+// name the program includes it by.
 constexpr const char *programCopy = "song.s";
-constexpr const char *routineCopy = "TRILLO.INC";
 
 std::string hexWord(unsigned value) {
     char text[8];
@@ -36,33 +38,49 @@ std::string missingTool(const char *tool) {
 }
 
 bool couldNotStart(const ProgramRun &run) {
-    return run.exitStatus < 0 && run.output.starts_with("cannot start");
+    return run.end == RunEnd::notStarted && run.output.starts_with("cannot start");
 }
 
-// The assembler's lines, the scratch copies' names replaced by the user's files (the copies
-// keep every line number).
-std::string namedForUser(std::string_view output, const RomSources &sources) {
-    const std::string programPrefix = std::string(programCopy) + ":";
-    const std::string routinePrefix = std::string(routineCopy) + ":";
-    std::string named;
-    while (!output.empty()) {
-        const std::size_t end = std::min(output.find('\n'), output.size() - 1);
-        std::string_view line = output.substr(0, end + 1);
-        output.remove_prefix(end + 1);
-        if (line.starts_with(programPrefix)) {
-            named += sources.programName;
-            line.remove_prefix(programPrefix.size() - 1);
-        } else if (line.starts_with(routinePrefix)) {
-            named += sources.routineName;
-            line.remove_prefix(routinePrefix.size() - 1);
-        }
-        named += line;
+std::vector<std::string> messagesOf(std::string_view output, const RomSources &sources) {
+    const std::string_view tools[] = {assembler, objcopy};
+    const CopyName copies[] = {{programCopy, sources.programName},
+                               {sources.routineFile, sources.routineName}};
+    return toolMessages(output, tools, copies);
+}
+
+std::string megabytes(std::uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MB";
+}
+
+// Why a tool's run failed, when it ran past a limit or did not exit by itself: ": " and the
+// reason, to follow the failure; empty otherwise.
+std::string runFailure(const ProgramRun &run, const RunLimits &limits) {
+    switch (run.end) {
+    case RunEnd::outOfTime:
+        return ": it took more than " + std::to_string(limits.seconds) +
+               " seconds and was stopped (a .rept or a macro that never ends?)";
+    case RunEnd::signalled:
+        return ": it ended on signal " + std::to_string(run.signal) + " (" +
+               std::string(strsignal(run.signal)) + ")";
+    case RunEnd::exited:
+    case RunEnd::notStarted:
+    case RunEnd::stopped:
+        break;
     }
-    return named;
+    if (run.output.find("out of memory") != std::string::npos ||
+        run.output.find("memory exhausted") != std::string::npos)
+        return ": it needs more than " + megabytes(limits.memoryBytes) +
+               " of memory, the most a tool may use";
+    if (run.output.find("File too large") != std::string::npos ||
+        run.output.find("No space left on device") != std::string::npos)
+        return ": the scratch folder's disk is full, or a file would be larger than " +
+               megabytes(limits.fileBytes) + ", the most a tool may write";
+    return {};
 }
 
-ProgramRun assemble(const std::string &dir, const std::string &source, const std::string &object) {
-    return runProgram({assembler, "-z80", "-o", object, source}, dir);
+ProgramRun assemble(const std::string &dir, const std::string &source, const std::string &object,
+                    const RunLimits &limits) {
+    return runProgram({assembler, "-z80", "-o", object, source}, dir, limits);
 }
 
 std::vector<CoffSymbol> objectSymbols(const std::string &name) {
@@ -74,10 +92,10 @@ std::vector<CoffSymbol> objectSymbols(const std::string &name) {
 // Why the assembly failed when the song data is too long for the bank: the assembler only
 // says that an .org went backwards. Empty when that is not the cause.
 std::string songTooLong(const ScratchFolder &scratch, const RomSources &sources,
-                        const std::string &translated) {
+                        const std::string &translated, const RunLimits &limits) {
     const std::string cut = sourceUpToHeader(translated, songEndLabel);
     if (cut.empty() || !writeWholeFile(scratch.path + "/measure.s", cut) ||
-        assemble(scratch.path, "measure.s", "measure.o").exitStatus != 0)
+        assemble(scratch.path, "measure.s", "measure.o", limits).exitStatus != 0)
         return {};
     const std::optional<std::uint32_t> end =
         symbolValue(objectSymbols(scratch.path + "/measure.o"), songEndLabel);
@@ -120,7 +138,7 @@ void notePorts(const RomSources &sources, RomRegion region, std::vector<std::str
 
 } // namespace
 
-RomBuild buildRomImage(const RomSources &sources, RomRegion region) {
+RomBuild buildRomImage(const RomSources &sources, RomRegion region, const RunLimits &limits) {
     RomBuild build;
     const ScratchFolder scratch;
     if (scratch.path.empty()) {
@@ -129,28 +147,33 @@ RomBuild buildRomImage(const RomSources &sources, RomRegion region) {
     }
     const std::string translated = gnuAsSource(sources.program);
     if (!writeWholeFile(scratch.path + "/" + programCopy, translated) ||
-        !writeWholeFile(scratch.path + "/" + routineCopy, gnuAsSource(sources.routine))) {
+        !writeWholeFile(scratch.path + "/" + sources.routineFile, gnuAsSource(sources.routine))) {
         build.failure = "cannot write the assembler's copies in " + quoted(scratch.path);
         return build;
     }
 
-    const ProgramRun assembled = assemble(scratch.path, programCopy, "song.o");
+    const ProgramRun assembled = assemble(scratch.path, programCopy, "song.o", limits);
+    build.stopped = assembled.end == RunEnd::stopped;
+    if (build.stopped)
+        return build;
     if (couldNotStart(assembled)) {
         build.failure = missingTool(assembler);
         return build;
     }
     if (assembled.exitStatus != 0) {
-        build.failure = songTooLong(scratch, sources, translated);
+        const std::string why = runFailure(assembled, limits);
+        if (why.empty())
+            build.failure = songTooLong(scratch, sources, translated, limits);
         if (build.failure.empty()) {
-            build.toolOutput = namedForUser(assembled.output, sources);
-            build.failure = "assembling " + quoted(sources.programName) + " failed";
+            build.toolMessages = messagesOf(assembled.output, sources);
+            build.failure = "assembling " + quoted(sources.programName) + " failed" + why;
         }
         return build;
     }
-    build.toolOutput = namedForUser(assembled.output, sources);
+    build.toolMessages = messagesOf(assembled.output, sources);
 
-    const std::vector<std::string> missing =
-        undefinedNames(objectSymbols(scratch.path + "/song.o"));
+    const std::vector<CoffSymbol> symbols = objectSymbols(scratch.path + "/song.o");
+    const std::vector<std::string> missing = undefinedNames(symbols);
     if (!missing.empty()) {
         build.failure = quoted(sources.programName) + " uses names that neither it nor " +
                         quoted(sources.routineName) + " defines:";
@@ -160,18 +183,39 @@ RomBuild buildRomImage(const RomSources &sources, RomRegion region) {
     }
 
     const ProgramRun copied =
-        runProgram({objcopy, "-O", "binary", "song.o", "image"}, scratch.path);
+        runProgram({objcopy, "-O", "binary", "song.o", "image"}, scratch.path, limits);
+    build.stopped = copied.end == RunEnd::stopped;
+    if (build.stopped)
+        return build;
     std::vector<std::uint8_t> image;
     if (couldNotStart(copied)) {
         build.failure = missingTool(objcopy);
         return build;
     }
     if (copied.exitStatus != 0 || !readWholeFile(scratch.path + "/image", image)) {
-        build.toolOutput += copied.output;
-        build.failure = "objcopy could not make the image of " + quoted(sources.programName);
+        const std::vector<std::string> said = messagesOf(copied.output, sources);
+        build.toolMessages.insert(build.toolMessages.end(), said.begin(), said.end());
+        build.failure = "objcopy could not make the image of " + quoted(sources.programName) +
+                        runFailure(copied, limits);
         return build;
     }
-    noteHeader(completeSegaHeader(image, region), image.size(), build.warnings);
+    if (image.empty()) {
+        build.failure = quoted(sources.programName) + " holds no program: it assembles to no "
+                                                      "bytes at all";
+        return build;
+    }
+    const HeaderResult header = completeSegaHeader(image, region);
+    const bool routineIn =
+        std::all_of(std::begin(routineEntryPoints), std::end(routineEntryPoints),
+                    [&](std::string_view name) { return symbolValue(symbols, name).has_value(); });
+    if (!routineIn && header == HeaderResult::noHeader) {
+        build.failure = quoted(sources.programName) +
+                        " holds no program: it has neither the replay routine's entry points "
+                        "(TRILLO_INITIATE_NEW_SONG, TRILLO_PLAY_NEXT_NOTE and "
+                        "TRILLO_TOGGLE_SOUND) nor a \"TMR SEGA\" header";
+        return build;
+    }
+    noteHeader(header, image.size(), build.warnings);
     notePorts(sources, region, build.warnings);
     build.image = std::move(image);
     return build;

@@ -7,6 +7,7 @@
 #include "audio/wav_render.h"
 #include "core/song_data.h"
 #include "core/vgm.h"
+#include "replay/replay.h"
 
 namespace warbler::audio {
 
@@ -180,7 +181,8 @@ bool renderPsg(const std::string &moduleFile, Module &module, const OptionSet &o
     closeFile(file);
     const auto frames =
         static_cast<std::size_t>(seconds * ntscTiming.psgClock / ntscTiming.cyclesPerFrame) + 1;
-    const std::vector<PsgWrites> writes = replayFrames(song, frames, {}, TickPacing::fiveOfSix);
+    const std::vector<PsgWrites> writes =
+        replayFrames(standardSong(song), frames, {}, TickPacing::fiveOfSix);
     const std::vector<std::int16_t> pcm =
         renderVgm(makeVgm(writes, std::nullopt), samplesBeforeFrame(frames), error);
     if (pcm.empty())

@@ -23,6 +23,7 @@ struct Sample {
     std::uint16_t repeatOffsetWords = 0;
     std::uint16_t repeatLengthWords = 1;
     std::vector<std::int8_t> data; // even length
+    std::int8_t finetune = 0;      // -8..7 eighths of a semitone
 };
 
 struct Song {
@@ -75,6 +76,7 @@ inline std::vector<std::uint8_t> build(const Song &song) {
         const std::size_t h = 20 + 30 * i;
         putText(out, h, s.name, 22);
         putBe16(out, h + 22, static_cast<std::uint16_t>(s.data.size() / 2));
+        out[h + 24] = static_cast<std::uint8_t>(s.finetune & 0x0F);
         out[h + 25] = s.volume;
         putBe16(out, h + 26, s.repeatOffsetWords);
         putBe16(out, h + 28, s.repeatLengthWords);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/cp437.h"
+#include "ui/status_line.h"
 
 namespace warbler {
 
@@ -55,6 +56,8 @@ void resetMemoryConsole() {
     console = MemoryConsole{};
     console.pictures = std::move(pictures);
     console.content.cells.fill(Cell{' ', 7});
+    hideStatusLine();
+    setKeyWaitTicker({});
 }
 
 void setMemoryConsoleStart(const ConsoleStart &start, const ScreenBuffer &content) {
@@ -156,7 +159,11 @@ void consoleClose() {
 }
 
 void consolePresent() {
-    console.pictures.push_back(PresentedPicture{screen, console.cursor});
+    PresentedPicture picture{screen, console.cursor};
+    if (statusLineShown())
+        for (int column = 0; column < screenColumns; ++column)
+            picture.screen.at(column, statusLineRow) = shownCell(column, statusLineRow);
+    console.pictures.push_back(picture);
 }
 
 void consolePlaceCursor(int column, int row) {
@@ -170,6 +177,7 @@ void consoleShowCursor(bool visible) {
 
 std::uint8_t consoleReadKey() {
     if (console.waiting.empty()) {
+        runKeyWaitTicker(); // one turn for each key read that waits: the same pictures every run
         consolePresent();
         if (console.script.empty() && console.scriptUsedUp)
             console.scriptUsedUp();

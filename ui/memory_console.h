@@ -3,9 +3,10 @@
 // inspected.
 //
 // Keys: a scripted key is pressed when the program blocks on a key read with nothing
-// waiting, one key per blocking read, so a key is never "typed ahead" unless typeAhead put
-// it there. When the program blocks and the script is used up, the console asks the handler
-// set by onScriptUsedUp for more keys; without one, or when it has none, the console writes
+// waiting (the key wait ticker has one turn first, then the screen is presented, with the
+// status line when it is shown), one key per blocking read, so a key is never "typed ahead" unless
+// typeAhead put it there. When the program blocks and the script is used up, the console asks the
+// handler set by onScriptUsedUp for more keys; without one, or when it has none, the console writes
 // "memory console: the program waits for a key but the key script is used up" on standard
 // error and aborts: a test that forgot a key fails at once instead of hanging or feeding
 // the program keys it did not ask for.
@@ -50,7 +51,7 @@ inline constexpr ScriptedKey pressBackspace{keyBackspace};
 
 // Back to a fresh console: open allowed, blank screen (blanks in colour 7) as its content,
 // start cursor (0, 0) and colour 7, cursor hidden, no keys, no presented pictures, no
-// handler for a used-up script.
+// handler for a used-up script, no status line and no key wait ticker.
 void resetMemoryConsole();
 
 // What consoleOpen finds: the start values and the content the console shows.

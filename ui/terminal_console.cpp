@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "ui/console.h"
 #include "ui/cp437.h"
 #include "ui/keys.h"
+#include "ui/status_line.h"
 #include "ui/terminal_colors.h"
 #include "ui/terminal_keys.h"
 #include "ui/terminal_restore.h"
@@ -123,7 +125,7 @@ void present() {
     const int top = LINES > screenRows ? (LINES - screenRows) / 2 : 0;
     for (int row = 0; row < screenRows && top + row < LINES; ++row)
         for (int column = 0; column < screenColumns; ++column)
-            drawCell(top + row, left + column, screen.at(column, row));
+            drawCell(top + row, left + column, shownCell(column, row));
     const bool cursorShown = terminal.cursorVisible && terminal.cursorColumn >= 0 &&
                              terminal.cursorColumn < screenColumns && terminal.cursorRow >= 0 &&
                              terminal.cursorRow < screenRows && top + terminal.cursorRow < LINES;
@@ -189,14 +191,17 @@ void endIfTerminalGone() {
     std::exit(0);
 }
 
-// Waits until the terminal has input or has gone, or a signal arrives. SIGWINCH is let
-// through only here, so a resize can never fall between the last look at the size and the
-// wait (ncurses' own wait can miss it then, and the screen would stay as it was until a key).
-void waitForTerminal() {
+// Waits until the terminal has input or has gone, or a signal arrives, or (with `ticking`)
+// the ticker's turn has come. SIGWINCH is let through only here, so a resize can never fall
+// between the last look at the size and the wait (ncurses' own wait can miss it then, and
+// the screen would stay as it was until a key). False when the wait ran out.
+bool waitForTerminal(bool ticking) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::ppoll(&input, 1, nullptr, &terminal.waitSignalMask) > 0 &&
-        (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
+    const timespec turn{0, keyWaitTickMs * 1000000L};
+    const int ready = ::ppoll(&input, 1, ticking ? &turn : nullptr, &terminal.waitSignalMask);
+    if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
         endIfTerminalGone();
+    return ready != 0;
 }
 
 enum class Input { none, noKey, key };
@@ -204,14 +209,18 @@ enum class Input { none, noKey, key };
 // Reads what the terminal delivers into `pending`: nothing (only without blocking), something
 // that is no key (a resize, a character outside code page 437), or a key.
 Input readInput(bool block) {
-    if (block)
+    bool ticking = false;
+    if (block) {
+        ticking = runKeyWaitTicker();
         present();
+    }
     nodelay(stdscr, TRUE);
     wint_t code = 0;
     int status = get_wch(&code);
     while (status == ERR && block) {
-        waitForTerminal();
-        present(); // at the new size after a resize
+        if (!waitForTerminal(ticking))
+            ticking = runKeyWaitTicker();
+        present(); // at the new size after a resize, with the ticker's status line
         status = get_wch(&code);
     }
     if (status == ERR)

@@ -47,6 +47,9 @@ TextFile::~TextFile() {
 std::string openFailureReason(int error) {
     if (error == notRegularFile)
         return "Not a regular file";
+    if (error == temporaryRefused)
+        return "Permission denied: its folder takes no temporary file, and the file is only "
+               "ever replaced whole";
     return std::strerror(error);
 }
 
@@ -103,16 +106,16 @@ bool openByteStream(ByteFile &file, int descriptor) {
     return file.descriptor >= 0;
 }
 
-bool readWhole(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes,
-               int &error) {
-    return readUpTo(descriptor, keepBytes, false, bytes, error);
+bool readWhole(int descriptor, std::size_t keepBytes, std::vector<std::uint8_t> &bytes, int &error,
+               bool *moreFollowed) {
+    return readUpTo(descriptor, keepBytes, bytes, error, moreFollowed);
 }
 
 bool readWholeFile(std::string_view name, std::vector<std::uint8_t> &bytes, std::size_t keepBytes,
                    int *error) {
     int reason = 0;
     const int fd = openForReading(name, reason);
-    bool ok = fd >= 0 && readUpTo(fd, keepBytes, true, bytes, reason);
+    bool ok = fd >= 0 && readUpTo(fd, keepBytes, bytes, reason);
     if (fd >= 0) {
         const bool refused = injectedFault();
         if ((::close(fd) != 0 || refused) && ok) {

@@ -38,4 +38,10 @@ std::string centerText(std::string_view text, std::uint8_t width) {
     return result;
 }
 
+std::string minutesText(double seconds) {
+    const auto tenths = static_cast<long>(seconds * 10);
+    return decimal(tenths / 600) + ":" + (tenths / 10 % 60 < 10 ? "0" : "") +
+           decimal(tenths / 10 % 60) + "." + decimal(tenths % 10);
+}
+
 } // namespace warbler

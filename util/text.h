@@ -23,6 +23,9 @@ std::string longToText(std::int32_t value);
 // most `width` characters. The text must not be longer than the width.
 std::string centerText(std::string_view text, std::uint8_t width);
 
+// A time as minutes, seconds and tenths, "1:23.4"; cut, not rounded, to the tenth.
+std::string minutesText(double seconds);
+
 // The one or two lines of a message as the error box shows them; `second` may be empty.
 struct MessageLines {
     std::string first;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/listening.h"
+#include "app/listening_status.h"
 #include "audio/memory_output.h"
 #include "audio/song_block.h"
 #include "scripted_run.h"
@@ -200,6 +201,104 @@ TEST_F(Listener, WithoutSoundOutputThePlayKeyShowsTheNotice) {
     press('w');
     press('\t');
     EXPECT_EQ(out.writes, 0u);
+}
+
+TEST(StatusLine, SaysWhatIsHeardWhereInEightyColumns) {
+    const auto heardAt = [](std::uint8_t position, std::uint8_t pattern, std::uint8_t row,
+                            double seconds) {
+        HeardPlace heard;
+        heard.playing = true;
+        heard.place = {position, pattern, row};
+        heard.seconds = seconds;
+        return heard;
+    };
+    ChannelMix muted;
+    muted.muted = {false, true, false, true};
+    ChannelMix solo = muted;
+    solo.solo = 3;
+    const struct {
+        HeardPlace heard;
+        SoundSource source;
+        ChannelMix mix;
+        std::string text;
+    } cases[] = {
+        {heardAt(0, 0, 0, 0),
+         SoundSource::psg,
+         {},
+         " PSG version  position 0    pattern 0    row 0   0:00.0    heard 1 2 3 N"},
+        {heardAt(3, 17, 42, 83.46), SoundSource::original, muted,
+         " Original     position 3    pattern 17   row 42  1:23.4    heard 1 - 3 -"},
+        {heardAt(127, 127, 63, 5999.99), SoundSource::psg, solo,
+         " PSG version  position 127  pattern 127  row 63  99:59.9   solo noise"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = statusLineText(c.heard, c.source, c.mix);
+        EXPECT_EQ(text, c.text);
+        EXPECT_LE(text.size(), 80u);
+    }
+}
+
+TEST_F(ScriptedRun, TheStatusLineStandsOnTheBottomRowWhileTheSoundPlays) {
+    out.speed = 8;
+    session.listening.output = memoryOutput(out);
+    const std::string name = song(testing::squareWaveSong());
+    // Play, mute tone 2, solo the noise, stop, F1; play again, and quit while it plays.
+    scriptKeys({' ', 'w', 'f', pressF5, pressF1, 'x', ' ', pressEnd, pressEnter});
+    EXPECT_EQ(runWarbler(session, name), 0);
+    const std::string shownBefore = rowText(before, 24);
+    const std::string firstPart = " PSG version  position ";
+    const struct {
+        std::size_t fromEnd;  // the picture at the key read counted from the end
+        std::string channels; // "" for no status line
+    } steps[] = {
+        {8, ""}, {7, "heard 1 2 3 N"}, {6, "heard 1 - 3 N"}, {5, "solo noise"}, {4, ""}, {3, ""},
+        {2, ""}, {1, "solo noise"},    {0, "solo noise"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.fromEnd);
+        const ScreenBuffer &shown = shownBeforeKey(step.fromEnd);
+        const std::string bottom = rowText(shown, 24);
+        if (step.channels.empty()) {
+            EXPECT_EQ(bottom, shownBefore);
+            continue;
+        }
+        EXPECT_EQ(bottom.substr(0, firstPart.size()), firstPart);
+        EXPECT_NE(bottom.find("  " + step.channels + " "), std::string::npos) << bottom;
+        EXPECT_EQ(rowBackgrounds(shown, 24), std::string(80, '1'));
+        for (int row = 0; row < 24; ++row)
+            EXPECT_EQ(rowText(shown, row), rowText(shownBeforeKey(8), row)) << "row " << row;
+    }
+    EXPECT_EQ(rowText(shownBeforeKey(3), 1, 1, 20), "Keys: Control center");
+    expectRestored();
+    EXPECT_EQ(rowText(presentedPictures().back().screen, 24), shownBefore) << "gone at the end";
+}
+
+TEST_F(ScriptedRun, ALostSoundServerTakesTheStatusLineAwayAndF1SaysWhy) {
+    out.speed = 8;
+    session.listening.output = memoryOutput(out);
+    const std::string name = song(testing::squareWaveSong());
+    scriptKeys({' '});
+    // Once the sound plays, the server goes away; then F1, and the play key connects again.
+    bool lost = false;
+    onScriptUsedUp([&] {
+        if (lost)
+            return;
+        lost = true;
+        changeMemoryOutput(out, [](MemoryOutput &o) { o.loseWith = "Connection terminated"; });
+        EXPECT_TRUE(waitFor([&] { return !isPlaying(session.listening.playback); }));
+        changeMemoryOutput(out, [](MemoryOutput &o) { o.loseWith.clear(); });
+        scriptKeys({pressF1, 'x', ' ', pressEnd, pressEnter});
+    });
+    EXPECT_EQ(runWarbler(session, name), 0);
+    EXPECT_EQ(rowText(shownBeforeKey(5), 24), rowText(before, 24)) << "before the play key";
+    EXPECT_NE(rowText(shownBeforeKey(4), 24).find(" PSG version "), std::string::npos);
+    const ScreenBuffer &keys = shownBeforeKey(3);
+    EXPECT_EQ(rowText(keys, 1, 1, 20), "Keys: Control center");
+    EXPECT_EQ(rowText(keys, 14, 1, 47), "Sound: the sound stopped: Connection terminated");
+    EXPECT_EQ(rowText(keys, 24), rowText(before, 24)) << "no status line without sound";
+    EXPECT_EQ(rowText(shownBeforeKey(2), 24), rowText(before, 24));
+    EXPECT_NE(rowText(shownBeforeKey(1), 24).find(" PSG version "), std::string::npos)
+        << "playing again";
+    expectRestored();
 }
 
 } // namespace

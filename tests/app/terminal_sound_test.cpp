@@ -2,7 +2,9 @@
 // play, stop, mute, solo and the original module change what the recording hears, a noise
 // channel changed while the song plays is heard at once, and without a sound server the
 // play key says so and the program works on.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "e2e_fixture.h"
@@ -116,6 +118,64 @@ TEST_F(SoundSession, PlayStopMuteSoloTheOriginalAndANoiseChannelChangedWhilePlay
     quit();
 }
 
+// The "row N" field of the status line; -1 when the line does not show one.
+int shownRow(const std::string &statusLine) {
+    const std::size_t at = statusLine.find("  row ");
+    return at == std::string::npos ? -1 : std::atoi(statusLine.c_str() + at + 6);
+}
+
+TEST_F(SoundSession, TheStatusLineFollowsTheSoundOnTheBottomRowAndGoesWhenItStops) {
+    const std::vector<std::string> menu = controlCenterRows("Twenty byte song nam", 2);
+    ASSERT_EQ(terminal.rows(), menu) << terminal.dump();
+    terminal.press("Space");
+    ASSERT_TRUE(terminal.waitForRow(24, " PSG version  position ")) << terminal.dump();
+    std::vector<std::string> rows = terminal.rows();
+    EXPECT_NE(rows[24].find("  heard 1 2 3 N"), std::string::npos) << rows[24];
+    rows[24].clear();
+    EXPECT_EQ(rows, menu) << "every other row as it is without sound";
+
+    // It moves on while the program waits for a key: the rows go by (8 rows a second here).
+    const int first = shownRow(terminal.rows()[24]);
+    EXPECT_TRUE(terminal.waitFor([&](const std::vector<std::string> &r) {
+        return shownRow(r[24]) >= 0 && shownRow(r[24]) != first;
+    })) << terminal.dump();
+
+    terminal.press("w");
+    EXPECT_TRUE(terminal.waitForRow(24, "  heard 1 - 3 N")) << terminal.dump();
+    terminal.press("Tab");
+    EXPECT_TRUE(terminal.waitForRow(24, " Original     position ")) << terminal.dump();
+    EXPECT_NE(terminal.rows()[24].find("  heard 1 - 3 N"), std::string::npos)
+        << "the mute shows with the original";
+    terminal.press("Tab");
+    EXPECT_TRUE(terminal.waitForRow(24, " PSG version  position ")) << terminal.dump();
+    EXPECT_NE(terminal.rows()[24].find("  heard 1 - 3 N"), std::string::npos)
+        << "and is still there back on the PSG version";
+
+    // In an option screen and over a message box too.
+    choose(3);
+    ASSERT_TRUE(terminal.waitForRow(1, "Sample volumes")) << terminal.dump();
+    EXPECT_NE(terminal.rows()[24].find(" PSG version  position "), std::string::npos)
+        << terminal.dump();
+    terminal.press("Enter");
+    terminal.type("x");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow(9, "Error message")) << terminal.dump();
+    const int inTheBox = shownRow(terminal.rows()[24]);
+    EXPECT_TRUE(terminal.waitFor([&](const std::vector<std::string> &r) {
+        return shownRow(r[24]) >= 0 && shownRow(r[24]) != inTheBox;
+    })) << terminal.dump();
+    terminal.press("x");
+    terminal.press("Escape");
+    terminal.press("Escape");
+    expectControlCenter();
+
+    terminal.press("F5");
+    EXPECT_TRUE(terminal.waitFor([](const std::vector<std::string> &r) { return r[24].empty(); }))
+        << terminal.dump();
+    EXPECT_EQ(terminal.rows(), menu);
+    quit();
+}
+
 TEST_F(WarblerSession, WithoutASoundServerThePlayKeySaysSoAndTheProgramGoesOn) {
     writeSong("song.mod", smallSong());
     terminal.enter("PULSE_SERVER=unix:" + shellQuoted(dir.file("no-server")) +
@@ -140,6 +200,67 @@ TEST_F(WarblerSession, WithoutASoundServerThePlayKeySaysSoAndTheProgramGoesOn) {
     ASSERT_TRUE(terminal.waitForRow(7, "About")) << terminal.dump();
     terminal.press("x");
     quit();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void report(const char *what, double seconds) {
+    std::printf("%s: %.3f s\n", what, seconds);
+    ::testing::Test::RecordProperty(what, std::to_string(seconds));
+}
+
+TEST_F(SoundSession, QuitWithTheServerStoppedDoesNotWaitForIt) {
+    EXPECT_GT(pressAndHear("Space", loud), 0);
+    server.pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the sound waits on it now
+    const auto asked = std::chrono::steady_clock::now();
+    quit();
+    report("Quit with the server stopped took", secondsSince(asked));
+    EXPECT_LT(secondsSince(asked), 2.0);
+    server.resume();
+}
+
+// The F1 window's line on the sound.
+std::string soundLine(const Terminal &terminal) {
+    if (!terminal.waitForText(" Sound: "))
+        return terminal.dump();
+    for (const std::string &row : terminal.rows())
+        if (row.rfind(" Sound: ", 0) == 0)
+            return row;
+    return {};
+}
+
+// A server that accepts and never answers: the play key keeps the screen half a second at
+// most, F1 says what goes on and then what it came to, and Quit does not wait either.
+TEST_F(WarblerSession, ASilentServerKeepsTheScreenAMomentAndQuitDoesNotWait) {
+    SilentServer silent;
+    writeSong("song.mod", smallSong());
+    terminal.enter("PULSE_SERVER=" + shellQuoted(silent.address()) + " warbler song; echo exit=$?");
+    ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
+    const auto pressed = std::chrono::steady_clock::now();
+    terminal.press("Space F1");
+    ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
+    report("the screen answered a play key with a silent server after", secondsSince(pressed));
+    EXPECT_LT(secondsSince(pressed), 2.0);
+    EXPECT_EQ(soundLine(terminal), " Sound: connecting to the sound server");
+    terminal.press("x");
+    expectControlCenter();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    terminal.press("F1");
+    ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
+    EXPECT_EQ(soundLine(terminal), " Sound: no sound output: the sound server does not answer");
+    terminal.press("x");
+    expectControlCenter();
+    EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 3)) << terminal.dump();
+
+    terminal.press("Space"); // connecting again
+    const auto asked = std::chrono::steady_clock::now();
+    quit();
+    report("Quit while connecting to a silent server took", secondsSince(asked));
+    EXPECT_LT(secondsSince(asked), 2.0);
 }
 
 } // namespace

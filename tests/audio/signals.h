@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/song_pass.h"
+#include "replay/song_pass.h"
 #include "tests/player/song_block.h"
 
 namespace warbler::testing {
@@ -46,14 +46,15 @@ inline std::vector<std::uint8_t> oneVoiceSong(const std::vector<std::uint8_t> &o
 // The song played once through from its start, as the preview plays it.
 inline SongPass passOf(std::vector<std::uint8_t> song, const ConsoleTiming &timing,
                        std::uint64_t frameLimit = 0, const Gd3Tag *tag = nullptr) {
-    ReplayState state;
+    const ReplaySong played = standardSong(std::move(song));
+    ReplayPlayer player;
     PassSettings settings;
     settings.timing = timing;
-    settings.lead = startSongAt(state, std::move(song), 0, 0, timing.pacing);
+    settings.lead = startReplay(player, played, timing.pacing);
     settings.frameLimit = frameLimit;
     settings.tag = tag;
     PsgRegisters registers;
-    return playPass(state, registers, settings);
+    return playPass(player, played, registers, settings);
 }
 
 // Root mean square of the left channel over samples [from, from + count).

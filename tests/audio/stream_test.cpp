@@ -37,7 +37,8 @@ PsgStream started(std::vector<std::uint8_t> song, std::uint8_t position = 0, std
                   const ConsoleTiming &timing = ntscTiming) {
     PsgStream stream;
     std::string error;
-    EXPECT_TRUE(startPsgStream(stream, std::move(song), std::nullopt, timing, position, row, error))
+    EXPECT_TRUE(startPsgStream(stream, standardSong(std::move(song)), std::nullopt, timing,
+                               position, row, error))
         << error;
     return stream;
 }
@@ -84,7 +85,7 @@ TEST(PsgStream, NewSongDataIsHeardFromTheNextRow) {
     for (const std::size_t heard : {1000u, 9000u, 20000u}) {
         PsgStream stream = started(low);
         std::vector<std::int16_t> sound = renderInPieces(stream, heard);
-        replacePsgSong(stream, high);
+        replacePsgSong(stream, standardSong(high));
         // The next row is the first one whose tick falls on a frame not yet rendered.
         std::uint64_t nextRow = 0;
         for (const RowMark &mark : pass.rows) {
@@ -215,7 +216,9 @@ TEST(Wav, KeepsTheTimeOfTheVgmFile) {
             // search begins in the silence before it.
             const std::uint64_t due = samplesBeforeFrame(mark.frame, timing);
             const std::uint64_t from = due > 4000 ? due - 4000 : 0;
-            const std::vector<std::int16_t> after(sound.begin() + 2 * from, sound.end());
+            const std::vector<std::int16_t> after(
+                sound.begin() + 2 * from,
+                sound.begin() + 2 * std::min<std::uint64_t>(from + 8000, samples));
             const double late = static_cast<double>(onset(after, 1000) + from) - due;
             if (!firstLate)
                 firstLate = late;

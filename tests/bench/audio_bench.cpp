@@ -109,8 +109,7 @@ void BM_KeyToSound(benchmark::State &state) {
     LoadedSong demo = load(demoName);
     MemoryOutput out;
     Playback playback;
-    std::string notice;
-    openPlayback(playback, memoryOutput(out), notice);
+    openPlayback(playback, memoryOutput(out));
     double stopSeconds = 0;
     for (auto _ : state) {
         clearMemoryOutput(out);

@@ -58,6 +58,34 @@ TEST_F(Pipeline, TheModuleFromAPipeAndTheTextIntoOne) {
         << "no file named after \"-\"";
 }
 
+// A module takes at most its reach of bytes; what follows on standard input is not read, and
+// an endless stream ends the reading there too.
+TEST_F(Pipeline, StandardInputIsReadNoFurtherThanAModuleReaches) {
+    const std::string cut = "warbler-convert: standard input goes on past the 4195326 bytes a "
+                            "module can use; the rest was not read\n";
+    CliRun piped =
+        run("(cat song.mod; head -c 5000000 /dev/zero) | \"$CONVERT\" -o - --name song.mod -");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, text);
+    EXPECT_EQ(piped.err, cut + statistics);
+    // The writer of an endless stream stops when the pipe closes; timeout ends a program that
+    // reads on, and fails the case.
+    piped = run("(cat song.mod; cat /dev/zero) | timeout 20 \"$CONVERT\" -q --name song.mod -");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, text);
+    EXPECT_EQ(piped.err, "");
+    piped = run("timeout 20 \"$CONVERT\" - </dev/zero");
+    EXPECT_EQ(piped.status, 3);
+    EXPECT_TRUE(piped.err.starts_with(cut)) << piped.err;
+    // Exactly as much as a module can use is no more.
+    piped = run("(cat song.mod; head -c $((4195326 - $(wc -c <song.mod))) /dev/zero) | "
+                "\"$CONVERT\" -o - --name song.mod -");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, text);
+    EXPECT_EQ(piped.err, statistics);
+    EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"song.mod"});
+}
+
 TEST_F(Pipeline, OutputNamesAreTakenAsEveryToolTakesThem) {
     std::filesystem::create_directory(dir.file("out"));
     struct Case {

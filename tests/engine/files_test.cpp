@@ -76,6 +76,9 @@ TEST(FileKinds, NamesOfOneFileToBeAreTheSameFile) {
     std::filesystem::create_directory(dir.file("sub"));
     testing::writeFile(dir.file("there"), {1});
     std::filesystem::create_hard_link(dir.file("there"), dir.file("sub/second"));
+    std::filesystem::create_symlink("later", dir.file("dangling"));
+    std::filesystem::create_symlink("../dangling", dir.file("sub/chain"));
+    std::filesystem::create_symlink("loop", dir.file("loop"));
     struct Case {
         std::string first;
         std::string second;
@@ -88,6 +91,11 @@ TEST(FileKinds, NamesOfOneFileToBeAreTheSameFile) {
         {dir.file("there"), dir.file("sub/there"), false}, // one exists, one does not
         {dir.file("sub"), dir.file("sub"), false},         // not a regular file
         {dir.file("none/x"), dir.file("none/x"), false},   // no folder to make it in
+        // A link is written through to its target, a dangling one too.
+        {dir.file("dangling"), dir.file("later"), true},
+        {dir.file("sub/chain"), dir.file("sub/../later"), true},
+        {dir.file("dangling"), dir.file("sub/later"), false},
+        {dir.file("loop"), dir.file("later"), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(wouldBeSameFile(c.first, c.second), c.same) << c.first << " " << c.second;
@@ -203,15 +211,23 @@ TEST(MemoryFiles, ReadLikeFilesAndShortReadsFail) {
     EXPECT_TRUE(closeFile(file));
     EXPECT_FALSE(closeFile(file)) << "no longer open";
 
-    // Standard input is read whole, and only as far as a module can be read.
+    // Standard input is read whole, and only as far as a module can be read: what follows is
+    // left in the stream, and whether anything does is known.
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], "abcdef", 6), 6);
+    ASSERT_EQ(::write(ends[1], "abcdefgh", 8), 8);
     ::close(ends[1]);
     std::vector<std::uint8_t> bytes;
     int error = 0;
-    EXPECT_TRUE(readWhole(ends[0], 4, bytes, error));
+    bool more = false;
+    EXPECT_TRUE(readWhole(ends[0], 4, bytes, error, &more));
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'a', 'b', 'c', 'd'}));
+    EXPECT_TRUE(more);
+    EXPECT_TRUE(readWhole(ends[0], 2, bytes, error));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'f', 'g'})) << "one byte more was read to know";
+    EXPECT_TRUE(readWhole(ends[0], 1, bytes, error, &more));
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>{'h'});
+    EXPECT_FALSE(more) << "the stream ended with what was kept";
     ::close(ends[0]);
     EXPECT_FALSE(readWhole(ends[0], 4, bytes, error));
     EXPECT_EQ(error, EBADF);

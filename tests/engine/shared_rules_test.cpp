@@ -1,10 +1,12 @@
 // What the three command-line programs share, held to one table of them: the options they
-// all take read and spoken of alike, and no output ever a file the run reads.
+// all take read and spoken of alike, no output ever a file the run reads, and no file read
+// further than a module reaches.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 
 #include "cli_run.h"
 #include "fixtures.h"
@@ -32,10 +34,13 @@ std::string usageError(const Program &program, const std::string &problem) {
     return program.name + ": " + problem + "\nTry '" + program.name + " --help'.\n";
 }
 
-// The lines of an option's help in the --help text: its own line and those below it that
-// continue it.
+// The lines of an option's help in the --help text: its own line (which begins with blanks
+// and the option) and those below it that continue it.
 std::string helpOf(const std::string &help, const std::string &option) {
-    const std::size_t start = help.find(option);
+    std::size_t start = help.find(option);
+    while (start != std::string::npos &&
+           help.find_last_not_of(' ', start - 1) != help.rfind('\n', start))
+        start = help.find(option, start + 1);
     if (start == std::string::npos)
         return {};
     std::size_t end = help.find('\n', start);
@@ -54,8 +59,10 @@ TEST(SharedOptions, EveryProgramReadsAndSpeaksOfThemAlike) {
     ScratchDir dir;
     testing::writeSong(dir, "song.mod", testing::smallSong());
     std::string optionsHelp;
+    std::string formatHelp;
     for (const Program &program : programs) {
         const std::string line = "\"" + program.variable + "\" ";
+        const bool takesFormat = program.name != "warbler-preview";
         struct Case {
             std::string args;
             int status;
@@ -69,16 +76,36 @@ TEST(SharedOptions, EveryProgramReadsAndSpeaksOfThemAlike) {
              program.name + ": Couldn't open config file:\n" + program.name + ": nothing.CFG\n" +
                  program.name + ": No such file or directory\n"},
         };
+        const Case formatCases[] = {
+            {"song.mod --format", 2, usageError(program, "--format needs a NAME")},
+            {"--format=tick song.mod", 2,
+             usageError(program, "--format takes standard or extended, not \"tick\"")},
+        };
         for (const Case &c : cases) {
             const CliRun run = shell(dir, line + c.args);
             EXPECT_EQ(run.status, c.status) << program.name << " " << c.args;
             EXPECT_EQ(run.err, c.err) << program.name << " " << c.args;
         }
-        const std::string help = helpOf(shell(dir, line + "--help").out, "-c, --options FILE");
+        for (const Case &c : formatCases) {
+            if (!takesFormat)
+                continue;
+            const CliRun run = shell(dir, line + c.args);
+            EXPECT_EQ(run.status, c.status) << program.name << " " << c.args;
+            EXPECT_EQ(run.err, c.err) << program.name << " " << c.args;
+        }
+        const std::string usage = shell(dir, line + "--help").out;
+        const std::string help = helpOf(usage, "-c, --options FILE");
         EXPECT_NE(help, "") << program.name;
         if (optionsHelp.empty())
             optionsHelp = help;
         EXPECT_EQ(help, optionsHelp) << program.name;
+        if (takesFormat) {
+            const std::string format = helpOf(usage, "--format NAME");
+            EXPECT_NE(format, "") << program.name;
+            if (formatHelp.empty())
+                formatHelp = format;
+            EXPECT_EQ(format, formatHelp) << program.name;
+        }
     }
     EXPECT_EQ(testing::folderEntries(dir), std::vector<std::string>{"song.mod"});
 }
@@ -128,6 +155,47 @@ TEST(SharedOptions, NoOutputIsAFileTheRunReads) {
                 << c.line << ": " << name << " changed";
         EXPECT_EQ(testing::folderEntries(dir).size(), files.size()) << c.line;
     }
+}
+
+// The largest peak memory of the programs this test has run, in KB.
+long largestChildPeak() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// A module followed by 256 MB of nothing (a sparse file) is read as far as a module reaches
+// (4 MB), by every program; a file named otherwise than .mod is looked at as far too before
+// the ROM build takes it for a module.
+TEST(SharedOptions, AHugeFileIsReadNoFurtherThanAModuleReaches) {
+    ScratchDir dir;
+    testing::writeSong(dir, "big.mod", testing::smallSong());
+    std::filesystem::resize_file(dir.file("big.mod"), std::uintmax_t{256} << 20);
+    std::filesystem::create_symlink("big.mod", dir.file("big.bin"));
+    constexpr long mostKilobytes = 64 * 1024;
+    const char *const lines[] = {
+        "\"$CONVERT\" -q --suggest big.mod",
+        "\"$CONVERT\" --info big.mod",
+        "\"$PREVIEW\" -q -o big.vgm big.mod",
+        "\"$BUILDROM\" -o big.sms big.bin",
+    };
+    for (const char *line : lines) {
+        const CliRun run = shell(dir, line);
+        EXPECT_EQ(run.status, 0) << line << ": " << run.err;
+        EXPECT_LT(largestChildPeak(), mostKilobytes) << "KB at the most, after " << line;
+    }
+    std::printf("largest peak memory of a program run: %ld KB\n", largestChildPeak());
+
+    // A text as long is no assembly file of a song.
+    std::vector<std::uint8_t> text(4195327, ';');
+    for (std::size_t i = 79; i < text.size(); i += 80)
+        text[i] = '\n';
+    testing::writeFile(dir.file("long.ASM"), text);
+    const CliRun run = shell(dir, "\"$BUILDROM\" long.ASM");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "warbler-build-rom: the assembly file \"long.ASM\" is longer than 4195326 "
+                       "bytes, more than any song's program\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("long.sms")));
 }
 
 } // namespace

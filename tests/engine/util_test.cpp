@@ -21,6 +21,10 @@ TEST(Text, NumbersAndRuns) {
     EXPECT_EQ(repeatChar(255, ' '), std::string(255, ' '));
     EXPECT_EQ(centerText("About", 30), std::string(12, ' ') + "About" + std::string(12, ' '));
     EXPECT_EQ(centerText("V1.8", 31), std::string(13, ' ') + "V1.8" + std::string(13, ' '));
+    EXPECT_EQ(minutesText(0), "0:00.0");
+    EXPECT_EQ(minutesText(9.99), "0:09.9");
+    EXPECT_EQ(minutesText(83.46), "1:23.4");
+    EXPECT_EQ(minutesText(6000), "100:00.0");
 }
 
 TEST(FileNames, CompletionKeepsWhatWasTypedAndAddsTheDefault) {

@@ -303,7 +303,8 @@ TEST(BuildRom, CommandLineMistakes) {
     EXPECT_EQ(readText(dir.file("song.ASM")), "x\n");
     const ProgramRun help = runProgram({buildRomProgram(), "--help"}, dir.path.string());
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(help.output.starts_with("Usage: warbler-build-rom [-o IMAGE] [-c FILE] SONG\n"))
+    EXPECT_TRUE(help.output.starts_with(
+        "Usage: warbler-build-rom [-o IMAGE] [-c FILE] [--format NAME] SONG\n"))
         << help.output;
     const ProgramRun version = runProgram({buildRomProgram(), "--version"}, dir.path.string());
     EXPECT_EQ(version.exitStatus, 0);

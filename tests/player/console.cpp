@@ -138,8 +138,11 @@ void noteProgramCounter(Console &c) {
         c.othersAtCall = otherRegisters(c.cpu);
     } else if (c.timingRunning && pc == c.timing.callAddress + 3) {
         c.timingRunning = false;
+        if (c.tStates - c.timingStart > c.timing.worstTStates) {
+            c.timing.worstTStates = c.tStates - c.timingStart;
+            c.timing.worstCall = c.timing.calls;
+        }
         ++c.timing.calls;
-        c.timing.worstTStates = std::max(c.timing.worstTStates, c.tStates - c.timingStart);
         if (otherRegisters(c.cpu) != c.othersAtCall)
             c.timing.othersChanged = true;
     }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/replay_model.h"
+#include "core/psg_registers.h"
 
 struct _z80_cpu_context;
 
@@ -30,6 +30,7 @@ struct CallTiming {
     std::uint16_t callAddress = 0; // 0: nothing measured
     std::size_t calls = 0;
     std::uint64_t worstTStates = 0;
+    std::size_t worstCall = 0;  // the number of the call that took them, from 0
     bool interrupted = false;   // an interrupt came during a measured call
     bool othersChanged = false; // IX, IY or the inactive register set differed on return
 };

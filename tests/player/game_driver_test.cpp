@@ -1,5 +1,5 @@
 // The game driver (player/TRILLO_GAME.INC) on the emulated console against its model
-// (core/game_replay), frame by frame: a small program in assembly plays a sound bank of two
+// (replay/game_model), frame by frame: a small program in assembly plays a sound bank of two
 // songs (one in the fixed ROM, one paged across banks 2 and 3) and three effects, and makes
 // the game calls a script gives it through a mailbox in RAM, after the tick of the frame, as
 // a game's main loop does.
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console.h"
-#include "core/game_replay.h"
 #include "played_frames.h"
+#include "replay/game_model.h"
 #include "rom_build.h"
 #include "test_modules.h"
 #include "tests/engine/fixtures.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/game_replay.h"
+#include "replay/game_model.h"
 #include "song_block.h"
 
 using namespace warbler;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console.h"
-#include "core/replay_model.h"
+#include "replay/replay.h"
 
 namespace warbler::testing {
 

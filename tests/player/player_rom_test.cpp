@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "console.h"
-#include "core/replay_model.h"
 #include "played_frames.h"
+#include "replay/replay.h"
 #include "rom_build.h"
 #include "test_modules.h"
 #include "tests/engine/fixtures.h"
@@ -54,7 +54,9 @@ void expectPlaysAsTheModelSays(const Song &song, const PlayerOptions &player,
     play(console, built, player, frames + detectionFrames, nullptr, video);
     const PlayedFrames played = playedFrames(console);
     const TickPacing pacing = pacingFor(player.trilloFrameRate, video);
-    EXPECT_EQ(firstDifference(played, replayFrames(built.songData, frames, {}, pacing)), "");
+    EXPECT_EQ(
+        firstDifference(played, replayFrames(standardSong(built.songData), frames, {}, pacing)),
+        "");
     EXPECT_LE(played.startFrames, player.trilloFrameRate <= 0 ? detectionFrames : 0);
     EXPECT_TRUE(console.stereoWrites.empty());
 
@@ -151,8 +153,8 @@ TEST(PlayerRomDemo, TheDemoModulePlaysAsTheModelSays) {
 
     emu::Console console;
     play(console, rom, {}, 6000 + detectionFrames);
-    EXPECT_EQ(firstDifference(playedFrames(console),
-                              replayFrames(rom.songData, 6000, {}, TickPacing::fiveOfSix)),
+    EXPECT_EQ(firstDifference(playedFrames(console), replayFrames(standardSong(rom.songData), 6000,
+                                                                  {}, TickPacing::fiveOfSix)),
               "");
     EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
 }
@@ -174,8 +176,8 @@ TEST_P(PlayerRomButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
     // The button counts in console frames, the model in frames from the start.
     const PlayedFrames played = playedFrames(console);
     const std::vector<PsgWrites> expected =
-        replayFrames(built.songData, 2000 - played.startFrames, buttonToggles(played.startFrames),
-                     TickPacing::fiveOfSix);
+        replayFrames(standardSong(built.songData), 2000 - played.startFrames,
+                     buttonToggles(played.startFrames), TickPacing::fiveOfSix);
     EXPECT_EQ(firstDifference(played, expected), "");
 
     const PsgWrites silence{0x9F, 0xBF, 0xDF, 0xFF};
@@ -232,10 +234,10 @@ TEST(PlayerRomFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsIts
         for (int f = 0; f < 40; ++f)
             emu::runFrame(console);
         ASSERT_EQ(console.watchedTimes.size(), 1u);
-        EXPECT_EQ(
-            firstRowsOnTime(console, console.watchedTimes[0],
-                            replayFrames(built.songData, 40, {}, pacingFor(c.frameRate, c.video))),
-            "")
+        EXPECT_EQ(firstRowsOnTime(console, console.watchedTimes[0],
+                                  replayFrames(standardSong(built.songData), 40, {},
+                                               pacingFor(c.frameRate, c.video))),
+                  "")
             << "call mode " << c.callMode << ", frame rate " << c.frameRate << ", "
             << (c.video == emu::VideoSystem::ntsc ? "NTSC" : "PAL");
     }
@@ -254,8 +256,8 @@ TEST(PlayerRomStereo, TheMaskByteReachesPort06BeforeTheSongStarts) {
     EXPECT_EQ(console.stereoWrites[0].value, 0xA5);
     EXPECT_EQ(console.stereoWrites[0].frame, 0u);
     EXPECT_EQ(console.stereoWrites[0].psgWritesBefore, 0u) << "before the start silences the PSG";
-    EXPECT_EQ(firstDifference(playedFrames(console),
-                              replayFrames(built.songData, 190, {}, TickPacing::fiveOfSix)),
+    EXPECT_EQ(firstDifference(playedFrames(console), replayFrames(standardSong(built.songData), 190,
+                                                                  {}, TickPacing::fiveOfSix)),
               "");
 }
 

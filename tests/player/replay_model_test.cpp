@@ -1,10 +1,11 @@
-// The replay rules, checked on hand-written song data.
+// The replay rules of the standard format, checked on hand-written song data through the seam:
+// the writes of every tick, and the rows, loops and end the model tells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "core/replay_model.h"
+#include "replay/replay.h"
 #include "song_block.h"
 
 using namespace warbler;
@@ -51,13 +52,55 @@ std::vector<std::string> ticksOf(const std::vector<std::string> &rows) {
     return {rows.begin() + 1, rows.end()};
 }
 
+// A song played through the seam call by call. Each tick is told from its events as
+// playedRows tells a frame from its writes ("p:r" the pattern and row of the row started,
+// "-" the end, "" nothing), and its writes are held to the same telling.
+struct Model {
+    ReplaySong song;
+    ReplayPlayer player;
+    TickEvents events;
+
+    explicit Model(ReplaySong played) : song(std::move(played)) {}
+    PsgWrites start(TickPacing pacing = TickPacing::everyCall) {
+        return startReplay(player, song, pacing);
+    }
+    std::string tick() {
+        tickReplay(player, song, events);
+        const std::string told =
+            events.row ? std::to_string(events.row->pattern) + ":" + std::to_string(events.row->row)
+            : events.ended ? "-"
+                           : "";
+        EXPECT_EQ(playedRows({events.writes})[0], told) << "the writes tell another tick";
+        return told;
+    }
+    PsgWrites toggle() {
+        PsgWrites writes;
+        toggleReplaySound(player, writes);
+        return writes;
+    }
+};
+
+// The first tick (from 1) in `ticks` ticks of `song` that tells a loop, and where to; 0 when
+// none does.
+std::pair<std::size_t, SongPlace> firstLoop(const std::vector<std::uint8_t> &song,
+                                            std::size_t ticks) {
+    Model model(standardSong(song));
+    model.start();
+    for (std::size_t t = 1; t <= ticks; ++t) {
+        model.tick();
+        if (model.events.looped)
+            return {t, *model.events.looped};
+    }
+    return {0, {}};
+}
+
 } // namespace
 
 TEST(ReplayModel, StartSilencesAndTheFirstTickPlaysRowZeroOfPositionZero) {
     std::vector<std::uint8_t> song = songBlock({2, 0x80}, 3);
     setRow(song, 2, 0,
            {toneWord(0x3FF, 0), toneWord(0x0FE, 5), toneWord(1, 15), noiseWord(5, 3, 2)});
-    const std::vector<PsgWrites> frames = replayFrames(song, 3);
+    const std::vector<PsgWrites> frames = replayFrames(standardSong(song), 3);
     EXPECT_EQ(frames[0], silence);
     EXPECT_EQ(frames[1],
               (PsgWrites{0x8F, 0x3F, 0x90, 0xAE, 0x0F, 0xB5, 0xC1, 0x00, 0xDF, 0xE5, 0xF3}));
@@ -72,7 +115,7 @@ TEST(ReplayModel, ARowLastsAsManyTicksAsItsSpeed) {
     for (const Case c : {Case{1, 1}, Case{3, 3}, Case{31, 31}, Case{0, 256}}) {
         std::vector<std::uint8_t> song = markedSong({0, 0x80}, 1);
         setRow(song, 0, 0, {toneWord(0, 0), 15, 15, noiseWord(0, 15, c.speed)});
-        const std::vector<std::string> rows = playedRows(replayFrames(song, 300));
+        const std::vector<std::string> rows = playedRows(replayFrames(standardSong(song), 300));
         EXPECT_EQ(rows[1], "0:0") << "speed " << c.speed;
         for (std::size_t t = 2; t <= c.ticks; ++t)
             EXPECT_EQ(rows[t], "") << "speed " << c.speed << " tick " << t;
@@ -85,7 +128,7 @@ TEST(ReplayModel, TheNoiseControlIsWrittenAtTheStartAndWhenItChanges) {
     const unsigned controls[] = {0, 0, 5, 5, 3, 0};
     for (std::size_t r = 0; r < std::size(controls); ++r)
         setRow(song, 0, r, {15, 15, 15, noiseWord(controls[r], 2, 1)});
-    const std::vector<PsgWrites> frames = replayFrames(song, 8);
+    const std::vector<PsgWrites> frames = replayFrames(standardSong(song), 8);
     const PsgWrites expected[] = {{0xE0, 0xF2}, {0xF2},       {0xE5, 0xF2},
                                   {0xF2},       {0xE3, 0xF2}, {0xE0, 0xF2}};
     for (std::size_t r = 0; r < std::size(expected); ++r)
@@ -102,6 +145,8 @@ TEST(ReplayModel, OrderListBreaksMarkersAndTheEnd) {
         std::size_t patterns;
         std::vector<std::pair<std::size_t, std::size_t>> breaks;
         std::vector<std::string> ticks; // the first ticks; the last one repeats up to tick 100
+        std::size_t loopTick = 0;       // the first tick after which the song loops, if any
+        SongPlace loopTo{};             // and where it goes on
     };
     const Case cases[] = {
         {"a break goes to row 0 of the next position",
@@ -109,7 +154,13 @@ TEST(ReplayModel, OrderListBreaksMarkersAndTheEnd) {
          2,
          {{0, 2}, {1, 1}},
          {"0:0", "0:1", "0:2", "1:0", "1:1", "-", ""}},
-        {"restart position 1", {1, 0, 0x81}, 2, {{0, 0}, {1, 0}}, {"1:0", "0:0", "0:0"}},
+        {"restart position 1",
+         {1, 0, 0x81},
+         2,
+         {{0, 0}, {1, 0}},
+         {"1:0", "0:0", "0:0"},
+         2,
+         {1, 0, 0}},
         {"song of length 0", {0x80}, 1, {}, {"-", ""}},
         {"length 0, restart 1 plays on from position 1",
          {0x81, 1, 0},
@@ -123,17 +174,25 @@ TEST(ReplayModel, OrderListBreaksMarkersAndTheEnd) {
          {"0:0", "1:0", "-", ""}},
     };
     for (const Case &c : cases) {
+        const std::vector<std::uint8_t> song = markedSong(c.order, c.patterns, c.breaks);
         const std::vector<std::string> ticks =
-            ticksOf(playedRows(replayFrames(markedSong(c.order, c.patterns, c.breaks), 101)));
-        for (std::size_t t = 0; t < ticks.size(); ++t)
+            ticksOf(playedRows(replayFrames(standardSong(song), 101)));
+        Model model(standardSong(song));
+        model.start();
+        for (std::size_t t = 0; t < ticks.size(); ++t) {
             ASSERT_EQ(ticks[t], c.ticks[std::min(t, c.ticks.size() - 1)])
                 << c.what << ", tick " << t + 1;
+            ASSERT_EQ(model.tick(), ticks[t]) << c.what << ", tick " << t + 1 << ", the events";
+        }
+        const auto [tick, place] = firstLoop(song, 100);
+        EXPECT_EQ(tick, c.loopTick) << c.what;
+        EXPECT_EQ(place, c.loopTo) << c.what;
     }
 }
 
 TEST(ReplayModel, AfterRow63PlaybackGoesOnWithTheNextPosition) {
     const std::vector<std::string> ticks =
-        ticksOf(playedRows(replayFrames(markedSong({1, 0, 0x82}, 2), 131)));
+        ticksOf(playedRows(replayFrames(standardSong(markedSong({1, 0, 0x82}, 2)), 131)));
     EXPECT_EQ(ticks[63], "1:63");
     EXPECT_EQ(ticks[64], "0:0");
     EXPECT_EQ(ticks[127], "0:63");
@@ -144,8 +203,11 @@ TEST(ReplayModel, AfterRow63PlaybackGoesOnWithTheNextPosition) {
 TEST(ReplayModel, PlaybackRunningPastTheLastEntryEndsTheSong) {
     // Restart position 3 of a song of length 2 leads past the song: positions 3 to 128 play
     // the entries after the marker (pattern 0), then the song ends.
+    const std::vector<std::uint8_t> song = markedSong({1, 1, 0x83}, 2, {{0, 0}, {1, 0}});
     const std::vector<std::string> ticks =
-        ticksOf(playedRows(replayFrames(markedSong({1, 1, 0x83}, 2, {{0, 0}, {1, 0}}), 200)));
+        ticksOf(playedRows(replayFrames(standardSong(song), 200)));
+    EXPECT_EQ(firstLoop(song, 200), (std::pair<std::size_t, SongPlace>{2, {3, 0, 0}}))
+        << "the marker sends the song on, past its end";
     EXPECT_EQ(ticks[0], "1:0");
     EXPECT_EQ(ticks[1], "1:0");
     for (std::size_t t = 2; t < 2 + 126; ++t)
@@ -159,8 +221,10 @@ TEST(ReplayModel, ASongOf128PositionsEndsAtTheSpareEntry) {
     std::vector<std::uint8_t> order(129, 0);
     order[127] = 1;
     order[128] = 0x80 + 127; // restart at the last position
+    const std::vector<std::uint8_t> song = markedSong(order, 2, {{0, 0}, {1, 0}});
     const std::vector<std::string> ticks =
-        ticksOf(playedRows(replayFrames(markedSong(order, 2, {{0, 0}, {1, 0}}), 140)));
+        ticksOf(playedRows(replayFrames(standardSong(song), 140)));
+    EXPECT_EQ(firstLoop(song, 140), (std::pair<std::size_t, SongPlace>{128, {127, 1, 0}}));
     EXPECT_EQ(ticks[126], "0:0");
     for (std::size_t t = 127; t < ticks.size(); ++t)
         ASSERT_EQ(ticks[t], "1:0") << "tick " << t + 1;
@@ -169,7 +233,8 @@ TEST(ReplayModel, ASongOf128PositionsEndsAtTheSpareEntry) {
 TEST(ReplayModel, TheLastRowLastsItsFullSpeedBeforeTheSilence) {
     std::vector<std::uint8_t> song = markedSong({0, 0x81}, 1, {{0, 1}});
     setRow(song, 0, 1, {toneWord(1, 0), 15, 15, noiseWord(0, 15, 4, true)});
-    const std::vector<std::string> ticks = ticksOf(playedRows(replayFrames(song, 1000)));
+    const std::vector<std::string> ticks =
+        ticksOf(playedRows(replayFrames(standardSong(song), 1000)));
     EXPECT_EQ(ticks[1], "0:1");
     EXPECT_EQ(ticks[2], "");
     EXPECT_EQ(ticks[4], "");
@@ -182,50 +247,40 @@ TEST(ReplayModel, ToggleSilencesAndPausesThenResumesWhereItPaused) {
     std::vector<std::uint8_t> song = markedSong({0, 0x80}, 1);
     setRow(song, 0, 0, {toneWord(0, 0), 15, 15, noiseWord(6, 15, 5)});
     setRow(song, 0, 1, {toneWord(1, 0), 15, 15, noiseWord(6, 15, 1)});
-    ReplayState state;
-    EXPECT_EQ(startSong(state, song), silence);
-    PsgWrites writes;
-    playTick(state, writes); // row 0 at tick 1, speed 5
-    playTick(state, writes); // tick 2
-    writes.clear();
-    toggleSound(state, writes);
-    EXPECT_EQ(writes, silence);
-    EXPECT_TRUE(state.soundOff);
+    Model model(standardSong(song));
+    EXPECT_EQ(model.start(), silence);
+    model.tick(); // row 0 at tick 1, speed 5
+    model.tick(); // tick 2
+    EXPECT_EQ(model.toggle(), silence);
+    EXPECT_TRUE(std::get<TrilloState>(model.player.state).soundOff);
     for (int i = 0; i < 50; ++i)
-        playTick(state, writes);
-    EXPECT_EQ(writes, silence) << "paused: nothing is played";
-    writes.clear();
-    toggleSound(state, writes);
-    EXPECT_EQ(writes, PsgWrites{}) << "switching on writes nothing";
+        EXPECT_EQ(model.tick(), "") << "paused: nothing is played";
+    EXPECT_EQ(model.toggle(), PsgWrites{}) << "switching on writes nothing";
     for (int i = 0; i < 3; ++i)
-        playTick(state, writes);
-    EXPECT_EQ(writes, PsgWrites{}) << "ticks 3 to 5 of row 0";
-    playTick(state, writes);
-    EXPECT_EQ(playedRows({writes}), std::vector<std::string>{"0:1"});
-    EXPECT_EQ(writes.size(), 10u) << "the same noise control is not written again";
+        EXPECT_EQ(model.tick(), "") << "ticks 3 to 5 of row 0";
+    EXPECT_EQ(model.tick(), "0:1");
+    EXPECT_EQ(model.events.writes.size(), 10u) << "the same noise control is not written again";
 }
 
 TEST(ReplayModel, AToggleComesAfterTheTickOfItsFrame) {
     const std::vector<std::uint8_t> song = markedSong({0, 0x80}, 1);
     const std::size_t toggles[] = {3, 6};
-    const std::vector<PsgWrites> frames = replayFrames(song, 9, toggles);
+    const std::vector<PsgWrites> frames = replayFrames(standardSong(song), 9, toggles);
     const std::vector<std::string> rows = playedRows(frames);
     EXPECT_EQ(rows, (std::vector<std::string>{"-", "0:0", "0:1", "0:2", "", "", "", "0:3", "0:4"}));
     EXPECT_EQ(PsgWrites(frames[3].end() - 4, frames[3].end()), silence);
 }
 
 TEST(ReplayModel, ToggleAfterTheEndStillSilencesAndSwitchesBack) {
-    ReplayState state;
-    startSong(state, songBlock({0x80}, 1));
-    PsgWrites writes;
-    playTick(state, writes);
+    Model model(standardSong(songBlock({0x80}, 1)));
+    model.start();
+    EXPECT_EQ(model.tick(), "-");
+    PsgWrites writes = model.toggle();
+    const PsgWrites on = model.toggle();
+    writes.insert(writes.end(), on.begin(), on.end());
     EXPECT_EQ(writes, silence);
-    writes.clear();
-    toggleSound(state, writes);
-    toggleSound(state, writes);
     for (int i = 0; i < 300; ++i)
-        playTick(state, writes);
-    EXPECT_EQ(writes, silence);
+        ASSERT_EQ(model.tick(), "");
 }
 
 TEST(ReplayModel, AtSixtyHertzEverySixthCallOnlyCounts) {
@@ -234,32 +289,25 @@ TEST(ReplayModel, AtSixtyHertzEverySixthCallOnlyCounts) {
     for (std::size_t r = 0; r < 64; ++r)
         setRow(song, 0, r, {toneWord(static_cast<unsigned>(r), 0), 15, 15, noiseWord(0, 15, 1)});
     const std::vector<std::string> rows =
-        ticksOf(playedRows(replayFrames(song, 13, {}, TickPacing::fiveOfSix)));
+        ticksOf(playedRows(replayFrames(standardSong(song), 13, {}, TickPacing::fiveOfSix)));
     EXPECT_EQ(rows, (std::vector<std::string>{"0:0", "0:1", "0:2", "0:3", "0:4", "", "0:5", "0:6",
                                               "0:7", "0:8", "0:9", ""}));
-    const std::vector<std::string> every = ticksOf(playedRows(replayFrames(song, 7)));
+    const std::vector<std::string> every = ticksOf(playedRows(replayFrames(standardSong(song), 7)));
     EXPECT_EQ(every, (std::vector<std::string>{"0:0", "0:1", "0:2", "0:3", "0:4", "0:5"}));
 }
 
 TEST(ReplayModel, AtSixtyHertzCallsWhileSwitchedOffAreNotCounted) {
-    std::vector<std::uint8_t> song = markedSong({0, 0x80}, 1);
-    ReplayState state;
-    startSong(state, song, TickPacing::fiveOfSix);
+    Model model(standardSong(markedSong({0, 0x80}, 1)));
+    model.start(TickPacing::fiveOfSix);
     std::vector<std::string> rows;
-    const auto call = [&] {
-        PsgWrites writes;
-        playTick(state, writes);
-        rows.push_back(playedRows({writes})[0]);
-    };
     for (int i = 0; i < 3; ++i)
-        call();
-    PsgWrites ignored;
-    toggleSound(state, ignored);
+        rows.push_back(model.tick());
+    model.toggle();
     for (int i = 0; i < 10; ++i)
-        call();
-    toggleSound(state, ignored);
+        rows.push_back(model.tick());
+    model.toggle();
     for (int i = 0; i < 4; ++i)
-        call();
+        rows.push_back(model.tick());
     // Three calls, ten uncounted while off, then calls 4 and 5 play and call 6 only counts.
     const std::vector<std::string> expected{"0:0", "0:1", "0:2", "", "",    "",    "", "",   "",
                                             "",    "",    "",    "", "0:3", "0:4", "", "0:5"};

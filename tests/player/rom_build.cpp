@@ -53,13 +53,25 @@ std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText, std::strin
     return bytes;
 }
 
-std::string trilloWithFrameRate(int frameRate) {
-    std::string routine = readText(sourceDir() + "/player/TRILLO.INC");
-    const std::string line = "TRILLO_FRAME_RATE = 0\n";
+namespace {
+
+std::string withFrameRate(const std::string &file, const std::string &constant, int frameRate) {
+    std::string routine = readText(sourceDir() + "/player/" + file);
+    const std::string line = constant + " = 0\n";
     const std::size_t at = routine.find(line);
     if (at != std::string::npos)
-        routine.replace(at, line.size(), "TRILLO_FRAME_RATE = " + std::to_string(frameRate) + "\n");
+        routine.replace(at, line.size(), constant + " = " + std::to_string(frameRate) + "\n");
     return routine;
+}
+
+} // namespace
+
+std::string trilloWithFrameRate(int frameRate) {
+    return withFrameRate("TRILLO.INC", "TRILLO_FRAME_RATE", frameRate);
+}
+
+std::string trilloxWithFrameRate(int frameRate) {
+    return withFrameRate("TRILLOX.INC", "TRILLOX_FRAME_RATE", frameRate);
 }
 
 std::string buildRomProgram() {
@@ -86,21 +98,24 @@ std::string writeSongAndOptions(const std::string &dir, const modbuild::Song &so
     return "";
 }
 
-BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player) {
-    BuiltRom built;
-    built.failure = writeSongAndOptions(dir, song, player);
-    if (!built.failure.empty())
-        return built;
-    const ProgramRun converted = runProgram(
-        {converterProgram(), "-q", "-c", "player.cfg", "-o", "song.ASM", "song.mod"}, dir);
+namespace {
+
+BuiltRom buildWrittenRom(const std::string &dir, const PlayerOptions &player, BuiltRom built) {
+    std::vector<std::string> convert{converterProgram(), "-q",      "-c", "player.cfg", "-o",
+                                     "song.ASM",         "song.mod"};
+    if (player.extended)
+        convert.insert(convert.begin() + 1, {"--format", "extended"});
+    const ProgramRun converted = runProgram(convert, dir);
     if (converted.exitStatus != 0) {
         built.failure = "warbler-convert failed: " + converted.output;
         return built;
     }
     built.asmText = readText(dir + "/song.ASM");
     if (player.trilloFrameRate >= 0) {
-        const std::string routine = trilloWithFrameRate(player.trilloFrameRate);
-        writeFile(dir + "/TRILLO.INC", {routine.begin(), routine.end()});
+        const std::string routine = player.extended ? trilloxWithFrameRate(player.trilloFrameRate)
+                                                    : trilloWithFrameRate(player.trilloFrameRate);
+        writeFile(dir + (player.extended ? "/TRILLOX.INC" : "/TRILLO.INC"),
+                  {routine.begin(), routine.end()});
     }
     built.songData = songDataFromAsm(built.asmText);
     const ProgramRun assembled = runProgram({buildRomProgram(), "song.ASM", "-o", "song.sms"}, dir);
@@ -111,6 +126,26 @@ BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const Play
     }
     built.image = readFile(dir + "/song.sms");
     return built;
+}
+
+} // namespace
+
+BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player) {
+    BuiltRom built;
+    built.failure = writeSongAndOptions(dir, song, player);
+    if (!built.failure.empty())
+        return built;
+    return buildWrittenRom(dir, player, std::move(built));
+}
+
+BuiltRom buildRomOfModule(const std::string &dir, const std::vector<std::uint8_t> &module,
+                          const PlayerOptions &player) {
+    BuiltRom built;
+    built.failure = writeSongAndOptions(dir, modbuild::Song{}, player);
+    if (!built.failure.empty())
+        return built;
+    writeFile(dir + "/song.mod", module);
+    return buildWrittenRom(dir, player, std::move(built));
 }
 
 } // namespace warbler::testing

@@ -19,11 +19,15 @@ struct PlayerOptions {
     std::uint8_t vdpCode = 2;
     std::uint8_t gameGearStereo = 0;
     std::array<std::uint8_t, 8> stereoMask{1, 1, 1, 1, 1, 1, 1, 1};
-    int trilloFrameRate = -1; // else a copy of TRILLO.INC with this TRILLO_FRAME_RATE beside
+    int trilloFrameRate = -1; // else a copy of the routine with this frame rate beside
+    bool extended = false;    // the extended format and TRILLOX.INC
 };
 
 // Our TRILLO.INC with `TRILLO_FRAME_RATE = frameRate`.
 std::string trilloWithFrameRate(int frameRate);
+
+// Our TRILLOX.INC with `TRILLOX_FRAME_RATE = frameRate`.
+std::string trilloxWithFrameRate(int frameRate);
 
 // The song data block as the assembly file spells it: the ".db" and ".dw" lines after the
 // label line `labelLine` up to the ROM header's first ".org" or the end, words low byte first.
@@ -48,6 +52,10 @@ struct BuiltRom {
 // SOURCE_DATE_EPOCH; every sample at volume 15, sample 3 as periodic noise) and assembles
 // the result with warbler-build-rom.
 BuiltRom buildRom(const std::string &dir, const modbuild::Song &song, const PlayerOptions &player);
+
+// The same for the module file `module` as it is.
+BuiltRom buildRomOfModule(const std::string &dir, const std::vector<std::uint8_t> &module,
+                          const PlayerOptions &player);
 
 // The programs of this build.
 std::string buildRomProgram();

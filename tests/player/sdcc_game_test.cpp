@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "console.h"
-#include "core/replay_model.h"
 #include "played_frames.h"
+#include "replay/replay.h"
 #include "rom_build.h"
 #include "test_modules.h"
 #include "tests/engine/fixtures.h"
@@ -148,9 +148,9 @@ TEST_P(SdccGame, PlaysEveryFrameAsTheModelSays) {
     emu::Console console;
     playGame(console, built.image, playCall, framesChecked + 8, nullptr, video);
     const PlayedFrames played = playedFrames(console);
-    EXPECT_EQ(
-        firstDifference(played, replayFrames(built.songData, framesChecked, {}, pacingOn(video))),
-        "");
+    EXPECT_EQ(firstDifference(played, replayFrames(standardSong(built.songData), framesChecked, {},
+                                                   pacingOn(video))),
+              "");
     EXPECT_LE(played.startFrames, detectionFrames);
     EXPECT_LE(played.bootFrames, 4u) << "clearing 8 KB of RAM takes three frames";
     EXPECT_EQ(console.timing.calls, played.frames.size() - 2)
@@ -189,7 +189,7 @@ TEST(SdccGameButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
     playGame(console, built.image, 0, 2000, buttonScript);
     const PlayedFrames played = playedFrames(console);
     const std::size_t before = played.bootFrames + played.startFrames;
-    EXPECT_EQ(firstDifference(played, replayFrames(built.songData, 2000 - before,
+    EXPECT_EQ(firstDifference(played, replayFrames(standardSong(built.songData), 2000 - before,
                                                    buttonToggles(before), TickPacing::fiveOfSix)),
               "");
     for (std::size_t f = 501; f <= 900; ++f)
@@ -212,9 +212,10 @@ TEST(SdccGameFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsItsS
         for (int f = 0; f < 40; ++f)
             emu::runFrame(console);
         ASSERT_EQ(console.watchedTimes.size(), 1u);
-        EXPECT_EQ(firstRowsOnTime(console, console.watchedTimes[0],
-                                  replayFrames(built.songData, 40, {}, pacingOn(video))),
-                  "")
+        EXPECT_EQ(
+            firstRowsOnTime(console, console.watchedTimes[0],
+                            replayFrames(standardSong(built.songData), 40, {}, pacingOn(video))),
+            "")
             << (video == emu::VideoSystem::ntsc ? "NTSC" : "PAL");
     }
 }
@@ -257,9 +258,9 @@ TEST(SdccGameReadme, TheReadmesGameBuildsWithItsCommandsAndPlaysTheSong) {
     ASSERT_EQ(song.size(), 2177u);
     emu::Console console;
     playGame(console, image, 0, 3000);
-    EXPECT_EQ(
-        firstDifference(playedFrames(console), replayFrames(song, 2900, {}, TickPacing::fiveOfSix)),
-        "");
+    EXPECT_EQ(firstDifference(playedFrames(console),
+                              replayFrames(standardSong(song), 2900, {}, TickPacing::fiveOfSix)),
+              "");
 }
 
 } // namespace

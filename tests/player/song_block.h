@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/replay_model.h"
+#include "core/psg_registers.h"
 #include "core/song_layout.h"
 
 namespace warbler::testing {

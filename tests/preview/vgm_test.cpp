@@ -7,7 +7,7 @@
 #include <gme/gme.h>
 
 #include "audio/wav_render.h"
-#include "core/song_pass.h"
+#include "replay/song_pass.h"
 #include "tests/audio/signals.h"
 #include "tests/engine/fixtures.h"
 #include "util/bytes.h"
@@ -137,7 +137,8 @@ TEST(SongPass, LengthRules) {
 // The rendered sound of the writes the routine makes in `frames` frames, with no loop. The
 // file runs a little longer: the player ends a file without a loop abruptly.
 std::vector<std::int16_t> romRender(const std::vector<std::uint8_t> &song, std::size_t frames) {
-    const std::vector<PsgWrites> writes = replayFrames(song, frames + 4, {}, TickPacing::everyCall);
+    const std::vector<PsgWrites> writes =
+        replayFrames(standardSong(song), frames + 4, {}, TickPacing::everyCall);
     std::string error;
     std::vector<std::int16_t> pcm = renderVgm(makeVgm(writes, std::nullopt, evenTiming),
                                               samplesBeforeFrame(frames + 4, evenTiming), error);

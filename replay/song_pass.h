@@ -1,6 +1,7 @@
-// One run of the replay rules into a VGM file: from a place in the song until the song ends,
-// comes back to a row it has already played (the file then loops there), or reaches a
-// frame limit; with the place and the replay state of every row it played.
+// One run of a replay into a VGM file: from a place in the song until the song ends, comes
+// back after a loop to a row it has already played (the file then loops there), or reaches a
+// frame limit; with the place and the replay state of every row it played. It reads the
+// model's events only, so it records every song format alike.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,8 @@
 #include <vector>
 
 #include "core/psg_registers.h"
-#include "core/song_layout.h"
 #include "core/vgm.h"
+#include "replay/replay.h"
 
 namespace warbler {
 
@@ -25,7 +26,7 @@ struct RowMark {
     std::uint8_t position = 0;
     std::uint8_t pattern = 0;
     std::uint8_t row = 0;
-    ReplayState before;     // the replay state before that tick, its song left empty
+    ReplayPlayer before;    // the replay state before that tick
     PsgRegisters registers; // the chip before that tick
 };
 
@@ -48,18 +49,10 @@ struct SongPass {
     PassEnd end = PassEnd::ended;
 };
 
-// Plays `state` on from where it stands, `registers` following the chip. At a cut both are
-// left as they stand before the first frame that is not in the file, so that playing on
-// from them continues the song; otherwise as the last frame left them.
-SongPass playPass(ReplayState &state, PsgRegisters &registers, const PassSettings &settings);
-
-// Starts `song` at `position` and `row` as if the song had just reached that row there;
-// returns the writes of the start (all four channels silenced). A position that holds no
-// pattern starts the song at its beginning instead.
-PsgWrites startSongAt(ReplayState &state, std::vector<std::uint8_t> song, std::uint8_t position,
-                      std::uint8_t row, TickPacing pacing);
-
-// A copy of `state` without its song (the song is not copied).
-ReplayState withoutSong(ReplayState &state);
+// Plays `song` on from where `player` (a song not ended) stands, `registers` following the
+// chip. At a cut both are left as they stand before the first frame that is not in the file,
+// so that playing on from them continues the song; otherwise as the last frame left them.
+SongPass playPass(ReplayPlayer &player, const ReplaySong &song, PsgRegisters &registers,
+                  const PassSettings &settings);
 
 } // namespace warbler

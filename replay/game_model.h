@@ -1,6 +1,7 @@
 // The game driver's rules in C++ (player/TRILLO_GAME.INC): songs and sound effects of a sound
 // bank, stop, pause, resume, fade-out, music volume and effects that borrow channels, as the
-// PSG writes each call makes. The emulated console holds the driver to it frame by frame.
+// PSG writes each call makes, on the standard format's rules of rows and positions
+// (replay/trillo_model.h). The emulated console holds the driver to it frame by frame.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "core/replay_model.h"
+#include "core/vgm.h"
+#include "replay/trillo_model.h"
 
 namespace warbler {
 
@@ -37,8 +39,9 @@ enum class SongState : std::uint8_t { none = 0, playing = 1, paused = 2, ended =
 
 // The driver's state; the fields mirror its variables.
 struct GameReplay {
-    ReplayState music;
-    bool running = false; // a song plays
+    TrilloState music;
+    std::vector<std::uint8_t> song; // the song data block playing
+    bool running = false;           // a song plays
     bool paused = false;
     bool ended = false;  // the song played to its end
     bool levels = false; // the volume changed: the attenuations are written again

@@ -1,7 +1,6 @@
-#include "core/replay_model.h"
+#include "replay/trillo_model.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "core/song_layout.h"
 
@@ -14,8 +13,8 @@ constexpr std::uint8_t volumeLatch = 0x10; // added to a latch: attenuation
 constexpr std::uint8_t noiseLatch = 0xE0;
 constexpr std::uint8_t channelStep = 0x20;
 
-std::uint8_t songByte(const ReplayState &state, std::size_t offset) {
-    return offset < state.song.size() ? state.song[offset] : 0;
+std::uint8_t songByte(std::span<const std::uint8_t> song, std::size_t offset) {
+    return offset < song.size() ? song[offset] : 0;
 }
 
 void silence(PsgWrites &writes) {
@@ -24,21 +23,24 @@ void silence(PsgWrites &writes) {
 }
 
 // Goes on from position `from` (-1 at the start): a marker sends playback to the position in
-// its low bits; a marker there too, or a position past the last entry, ends the song.
-void nextPosition(ReplayState &state, int from) {
+// its low bits; a marker there too, or a position past the last entry, ends the song. A
+// marker followed is the song looping, told in `looped` when given.
+void nextPosition(TrilloState &state, std::span<const std::uint8_t> song, int from,
+                  std::optional<SongPlace> *looped) {
     std::size_t position = static_cast<std::size_t>(from + 1);
     if (position > lastOrderPosition) {
         state.songEnded = true;
         return;
     }
-    std::uint8_t entry = songByte(state, position);
-    if ((entry & songEndBit) != 0) {
+    std::uint8_t entry = songByte(song, position);
+    const bool marker = (entry & songEndBit) != 0;
+    if (marker) {
         if (state.stopAtEnd) {
             state.songEnded = true;
             return;
         }
         position = entry & songRestartBits;
-        entry = songByte(state, position);
+        entry = songByte(song, position);
         if ((entry & songEndBit) != 0) {
             state.songEnded = true;
             return;
@@ -46,21 +48,30 @@ void nextPosition(ReplayState &state, int from) {
     }
     state.songPosition = static_cast<std::uint8_t>(position);
     state.rowOffset = songPatternOffset(entry);
+    if (marker && looped != nullptr)
+        *looped = SongPlace{state.songPosition, entry, 0};
 }
 
 } // namespace
 
-PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song, TickPacing pacing) {
-    state = ReplayState{};
-    state.song = std::move(song);
+PsgWrites startTrillo(TrilloState &state, std::span<const std::uint8_t> song, TickPacing pacing,
+                      std::uint8_t position, std::uint8_t row) {
+    state = TrilloState{};
     state.pacing = pacing;
     PsgWrites writes;
     silence(writes);
-    nextPosition(state, -1);
+    nextPosition(state, song, -1, nullptr);
+    const std::uint8_t entry = songByte(song, position);
+    if ((position == 0 && row == 0) || position > lastOrderPosition || (entry & songEndBit) != 0)
+        return writes;
+    state.songPosition = position;
+    state.row = static_cast<std::uint8_t>(row % rowsPerPattern);
+    state.rowOffset = songPatternOffset(entry) + songRowBytes * state.row;
+    state.songEnded = false;
     return writes;
 }
 
-bool countCall(ReplayState &state) {
+bool countTrilloCall(TrilloState &state) {
     if (state.pacing == TickPacing::fiveOfSix && ++state.callsInCycle == 6) {
         state.callsInCycle = 0;
         return false;
@@ -68,53 +79,49 @@ bool countCall(ReplayState &state) {
     return true;
 }
 
-void restartSong(ReplayState &state, std::vector<std::uint8_t> song, bool stopAtEnd) {
-    const TickPacing pacing = state.pacing;
-    const std::uint8_t calls = state.callsInCycle;
-    const bool soundOff = state.soundOff;
-    state = ReplayState{};
-    state.song = std::move(song);
-    state.pacing = pacing;
-    state.callsInCycle = calls;
-    state.soundOff = soundOff;
-    state.stopAtEnd = stopAtEnd;
-    nextPosition(state, -1);
-}
-
-void playTick(ReplayState &state, PsgWrites &writes) {
-    if (state.soundOff || !countCall(state))
+void tickTrillo(TrilloState &state, std::span<const std::uint8_t> song, TickEvents &events) {
+    events.writes.clear();
+    events.row.reset();
+    events.looped.reset();
+    events.ended = false;
+    if (state.soundOff || !countTrilloCall(state))
         return;
     if (--state.speedCounter != 0)
         return;
     if (state.songEnded) {
         state.speedCounter = 1;
-        if (!state.songOver)
-            silence(writes);
+        if (!state.songOver) {
+            silence(events.writes);
+            events.ended = true;
+        }
         state.songOver = true;
         return;
     }
-    playRow(state, writes);
+    playTrilloRow(state, song, events);
 }
 
-void playRow(ReplayState &state, PsgWrites &writes, RowMix mix) {
+void playTrilloRow(TrilloState &state, std::span<const std::uint8_t> song, TickEvents &events,
+                   RowMix mix) {
     const auto level = [&](std::uint8_t low) {
         return static_cast<std::uint8_t>(std::min(15, (low & attenuationBits) + mix.attenuation));
     };
+    PsgWrites &writes = events.writes;
+    events.row = trilloPlace(state, song);
     const std::size_t row = state.rowOffset;
     state.lastRowOffset = row;
     state.rowPlayed = true;
     for (std::size_t k = 0; k < toneChannels; ++k) {
         if ((mix.heldChannels >> k & 1) != 0)
             continue;
-        const std::uint8_t low = songByte(state, row + 2 * k); // divider bits 0-3, attenuation
+        const std::uint8_t low = songByte(song, row + 2 * k); // divider bits 0-3, attenuation
         const auto latch = static_cast<std::uint8_t>(toneLatch + channelStep * k);
         writes.push_back(static_cast<std::uint8_t>(latch | low >> lowValueShift));
-        writes.push_back(songByte(state, row + 2 * k + 1)); // divider bits 4-9
+        writes.push_back(songByte(song, row + 2 * k + 1)); // divider bits 4-9
         writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | level(low)));
     }
     const std::size_t noiseAt = row + 2 * noiseChannel;
-    const std::uint8_t noiseLow = songByte(state, noiseAt);      // control, attenuation
-    const std::uint8_t noiseHigh = songByte(state, noiseAt + 1); // break, speed
+    const std::uint8_t noiseLow = songByte(song, noiseAt);      // control, attenuation
+    const std::uint8_t noiseHigh = songByte(song, noiseAt + 1); // break, speed
     state.rowOffset += songRowBytes;
     state.speedCounter = noiseHigh & rowSpeedBits;
 
@@ -135,36 +142,35 @@ void playRow(ReplayState &state, PsgWrites &writes, RowMix mix) {
         if (mix.positionLater)
             state.positionDue = true;
         else
-            nextPosition(state, state.songPosition);
+            nextPosition(state, song, state.songPosition, &events.looped);
     }
 }
 
-void goOnToNextPosition(ReplayState &state) {
-    state.positionDue = false;
-    nextPosition(state, state.songPosition);
+void restartTrillo(TrilloState &state, std::span<const std::uint8_t> song, bool stopAtEnd) {
+    const TickPacing pacing = state.pacing;
+    const std::uint8_t calls = state.callsInCycle;
+    const bool soundOff = state.soundOff;
+    state = TrilloState{};
+    state.pacing = pacing;
+    state.callsInCycle = calls;
+    state.soundOff = soundOff;
+    state.stopAtEnd = stopAtEnd;
+    nextPosition(state, song, -1, nullptr);
 }
 
-void toggleSound(ReplayState &state, PsgWrites &writes) {
+void nextTrilloPosition(TrilloState &state, std::span<const std::uint8_t> song) {
+    state.positionDue = false;
+    nextPosition(state, song, state.songPosition, nullptr);
+}
+
+void toggleTrillo(TrilloState &state, PsgWrites &writes) {
     state.soundOff = !state.soundOff;
     if (state.soundOff)
         silence(writes);
 }
 
-std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::size_t frameCount,
-                                    std::span<const std::size_t> toggleFrames, TickPacing pacing) {
-    std::vector<PsgWrites> frames;
-    if (frameCount == 0)
-        return frames;
-    frames.reserve(frameCount);
-    ReplayState state;
-    frames.push_back(startSong(state, {song.begin(), song.end()}, pacing));
-    for (std::size_t frame = 1; frame < frameCount; ++frame) {
-        PsgWrites &writes = frames.emplace_back();
-        playTick(state, writes);
-        if (std::find(toggleFrames.begin(), toggleFrames.end(), frame) != toggleFrames.end())
-            toggleSound(state, writes);
-    }
-    return frames;
+SongPlace trilloPlace(const TrilloState &state, std::span<const std::uint8_t> song) {
+    return {state.songPosition, songByte(song, state.songPosition), state.row};
 }
 
 } // namespace warbler

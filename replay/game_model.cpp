@@ -1,4 +1,4 @@
-#include "core/game_replay.h"
+#include "replay/game_model.h"
 
 #include <algorithm>
 #include <utility>
@@ -29,7 +29,7 @@ std::uint8_t lastRowByte(const GameReplay &game, std::size_t at) {
     if (!game.music.rowPlayed)
         return at % 2 == 0 ? silentWordLow : 0;
     const std::size_t offset = game.music.lastRowOffset + at;
-    return offset < game.music.song.size() ? game.music.song[offset] : 0;
+    return offset < game.song.size() ? game.song[offset] : 0;
 }
 
 std::uint8_t effectByte(const GameReplay &game, std::size_t at) {
@@ -157,7 +157,8 @@ void effectTick(GameReplay &game, PsgWrites &writes) {
 
 // From position 0 with the volume as the game set it; the pacing goes on as it was.
 void beginSong(GameReplay &game, std::vector<std::uint8_t> song, bool once) {
-    restartSong(game.music, std::move(song), once);
+    game.song = std::move(song);
+    restartTrillo(game.music, game.song, once);
     game.running = true;
     game.paused = game.ended = game.levels = false;
     game.fadeFrames = 0;
@@ -191,10 +192,10 @@ void gameTick(GameReplay &game, PsgWrites &writes) {
         return;
     if (game.fadeFrames != 0 && sounding(game))
         fadeStep(game, writes);
-    if (!countCall(game.music)) {
+    if (!countTrilloCall(game.music)) {
         // A call that only counts finds a position that is due.
         if (sounding(game) && game.music.positionDue)
-            goOnToNextPosition(game.music);
+            nextTrilloPosition(game.music, game.song);
         return;
     }
     if (game.effectChannels != 0)
@@ -202,7 +203,7 @@ void gameTick(GameReplay &game, PsgWrites &writes) {
     if (!sounding(game))
         return;
     if (game.music.positionDue)
-        goOnToNextPosition(game.music);
+        nextTrilloPosition(game.music, game.song);
     if (--game.music.speedCounter != 0) {
         if (game.levels)
             rewriteLevels(game, writes);
@@ -216,7 +217,9 @@ void gameTick(GameReplay &game, PsgWrites &writes) {
         return silenceMusic(game, writes);
     }
     game.levels = false;
-    playRow(game.music, writes, {game.effectChannels, game.attenuation, true});
+    TickEvents events;
+    playTrilloRow(game.music, game.song, events, {game.effectChannels, game.attenuation, true});
+    writes.insert(writes.end(), events.writes.begin(), events.writes.end());
 }
 
 void playSong(GameReplay &game, std::uint8_t song, bool once, PsgWrites &writes) {

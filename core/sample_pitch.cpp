@@ -1,0 +1,138 @@
+#include "core/sample_pitch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace warbler {
+
+namespace {
+
+// A lag whose normalised difference falls below this is taken as the cycle (the first such
+// dip, so that a strong second harmonic does not halve the cycle and a cycle repeated twice
+// does not double it).
+constexpr double dipThreshold = 0.15;
+// A sample's windows agree on a cycle when they lie this close to their median.
+constexpr double agreement = 0.03;
+constexpr std::size_t bodyWindows = 5;
+constexpr std::size_t attackBytes = 256;  // at most; the sound settles after its start
+constexpr std::size_t longestLoop = 4096; // compared whole; a longer loop as a body
+
+double squaredDifference(std::span<const float> x, std::size_t lag, std::size_t width,
+                         bool circular) {
+    double sum = 0;
+    const std::size_t n = x.size();
+    for (std::size_t j = 0; j < width; ++j) {
+        const std::size_t k = circular ? (j + lag) % n : j + lag;
+        const double d = static_cast<double>(x[j]) - x[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
+std::vector<float> floatsOf(std::span<const std::int8_t> bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+CycleEstimate findCycle(std::span<const float> values, double minLag, double maxLag,
+                        bool circular) {
+    const std::size_t n = values.size();
+    const auto first = static_cast<std::size_t>(std::max(2.0, std::ceil(minLag)));
+    auto last = static_cast<std::size_t>(std::max(0.0, std::floor(maxLag)));
+    last = circular ? std::min(last, n) : std::min(last, n / 2);
+    if (n < 4 || last < first + 1)
+        return {};
+    const std::size_t width = circular ? n : n - last - 1;
+    double energy = 0;
+    for (std::size_t j = 0; j < width; ++j)
+        energy += static_cast<double>(values[j]) * values[j];
+    if (energy <= 0)
+        return {};
+
+    // d[lag] for lags 0..last + 1; normalised[lag] = d[lag] / (mean of d[1..lag]).
+    std::vector<double> d(last + 2, 0.0), normalised(last + 2, 1.0);
+    double running = 0;
+    std::size_t best = 0;
+    for (std::size_t lag = 1; lag <= last + 1; ++lag) {
+        d[lag] = squaredDifference(values, lag, width, circular);
+        running += d[lag];
+        normalised[lag] = running > 0 ? d[lag] * static_cast<double>(lag) / running : 1.0;
+        if (lag <= first)
+            continue;
+        const std::size_t previous = lag - 1;
+        if (best == 0 || normalised[previous] < normalised[best])
+            best = previous;
+        // The first dip under the threshold, at its lowest point.
+        if (previous >= first && normalised[previous] < dipThreshold &&
+            normalised[lag] >= normalised[previous]) {
+            best = previous;
+            break;
+        }
+    }
+    if (best == 0)
+        best = last;
+    double length = static_cast<double>(best);
+    if (best >= 1 && best + 1 < d.size()) {
+        const double a = d[best - 1], b = d[best], c = d[best + 1];
+        const double curve = a - 2 * b + c;
+        if (curve > 0)
+            length += std::clamp((a - c) / (2 * curve), -0.5, 0.5);
+    }
+    return {length, std::clamp(1.0 - normalised[best], 0.0, 1.0)};
+}
+
+SampleCycle measureSampleCycle(std::span<const std::int8_t> data, std::uint32_t repeatOffsetBytes,
+                               std::uint32_t repeatLengthBytes) {
+    const std::size_t size = data.size();
+    SampleCycle none;
+    if (repeatLengthBytes > 2 && repeatOffsetBytes < size) {
+        const std::size_t loop = std::min<std::size_t>(repeatLengthBytes, size - repeatOffsetBytes);
+        if (loop >= 4 && loop <= longestLoop) {
+            const std::vector<float> x = floatsOf(data.subspan(repeatOffsetBytes, loop));
+            const CycleEstimate e =
+                findCycle(x, shortestCycleBytes, std::min(longestCycleBytes, double(loop)), true);
+            const int percent = static_cast<int>(std::lround(e.confidence * 100));
+            if (e.length >= shortestCycleBytes && percent >= pitchedConfidencePercent)
+                return {e.length, percent, CycleSource::loop};
+            none.confidencePercent = percent;
+        }
+    }
+    // The body after its attack, in windows spread over it; they must agree.
+    const std::size_t start = std::min(attackBytes, size / 10);
+    if (size < start + 16)
+        return none;
+    const std::size_t span = size - start;
+    const double maxLag = std::min(longestCycleBytes, static_cast<double>(span) / 3);
+    const std::size_t window = std::min<std::size_t>(span, 1024 + static_cast<std::size_t>(maxLag));
+    std::vector<double> lengths, confidences;
+    for (std::size_t w = 0; w < bodyWindows; ++w) {
+        const std::size_t at = start + (span - window) * w / (bodyWindows - 1);
+        const std::vector<float> x = floatsOf(data.subspan(at, window));
+        const CycleEstimate e = findCycle(x, shortestCycleBytes, maxLag, false);
+        confidences.push_back(e.confidence);
+        if (e.length >= shortestCycleBytes && e.confidence * 100 >= pitchedConfidencePercent - 0.5)
+            lengths.push_back(e.length);
+        if (window == span)
+            break; // one window covers the whole body
+    }
+    const int percent = static_cast<int>(std::lround(median(confidences) * 100));
+    if (lengths.empty())
+        return {0, std::max(none.confidencePercent, percent), CycleSource::none};
+    const double m = median(lengths);
+    const auto agreeing =
+        static_cast<std::size_t>(std::count_if(lengths.begin(), lengths.end(), [m](double l) {
+            return std::abs(l - m) <= agreement * m;
+        }));
+    if (2 * agreeing <= confidences.size() && confidences.size() > 1)
+        return {0, percent, CycleSource::none};
+    return {m, percent, CycleSource::body};
+}
+
+} // namespace warbler

@@ -1,0 +1,449 @@
+#include "extended/cell_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "core/pattern.h"
+#include "extended/periods.h"
+
+namespace warbler::extended {
+
+namespace {
+
+constexpr double amigaClock = 3546895.0;
+
+// The continuous effect a row asks of the routine.
+struct Wanted {
+    std::uint8_t effect = effectNone;
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::int8_t volumeSlide = 0;
+};
+
+// What happens at one tick of the row besides the continuous effects.
+struct TickEvent {
+    bool note = false;    // a note starts (a delayed one)
+    bool restart = false; // the note starts again (retrigger)
+    bool cut = false;     // the volume becomes 0
+};
+
+struct PendingNote {
+    double period = 0;
+    int note = 0;
+    int sample = 0; // 0: the cell names none
+};
+
+int dividerOf(double period) {
+    return static_cast<int>(fixedDivider(period, periodToDividerFactor) >> 8);
+}
+
+void put(Stream &s, std::initializer_list<std::uint8_t> bytes) {
+    appendBytes(s, bytes);
+}
+
+void putWord(Stream &s, std::uint8_t op, std::uint16_t a, std::uint16_t b) {
+    put(s, {op, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a >> 8),
+            static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b >> 8)});
+}
+
+std::uint8_t noiseControl(const RowContext &context, const SampleFacts &sample, double period) {
+    const std::uint16_t divider = periodToDivider(static_cast<std::uint16_t>(period));
+    std::uint8_t control = 0;
+    if (context.noiseMethod == 1) {
+        control = 3;
+    } else if (context.noiseMethod == 2) {
+        const std::uint16_t last = *context.lastNoiseDivider;
+        control = last < divider ? 2 : last == divider ? 1 : 0;
+    } else {
+        control = divider < 200 ? 0 : divider <= 600 ? 1 : 2;
+    }
+    *context.lastNoiseDivider = divider;
+    return static_cast<std::uint8_t>(control | (sample.white ? 4 : 0));
+}
+
+// Ticks a note of `sample` at `period` sounds from tick `start` of the row: 255 for ever.
+std::uint8_t noteLength(const RowContext &context, std::size_t psgChannel, int sample,
+                        double period, int start) {
+    const SampleFacts &facts = (*context.samples)[static_cast<std::size_t>(sample)];
+    const int rowRest = std::max(1, context.speed - start);
+    if (psgChannel == noiseChannel && context.noiseRowTones)
+        return static_cast<std::uint8_t>(std::min(rowRest, 254));
+    if (sample == 0 || !facts.oneShot)
+        return endlessNote;
+    if (!context.oneShotBySample)
+        return static_cast<std::uint8_t>(std::min(rowRest, 254));
+    const double seconds = facts.lengthBytes * period / amigaClock;
+    const double ticks = std::ceil(seconds * context.tempo * 2.0 / 5.0);
+    return static_cast<std::uint8_t>(std::clamp(ticks, 1.0, 254.0));
+}
+
+// The module's note of a cell at the channel's finetune: a table period moves with the
+// finetune, any other period plays as it is.
+PendingNote cellNote(const PatternCell &cell, int finetune) {
+    PendingNote note;
+    note.note = static_cast<int>(nearestNote(cell.period));
+    note.period = notePeriod(static_cast<std::size_t>(note.note), 0) == cell.period
+                      ? notePeriod(static_cast<std::size_t>(note.note), finetune)
+                      : cell.period;
+    note.sample = cell.sampleNumber >= 1 && cell.sampleNumber <= 31 ? cell.sampleNumber : 0;
+    return note;
+}
+
+int waveMagnitude(int wave, int position) {
+    return waveTables[static_cast<std::size_t>(std::min(wave & 3, 2))][position & 0x3F];
+}
+
+} // namespace
+
+void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const RowContext &context,
+                ModChannel &mod, ChannelState &routine, ChannelStream &out,
+                std::vector<TickTarget> *targets) {
+    const auto &samples = *context.samples;
+    const bool tone = k != noiseChannel;
+    PatternCell cell = repeat ? PatternCell{} : cellIn;
+    const int x = cell.parameter >> 4, y = cell.parameter & 0x0F;
+    const int heldX = cellIn.parameter >> 4, heldY = cellIn.parameter & 0x0F;
+    const bool extended = cell.effect == 0x0E;
+    const int speed = context.speed;
+    int delay = extended && x == 0x0D ? y : 0;
+    if (delay >= speed) { // a note delayed past its row never plays
+        cell.period = 0;
+        cell.sampleNumber = 0;
+        delay = 0;
+    }
+    const bool portaCell = cell.effect == 0x03 || cell.effect == 0x05;
+    if (extended && x == 0x05 && cell.period != 0)
+        mod.finetune = y >= 8 ? y - 16 : y;
+    else if (cell.sampleNumber >= 1 && cell.sampleNumber <= 31 && cell.period != 0)
+        mod.finetune = samples[cell.sampleNumber].finetune;
+
+    std::optional<PendingNote> note;
+    if (cell.period != 0) {
+        const PendingNote found = cellNote(cell, mod.finetune);
+        if (portaCell)
+            mod.portaTarget = static_cast<int>(found.period);
+        else
+            note = found;
+    }
+    std::map<int, TickEvent> events;
+    auto startModNote = [&](const PendingNote &n) {
+        mod.period = n.period;
+        mod.note = n.note;
+        if ((mod.vibWave & 4) == 0)
+            mod.vibPos = 0;
+        if ((mod.tremWave & 4) == 0)
+            mod.tremPos = 0;
+    };
+    auto takeSample = [&]() {
+        if (cell.sampleNumber >= 1 && cell.sampleNumber <= 31) {
+            mod.sample = cell.sampleNumber;
+            mod.volume = samples[cell.sampleNumber].volume;
+        }
+    };
+    if (delay == 0) {
+        takeSample();
+        if (note)
+            startModNote(*note);
+    } else if (note || cell.sampleNumber != 0) {
+        events[delay].note = true;
+    }
+
+    // First-tick effects and what the later ticks do.
+    Wanted wanted;
+    int slideTarget = 0, slideSpeed = 0; // period units
+    const double factor = periodToDividerFactor;
+    auto slideVolume = [&](int p) {
+        wanted.volumeSlide = static_cast<std::int8_t>((p >> 4) != 0 ? p >> 4 : -(p & 0x0F));
+    };
+    auto wantPorta = [&](int targetPeriod, int periodSpeed) {
+        if (!tone || mod.period == 0 || periodSpeed == 0 || targetPeriod == 0)
+            return;
+        slideTarget = targetPeriod;
+        slideSpeed = periodSpeed;
+        wanted.effect = effectPorta;
+        wanted.second = static_cast<std::uint16_t>(dividerOf(targetPeriod));
+        wanted.first = static_cast<std::uint16_t>(std::lround(periodSpeed * factor * 256.0));
+    };
+    auto wantWave = [&](bool vibrato) {
+        const int wave = vibrato ? mod.vibWave : mod.tremWave;
+        const int speedNibble = vibrato ? mod.vibSpeed : mod.tremSpeed;
+        int depth = vibrato ? static_cast<int>(std::lround(2.0 * mod.vibDepth * factor))
+                            : 4 * mod.tremDepth;
+        if (vibrato) {
+            if (!tone || mod.period == 0)
+                return;
+            const int base = dividerOf(mod.period);
+            depth = std::clamp(std::min(depth, std::min(1023 - base, base - 1)), 0, 255);
+        }
+        wanted.effect = static_cast<std::uint8_t>(
+            (vibrato ? effectVibratoSine : effectTremoloSine) + std::min(wave & 3, 2));
+        wanted.first = static_cast<std::uint16_t>(speedNibble | depth << 8);
+    };
+    if (!repeat) {
+        switch (cell.effect) {
+        case 0x00:
+            if (cell.parameter != 0 && tone && mod.period != 0) {
+                wanted.effect = effectArpeggio;
+                wanted.first = static_cast<std::uint16_t>(dividerOf(notePeriod(
+                    static_cast<std::size_t>(std::min(mod.note + x, 35)), mod.finetune)));
+                wanted.second = static_cast<std::uint16_t>(dividerOf(notePeriod(
+                    static_cast<std::size_t>(std::min(mod.note + y, 35)), mod.finetune)));
+            }
+            break;
+        case 0x01:
+            wantPorta(lowestPeriod, cell.parameter);
+            break;
+        case 0x02:
+            wantPorta(highestPeriod, cell.parameter);
+            break;
+        case 0x03:
+        case 0x05:
+            if (cell.effect == 0x03 && cell.parameter != 0)
+                mod.portaSpeed = cell.parameter;
+            wantPorta(mod.portaTarget, mod.portaSpeed);
+            if (cell.effect == 0x05)
+                slideVolume(cell.parameter);
+            break;
+        case 0x04:
+        case 0x06:
+            if (cell.effect == 0x04 && x != 0)
+                mod.vibSpeed = x;
+            if (cell.effect == 0x04 && y != 0)
+                mod.vibDepth = y;
+            wantWave(true);
+            if (cell.effect == 0x06)
+                slideVolume(cell.parameter);
+            break;
+        case 0x07:
+            if (x != 0)
+                mod.tremSpeed = x;
+            if (y != 0)
+                mod.tremDepth = y;
+            wantWave(false);
+            break;
+        case 0x0A:
+            slideVolume(cell.parameter);
+            break;
+        case 0x0C:
+            mod.volume = std::min<int>(cell.parameter, 64);
+            break;
+        case 0x0E:
+            if (x == 0x01 && mod.period != 0)
+                mod.period = std::max<double>(lowestPeriod, mod.period - y);
+            else if (x == 0x02 && mod.period != 0)
+                mod.period = std::min<double>(highestPeriod, mod.period + y);
+            else if (x == 0x04)
+                mod.vibWave = y;
+            else if (x == 0x07)
+                mod.tremWave = y;
+            else if (x == 0x09 && y != 0)
+                for (int t = y; t < speed; t += y)
+                    events[t].restart = true;
+            else if (x == 0x0A)
+                mod.volume = std::min(64, mod.volume + y);
+            else if (x == 0x0B)
+                mod.volume = std::max(0, mod.volume - y);
+            else if (x == 0x0C && y < speed) {
+                if (y == 0)
+                    mod.volume = 0;
+                else
+                    events[y].cut = true;
+            }
+            break;
+        default:
+            break;
+        }
+    } else {
+        // A repeated row goes on with the continuous effects of its cell.
+        const PatternCell &held = cellIn;
+        if (held.effect == 0x01 || held.effect == 0x02 || held.effect == 0x03 ||
+            held.effect == 0x05)
+            wanted = Wanted{routine.effect, routine.first, routine.second, routine.volumeSlide};
+        else if (held.effect == 0x04 || held.effect == 0x06 || held.effect == 0x07 ||
+                 held.effect == 0x0A || (held.effect == 0 && held.parameter != 0))
+            wanted = Wanted{routine.effect, routine.first, routine.second, routine.volumeSlide};
+        if (routine.effect == effectPorta) {
+            slideTarget = held.effect == 0x01   ? lowestPeriod
+                          : held.effect == 0x02 ? highestPeriod
+                                                : mod.portaTarget;
+            slideSpeed = held.effect <= 0x02 ? held.parameter : mod.portaSpeed;
+        }
+    }
+
+    // The routine's side of the first tick.
+    Stream &s = out.items;
+    const std::size_t before = s.size();
+    auto instrumentFor = [&](int sample, double period, int start) {
+        const std::uint8_t attenuation = samples[static_cast<std::size_t>(sample)].attenuation;
+        const std::uint8_t length = noteLength(context, k, sample, period, start);
+        if (!out.instrumentKnown || routine.attenuation != attenuation ||
+            routine.length != length) {
+            s.push_back(StreamItem{0, ItemKind::instrument,
+                                   static_cast<std::uint16_t>(attenuation << 8 | length)});
+            out.instrumentKnown = true;
+            routine.attenuation = attenuation;
+            routine.length = length;
+        }
+    };
+    auto routineNote = [&]() {
+        if (tone) {
+            const std::uint16_t word = noteWord(fixedDivider(mod.period, factor));
+            s.push_back(StreamItem{0, ItemKind::note, word});
+            startNote(routine, word);
+            out.positionKnown = true;
+        } else {
+            const std::uint8_t control =
+                noiseControl(context, samples[static_cast<std::size_t>(mod.sample)], mod.period);
+            put(s, {control});
+            startNote(routine, 0);
+        }
+    };
+    auto routineVolume = [&]() {
+        if (!out.volumeKnown || routine.volume != mod.volume) {
+            put(s, {static_cast<std::uint8_t>(opVolumeFirst + mod.volume)});
+            out.volumeKnown = true;
+            routine.volume = static_cast<std::uint8_t>(mod.volume);
+        }
+    };
+    if (delay == 0 && note) {
+        instrumentFor(mod.sample, mod.period, 0);
+        routineNote();
+    }
+    routineVolume();
+    if (tone && mod.period != 0) {
+        const std::uint32_t ideal = fixedDivider(mod.period, factor);
+        if (routine.divider != ideal >> 8) {
+            put(s, {opSetDivider, static_cast<std::uint8_t>(ideal >> 8),
+                    static_cast<std::uint8_t>(ideal >> 16), static_cast<std::uint8_t>(ideal)});
+            routine.divider = static_cast<std::uint16_t>(ideal >> 8);
+            routine.fraction = static_cast<std::uint8_t>(ideal);
+        }
+    }
+    const bool effectChanges = routine.effect != wanted.effect || routine.first != wanted.first ||
+                               routine.second != wanted.second;
+    if ((wanted.effect == effectNone && routine.effect != effectNone) ||
+        (wanted.effect == effectNone && wanted.volumeSlide == 0 && routine.volumeSlide != 0)) {
+        put(s, {opEffectsOff});
+        routine.effect = effectNone;
+        routine.volumeSlide = 0;
+    }
+    if (wanted.effect != effectNone && effectChanges) {
+        switch (wanted.effect) {
+        case effectPorta:
+            putWord(s, opPorta, wanted.second, wanted.first);
+            break;
+        case effectArpeggio:
+            putWord(s, opArpeggio, wanted.first, wanted.second);
+            break;
+        default: {
+            const bool vibrato = wanted.effect < effectTremoloSine;
+            const auto op = static_cast<std::uint8_t>(
+                vibrato ? opVibrato + (wanted.effect - effectVibratoSine)
+                        : opTremolo + (wanted.effect - effectTremoloSine));
+            put(s, {op, static_cast<std::uint8_t>(wanted.first),
+                    static_cast<std::uint8_t>(wanted.first >> 8)});
+        }
+        }
+        routine.effect = wanted.effect;
+        routine.first = wanted.first;
+        routine.second = wanted.second;
+    }
+    if (wanted.effect >= effectVibratoSine) {
+        const int position = wanted.effect < effectTremoloSine ? mod.vibPos : mod.tremPos;
+        if (!out.positionKnown || (routine.position & 0x3F) != position) {
+            out.positionKnown = true;
+            put(s, {opPosition, static_cast<std::uint8_t>(position)});
+            routine.position = static_cast<std::uint8_t>(position);
+        }
+    }
+    if (routine.volumeSlide != wanted.volumeSlide) {
+        put(s, {opVolumeSlide, static_cast<std::uint8_t>(wanted.volumeSlide)});
+        routine.volumeSlide = wanted.volumeSlide;
+    }
+
+    // The ticks: the events as the routine reads them, the module's channel beside.
+    int lastEventTick = 0;
+    for (int t = 0; t < speed; ++t) {
+        const auto event = events.find(t);
+        if (t > 0 && event != events.end()) {
+            put(s, {opWait, static_cast<std::uint8_t>(t - lastEventTick)});
+            lastEventTick = t;
+            if (event->second.note) {
+                takeSample();
+                if (note)
+                    startModNote(*note);
+                if (note) {
+                    instrumentFor(mod.sample, mod.period, t);
+                    routineNote();
+                }
+                routineVolume();
+            }
+            if (event->second.restart) {
+                if (tone) {
+                    put(s, {opRestart});
+                    routine.ticksLeft = routine.length;
+                } else {
+                    routineNote();
+                }
+            }
+            if (event->second.cut) {
+                mod.volume = 0;
+                routineVolume();
+            }
+        }
+        if (t > 0) {
+            if (wanted.volumeSlide != 0)
+                mod.volume = std::clamp(mod.volume + wanted.volumeSlide, 0, 64);
+            if (wanted.effect == effectPorta && mod.period != 0) {
+                if (slideTarget < mod.period)
+                    mod.period = std::max<double>(slideTarget, mod.period - slideSpeed);
+                else
+                    mod.period = std::min<double>(slideTarget, mod.period + slideSpeed);
+            }
+        }
+        if (targets != nullptr) {
+            TickTarget target;
+            double period = mod.period;
+            int volume = mod.volume;
+            const int phase = t % 3;
+            if (wanted.effect == effectArpeggio && phase != 0)
+                period = notePeriod(
+                    static_cast<std::size_t>(std::min(mod.note + (phase == 1 ? heldX : heldY), 35)),
+                    mod.finetune);
+            if (wanted.effect >= effectVibratoSine && wanted.effect < effectTremoloSine) {
+                const int offset = waveMagnitude(mod.vibWave, mod.vibPos) * mod.vibDepth / 128;
+                period += (mod.vibPos & 0x20) != 0 ? -offset : offset;
+            }
+            if (wanted.effect >= effectTremoloSine) {
+                const int offset = waveMagnitude(mod.tremWave, mod.tremPos) * mod.tremDepth / 64;
+                volume = std::clamp(volume + ((mod.tremPos & 0x20) != 0 ? -offset : offset), 0, 64);
+            }
+            target.divider =
+                tone && period != 0 ? static_cast<std::uint16_t>(dividerOf(period)) : 0;
+            const bool sounding = mod.sample != 0 && routine.ticksLeft != 0;
+            target.attenuation =
+                sounding ? static_cast<std::uint8_t>(std::min<int>(
+                               15, (*context.volumeTable)[static_cast<std::size_t>(volume)] +
+                                       samples[static_cast<std::size_t>(mod.sample)].attenuation))
+                         : 15;
+            targets->push_back(target);
+        }
+        if (t > 0 && wanted.effect >= effectVibratoSine) {
+            if (wanted.effect < effectTremoloSine)
+                mod.vibPos = (mod.vibPos + mod.vibSpeed) & 0x3F;
+            else
+                mod.tremPos = (mod.tremPos + mod.tremSpeed) & 0x3F;
+        }
+        channelTick(routine, t == 0, static_cast<std::uint8_t>(t % 3), *context.volumeTable);
+    }
+
+    if (s.size() == before && out.rowEnd && s[*out.rowEnd].byte < 0xFF) {
+        ++s[*out.rowEnd].byte;
+        return;
+    }
+    out.rowEnd = s.size();
+    put(s, {opRowEndFirst});
+}
+
+} // namespace warbler::extended

@@ -1,0 +1,80 @@
+// One channel's row in the extended song: a module cell played as its players play it (the
+// module's side, in periods), and the stream bytes that make the routine play the same (the
+// routine's side, in dividers, followed with the routine's own channel steps).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/module_data.h"
+#include "extended/replay.h"
+#include "extended/streams.h"
+
+namespace warbler::extended {
+
+struct SampleFacts {
+    int volume = 0;   // 0..64
+    int finetune = 0; // -8..7
+    bool oneShot = false;
+    std::uint32_t lengthBytes = 0;
+    std::uint8_t attenuation = 0; // added for the sample volume of the options
+    bool white = false;           // noise type
+};
+
+// A module channel as its players keep it.
+struct ModChannel {
+    int sample = 0; // 1..31, 0 none
+    int volume = 0;
+    int finetune = 0;
+    double period = 0; // 0: no note yet
+    int note = 0;      // table note, for arpeggios
+    int portaTarget = 0;
+    int portaSpeed = 0;
+    int vibSpeed = 0, vibDepth = 0, vibWave = 0;
+    int tremSpeed = 0, tremDepth = 0, tremWave = 0;
+    int vibPos = 0, tremPos = 0;
+    int loopRow = 0, loopCount = 0;
+    int ticksLeft = 0; // one-shot time, as the routine counts it: 0 silent, 255 endless
+};
+
+// What the module plays on one PSG channel in one tick, for the tests.
+struct TickTarget {
+    std::uint16_t divider = 0; // tone channels
+    std::uint8_t attenuation = 15;
+};
+
+// What the rows of the song share.
+struct RowContext {
+    int speed = 6;
+    int tempo = 125;
+    const std::array<SampleFacts, 32> *samples = nullptr;
+    const std::array<std::uint8_t, moduleVolumes> *volumeTable = nullptr;
+    bool oneShotBySample = false;
+    bool noiseRowTones = false; // long noise tones off: a noise note sounds its row only
+    int noiseMethod = 0;        // 0 standard, 1 tone channel 2, 2 relative
+    std::uint16_t *lastNoiseDivider = nullptr;
+};
+
+// A channel's stream of the segment being built, with the place of its last row end (whose
+// count of skipped rows grows with each empty row after it). A segment's stream says the
+// instrument, the volume and the wave position once before it relies on them, so that a
+// pattern played again after other music gives the same stream again.
+struct ChannelStream {
+    Stream items;
+    std::optional<std::size_t> rowEnd;
+    bool instrumentKnown = false;
+    bool volumeKnown = false;
+    bool positionKnown = false;
+};
+
+// Encodes the cell of one row (or, with `repeat`, a repeat of the row by a pattern delay:
+// no note, no first-tick effects) for PSG channel `psgChannel` onto `stream`, moving the
+// module's channel `mod` and the routine's `routine` through the row's ticks; the targets
+// of its ticks go to `targets` when it is given.
+void encodeCell(const PatternCell &cell, bool repeat, std::size_t psgChannel,
+                const RowContext &context, ModChannel &mod, ChannelState &routine,
+                ChannelStream &stream, std::vector<TickTarget> *targets);
+
+} // namespace warbler::extended

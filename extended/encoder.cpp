@@ -1,0 +1,280 @@
+#include "extended/encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "core/module_data.h"
+#include "extended/cell_encoder.h"
+#include "extended/periods.h"
+
+namespace warbler::extended {
+
+namespace {
+
+// Rows a song may play before it is cut: more than any loop-free walk of 128 positions with
+// every pattern loop taken.
+constexpr std::size_t rowLimit = 128 * 64 * 16;
+
+std::array<SampleFacts, 32> sampleFacts(const Module &module, const OptionSet &options,
+                                        std::span<const std::uint8_t> file,
+                                        const EncoderSettings &settings) {
+    std::array<SampleFacts, 32> facts{};
+    facts[0].attenuation = 15;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        SampleFacts &f = facts[i + 1];
+        const std::size_t header = 20 + 30 * i;
+        const auto at = [&](std::size_t offset) -> std::uint8_t {
+            return header + offset < file.size() ? file[header + offset] : 0;
+        };
+        f.finetune = finetuneOf(at(24));
+        f.volume = std::min<int>(at(25), 64);
+        const int repeatLength = at(28) << 8 | at(29);
+        const SampleInfo &info = module.samples[i];
+        f.oneShot = settings.oneShotBySample ? repeatLength <= 1 : info.repeatOffset == 0;
+        f.lengthBytes = info.lengthBytes;
+        const int volume = std::min<int>(options.sampleVolume[i], 15);
+        f.attenuation =
+            volume == 0 ? 15
+                        : static_cast<std::uint8_t>(
+                              std::min(15L, std::lround(-20.0 * std::log10(volume / 15.0) / 2.0)));
+        f.white = options.noiseType[i] != 0;
+    }
+    return facts;
+}
+
+struct Walk {
+    const Module &module;
+    const OptionSet &options;
+    ModuleData data;
+    std::array<SampleFacts, 32> samples;
+    const std::array<std::uint8_t, moduleVolumes> &volumeTable;
+    EncoderSettings settings;
+    std::array<ModChannel, 4> mod{};
+    std::array<ChannelState, channels> routine{};
+    std::array<int, channels> source{-1, -1, -1, -1};
+    RowContext context;
+    std::uint16_t lastNoiseDivider = 512;
+    int routineSpeed = 6;
+    int routineTempo = 125;
+    SongPlan plan;
+    std::vector<std::array<TickTarget, channels>> *targets = nullptr;
+};
+
+// The module channel PSG channel k plays in pattern `pattern`: the noise channel's source
+// and channel 3 change places.
+std::size_t sourceChannel(const Walk &walk, std::size_t pattern, std::size_t k) {
+    const std::size_t n = std::min<std::size_t>(walk.options.noiseChannelSource[pattern], 3);
+    if (k == noiseChannel)
+        return n;
+    return k == n ? 3 : k;
+}
+
+PatternCell cellOf(const Walk &walk, std::size_t pattern, std::size_t row, std::size_t channel) {
+    if (pattern > walk.module.highestPattern)
+        return {};
+    return cellAt(patternCells(walk.data, pattern), row, channel);
+}
+
+struct SegmentBuild {
+    Segment segment;
+    std::array<ChannelStream, channels> streams;
+    std::optional<std::size_t> timingRun; // the count byte of the rows being counted
+    bool begun = false;                   // its first row is in
+};
+
+void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo) {
+    Stream &timing = build.segment.streams[0];
+    // A segment says its speed (and a tempo other than the start's) before its first row,
+    // whatever played before it, so that a pattern played again gives the same stream.
+    const bool first = !build.begun;
+    build.begun = true;
+    if (first && tempo != 125)
+        walk.routineTempo = 0;
+    if (first || speed != walk.routineSpeed) {
+        appendBytes(timing, {timingSpeed, static_cast<std::uint8_t>(speed)});
+        walk.routineSpeed = speed;
+        build.timingRun.reset();
+    }
+    if (tempo != walk.routineTempo) {
+        const std::uint16_t s50 = tempoStep(static_cast<unsigned>(tempo), 50);
+        const std::uint16_t s60 = tempoStep(static_cast<unsigned>(tempo), 60);
+        appendBytes(timing, {timingTempo, static_cast<std::uint8_t>(s50),
+                             static_cast<std::uint8_t>(s50 >> 8), static_cast<std::uint8_t>(s60),
+                             static_cast<std::uint8_t>(s60 >> 8)});
+        walk.routineTempo = tempo;
+        build.timingRun.reset();
+    }
+    if (build.timingRun && timing[*build.timingRun].byte < timingRowsLast) {
+        ++timing[*build.timingRun].byte;
+        return;
+    }
+    build.timingRun = timing.size();
+    appendBytes(timing, {timingRowsFirst});
+}
+
+// Plays one row (and its repeats) of `pattern` into the segment; returns the repeats.
+void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t row, int speed,
+             int tempo, int repeats) {
+    for (int pass = 0; pass <= repeats; ++pass) {
+        if (!build.begun) // the routine ends every channel's effects where a segment begins
+            for (ChannelState &routine : walk.routine) {
+                routine.effect = effectNone;
+                routine.volumeSlide = 0;
+            }
+        countTimingRow(walk, build, speed, tempo);
+        walk.context.speed = speed;
+        walk.context.tempo = tempo;
+        walk.context.noiseMethod = std::min<int>(walk.options.noiseFrequencyMethod[pattern], 2);
+        std::vector<TickTarget> ticks[channels];
+        for (std::size_t k = 0; k < channels; ++k) {
+            const std::size_t c = sourceChannel(walk, pattern, k);
+            ChannelState &routine = walk.routine[k];
+            Stream &stream = build.streams[k].items;
+            if (walk.source[k] != static_cast<int>(c)) {
+                if (walk.source[k] >= 0) { // another module channel from here: silent until
+                    appendBytes(stream, {opEffectsOff, opVolumeFirst}); // its next note
+                    routine.effect = effectNone;
+                    routine.volumeSlide = 0;
+                    routine.volume = 0;
+                }
+                walk.source[k] = static_cast<int>(c);
+            }
+            encodeCell(cellOf(walk, pattern, row, c), pass > 0, k, walk.context, walk.mod[c],
+                       routine, build.streams[k], walk.targets ? &ticks[k] : nullptr);
+        }
+        if (walk.targets != nullptr)
+            for (int t = 0; t < speed; ++t) {
+                std::array<TickTarget, channels> tick{};
+                for (std::size_t k = 0; k < channels; ++k)
+                    tick[k] = ticks[k][static_cast<std::size_t>(t)];
+                walk.targets->push_back(tick);
+            }
+    }
+}
+
+void closeSegment(Walk &walk, SegmentBuild &build) {
+    appendBytes(build.segment.streams[0], {timingSegmentEnd});
+    for (std::size_t k = 0; k < channels; ++k)
+        build.segment.streams[k + 1] = std::move(build.streams[k].items);
+    walk.plan.segments.push_back(std::move(build.segment));
+    build = SegmentBuild{};
+}
+
+} // namespace
+
+EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options,
+                                  std::span<const std::uint8_t> fileBytes,
+                                  const EncoderSettings &settings,
+                                  std::vector<std::array<TickTarget, channels>> *targets) {
+    Walk walk{module,
+              options,
+              moduleData(module, fileBytes),
+              sampleFacts(module, options, fileBytes, settings),
+              volumeTables[settings.decibelVolume ? 1 : 0],
+              settings,
+              {},
+              {},
+              {-1, -1, -1, -1},
+              {},
+              512,
+              6,
+              125,
+              {},
+              nullptr};
+    walk.targets = targets;
+    walk.plan.volumeRule = settings.decibelVolume ? decibelVolumes : linearVolumes;
+    walk.context.samples = &walk.samples;
+    walk.context.volumeTable = &walk.volumeTable;
+    walk.context.oneShotBySample = settings.oneShotBySample;
+    walk.context.noiseRowTones = options.disableNoiseLongTones != 0;
+    walk.context.lastNoiseDivider = &walk.lastNoiseDivider;
+
+    EncodedSong encoded;
+    const int length = module.songLength;
+    const int restart = module.restartPosition == restartFromStart ? 0 : module.restartPosition;
+    int speed = 6, tempo = 125;
+    int position = 0, row = 0;
+    std::map<std::pair<int, int>, std::size_t> segmentAt; // where each segment began
+    bool playing = length > 0;
+    while (playing) {
+        const bool loopsIdle = std::all_of(walk.mod.begin(), walk.mod.end(),
+                                           [](const ModChannel &m) { return m.loopCount == 0; });
+        if (loopsIdle) {
+            const auto seen = segmentAt.find({position, row});
+            if (seen != segmentAt.end()) {
+                walk.plan.loopTo = seen->second;
+                break;
+            }
+            segmentAt[{position, row}] = walk.plan.segments.size();
+        }
+        const std::size_t pattern = module.orderTable[static_cast<std::size_t>(position)] & 0x7F;
+        SegmentBuild build;
+        int nextPosition = position + 1, nextRow = 0;
+        for (;; ++row) {
+            int delay = 0, breakRow = -1, jump = -1, loopRow = -1;
+            for (std::size_t c = 0; c < 4; ++c) {
+                const PatternCell cell = cellOf(walk, pattern, static_cast<std::size_t>(row), c);
+                const int x = cell.parameter >> 4, y = cell.parameter & 0x0F;
+                if (cell.effect == 0x0F && cell.parameter != 0)
+                    (cell.parameter < 32 ? speed : tempo) = cell.parameter;
+                else if (cell.effect == 0x0D)
+                    breakRow = std::min(x * 10 + y, 64) % 64;
+                else if (cell.effect == 0x0B)
+                    jump = cell.parameter;
+                else if (cell.effect == 0x0E && x == 0x0E)
+                    delay = y;
+                else if (cell.effect == 0x0E && x == 0x06) {
+                    ModChannel &m = walk.mod[c];
+                    if (y == 0) {
+                        m.loopRow = row;
+                    } else if (m.loopCount == 0) {
+                        m.loopCount = y;
+                        loopRow = m.loopRow;
+                    } else if (--m.loopCount != 0) {
+                        loopRow = m.loopRow;
+                    }
+                }
+            }
+            playRow(walk, build, pattern, static_cast<std::size_t>(row), speed, tempo, delay);
+            encoded.rowsPlayed += static_cast<std::size_t>(delay + 1);
+            if (loopRow >= 0) {
+                nextPosition = position;
+                nextRow = loopRow;
+                break;
+            }
+            if (breakRow >= 0 || jump >= 0) {
+                nextPosition = jump >= 0 ? jump : position + 1;
+                nextRow = std::max(breakRow, 0);
+                break;
+            }
+            if (row == 63)
+                break;
+        }
+        closeSegment(walk, build);
+        if (encoded.rowsPlayed > rowLimit) {
+            encoded.rowLimitReached = true;
+            break;
+        }
+        if (nextPosition >= length) {
+            if (restart >= length)
+                break;
+            nextPosition = restart;
+        }
+        position = nextPosition;
+        row = nextRow;
+    }
+    encoded.segments = walk.plan.segments.size();
+    encoded.loops = walk.plan.loopTo.has_value();
+    encoded.bytes = layOutSong(walk.plan);
+    return encoded;
+}
+
+EncodedSong encodeSong(const Module &module, const OptionSet &options,
+                       std::span<const std::uint8_t> fileBytes, const EncoderSettings &settings) {
+    return encodeSongWithTargets(module, options, fileBytes, settings, nullptr);
+}
+
+} // namespace warbler::extended

@@ -1,0 +1,94 @@
+// The extended song format, as the TRILLOX routine (player/TRILLOX.INC) reads it: per-channel
+// event streams that the routine plays tick by tick, effects computed in the divider domain
+// with parameters the encoder has scaled for each note. The one description of that layout.
+//
+// Every offset below is from the song's first byte, little-endian, so that the song can be
+// placed at any address:
+//   +0  word  the play list
+//   +2  word  the note table: one word per note, the tone divider 1..1023 in bits 0-9 and
+//             the top six bits of its fraction (1/256) in bits 10-15
+//   +4  word  the instrument table: two bytes per instrument, the attenuation it adds and
+//             its one-shot ticks
+//   +6  byte  the routine's volume table the song uses: 0 linear, 1 by decibels
+// Play list: words, each the offset of a segment; 0 ends the song (silence); $FFFF is followed
+// by the offset of the play-list word to go on from (the song loops there).
+// Segment: five words, the offsets of its timing stream and of the streams of PSG channels 0,
+// 1, 2 (tone) and 3 (noise), each read from its start when the segment begins; every channel's
+// effects end there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace warbler::extended {
+
+inline constexpr std::size_t playListField = 0;
+inline constexpr std::size_t noteTableField = 2;
+inline constexpr std::size_t instrumentTableField = 4;
+inline constexpr std::size_t volumeRuleField = 6;
+inline constexpr std::size_t headerBytes = 7;
+inline constexpr std::size_t moduleVolumes = 65; // 0..64
+inline constexpr std::uint8_t linearVolumes = 0;
+inline constexpr std::uint8_t decibelVolumes = 1;
+inline constexpr std::size_t segmentStreams = 5; // timing, tone 0, 1, 2, noise
+inline constexpr std::size_t channels = 4;
+inline constexpr std::size_t toneChannels = 3;
+inline constexpr std::size_t noiseChannel = 3;
+
+inline constexpr std::uint16_t playListEnd = 0x0000;
+inline constexpr std::uint16_t playListLoop = 0xFFFF;
+
+// Timing stream, read when a row begins and its wait has run out.
+inline constexpr std::uint8_t timingRowsFirst = 0x01; // $01..$7F: this row and n - 1 more
+inline constexpr std::uint8_t timingRowsLast = 0x7F;
+inline constexpr std::uint8_t timingSpeed = 0x80;      // s: ticks per row, 1..255
+inline constexpr std::uint8_t timingTempo = 0x81;      // w50 w60: the tick step per frame
+inline constexpr std::uint8_t timingSegmentEnd = 0x82; // the next segment begins at this row
+
+// Channel stream, read when a row begins and the channel's wait has run out, and again when a
+// wait for ticks within the row runs out.
+inline constexpr std::uint8_t opNoteLast = 0x5F;    // $00..$5F: note n (noise: the control 0..7)
+inline constexpr std::uint8_t opVolumeFirst = 0x60; // $60..$A0: volume 0..64
+inline constexpr std::uint8_t opVolumeLast = 0xA0;
+inline constexpr std::uint8_t opInstrument = 0xA1;  // a l: attenuation added, one-shot ticks
+inline constexpr std::uint8_t opEffectsOff = 0xA2;  // pitch and volume effects end
+inline constexpr std::uint8_t opPorta = 0xA3;       // target (word), speed 8.8 (word)
+inline constexpr std::uint8_t opArpeggio = 0xA4;    // second divider (word), third (word)
+inline constexpr std::uint8_t opVibrato = 0xA5;     // +wave (0..2): speed, depth
+inline constexpr std::uint8_t opVolumeSlide = 0xA8; // signed volume change a tick
+inline constexpr std::uint8_t opTremolo = 0xA9;     // +wave (0..2): speed, depth
+inline constexpr std::uint8_t opSetDivider = 0xAC;  // divider (word), fraction
+inline constexpr std::uint8_t opWait = 0xAD;        // t: read on after t ticks of this row
+inline constexpr std::uint8_t opPosition = 0xAE;    // p: the wave position
+inline constexpr std::uint8_t opRestart = 0xAF;     // the note starts again (one-shot time)
+inline constexpr std::uint8_t opTableInstrumentFirst = 0xB0; // $B0..$BF: instrument n of the
+inline constexpr std::uint8_t tableInstruments = 16;         // table
+inline constexpr std::uint8_t opRowEndFirst = 0xC0; // $C0..$FF: row done, n - $C0 rows skipped
+inline constexpr std::uint8_t maxRowsSkipped = 0x3F;
+
+// One-shot ticks of an instrument that never ends.
+inline constexpr std::uint8_t endlessNote = 0xFF;
+
+// The pitch effects a channel runs (its `effect` field).
+enum Effect : std::uint8_t {
+    effectNone = 0,
+    effectPorta = 1,
+    effectArpeggio = 2,
+    effectVibratoSine = 3, // +1 ramp down, +2 square
+    effectTremoloSine = 6, // +1 ramp down, +2 square
+    effectCount = 9,
+};
+
+// Wave positions: 64 a cycle, the second half negative.
+inline constexpr std::uint8_t wavePositions = 64;
+
+// The tick step per frame for `bpm` on a console of `frameHertz` (50 or 60): the ticks come
+// when a 16-bit accumulator carries; 65535 plays a tick on every call.
+constexpr std::uint16_t tempoStep(unsigned bpm, unsigned frameHertz) {
+    // ticks per second = bpm * 2 / 5; per frame that over frameHertz, times 65536
+    const unsigned long long step =
+        (65536ull * bpm * 2 + 5ull * frameHertz / 2) / (5ull * frameHertz);
+    return static_cast<std::uint16_t>(step > 65535 ? 65535 : (step == 0 ? 1 : step));
+}
+
+} // namespace warbler::extended

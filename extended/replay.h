@@ -1,0 +1,101 @@
+// The TRILLOX routine's rules in C++: from the bytes of an extended song (extended/layout.h),
+// the PSG writes that player/TRILLOX.INC makes at the start, at every tick and at a sound
+// toggle. The emulated console is held against it frame by frame; the previews play it; the
+// encoder runs the same channel steps to know what the routine will do.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/psg_registers.h"
+#include "core/vgm.h"
+#include "extended/layout.h"
+
+namespace warbler::extended {
+
+// One PSG channel; the fields mirror the routine's 18 bytes a channel.
+struct ChannelState {
+    std::uint16_t stream = 0;     // offset of the next stream byte
+    std::uint8_t rowsToSkip = 0;  // rows that begin without a read
+    std::uint8_t ticksToWait = 0; // ticks until the row's stream goes on; 0: none pending
+    std::uint8_t fraction = 0;    // divider fraction, 1/256
+    std::uint16_t divider = 0;    // the note's divider, 0..1023
+    std::uint16_t first = 0;      // porta speed 8.8, the second arpeggio divider, or the
+                                  // wave's speed (low byte) and depth (high byte)
+    std::uint16_t second = 0;     // porta target or the third arpeggio divider
+    std::uint8_t effect = effectNone;
+    std::uint8_t position = 0;         // wave position, 0..63 used
+    std::uint8_t volume = 0;           // 0..64
+    std::int8_t volumeSlide = 0;       // a tick, ticks after a row's first
+    std::uint8_t attenuation = 0;      // the instrument's, added to the volume table's
+    std::uint8_t length = endlessNote; // one-shot ticks of the instrument
+    std::uint8_t ticksLeft = 0;        // until the note falls silent; 0 silent, endlessNote never
+};
+
+// The divider and the attenuation a channel plays in one tick.
+struct ChannelOutput {
+    std::uint16_t divider = 0;
+    std::uint8_t attenuation = 15;
+};
+
+// One playing song; the fields mirror the routine's variables.
+struct ReplayState {
+    std::vector<std::uint8_t> song; // bytes past the end read as 0
+    std::uint16_t playList = 0;     // offset of the next play-list word
+    std::uint16_t timing = 0;       // offset of the next timing byte
+    std::uint8_t timingRows = 0;    // rows that begin without a timing read
+    std::uint8_t speed = 6;
+    std::uint8_t ticksLeft = 1; // in this row; the first tick begins a row
+    std::uint8_t phase = 0;     // the row's tick modulo 3
+    std::uint16_t accumulator = 0xFFFF;
+    std::uint16_t step = 0;
+    bool sixtyHertz = false;
+    bool songEnded = false; // silence is due at the next tick
+    bool songOver = false;  // silent for good
+    bool soundOff = false;
+    std::array<ChannelState, channels> channel{};
+};
+
+// The routine's wave tables: 64 magnitudes 0..255 each for sine, ramp down and square; the
+// positions 32..63 count negative.
+extern const std::array<std::array<std::uint8_t, wavePositions>, 3> waveTables;
+
+// The routine's two volume tables, linear and by decibels: the attenuation (0 loudest ..
+// 15 silent) of each module volume 0..64.
+extern const std::array<std::array<std::uint8_t, moduleVolumes>, 2> volumeTables;
+
+// Starts `song` with the sound on; the ticks paced for a 50 Hz console (everyCall) or a
+// 60 Hz one (fiveOfSix); returns the writes of the start, which silence all four channels.
+PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song, TickPacing pacing);
+
+// One call of the tick entry, once a frame; appends its writes.
+void playTick(ReplayState &state, PsgWrites &writes);
+
+// Switches the sound off (silencing all four channels) or on again (writing nothing).
+void toggleSound(ReplayState &state, PsgWrites &writes);
+
+// The writes of `frameCount` frames: frame 0 the start, frame n >= 1 the n-th call followed by
+// a toggle when n is one of `toggleFrames`.
+std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::size_t frameCount,
+                                    std::span<const std::size_t> toggleFrames = {},
+                                    TickPacing pacing = TickPacing::everyCall);
+
+// The channel's own work of one tick, after its stream has been read: the slides, the waves
+// and the one-shot time; `rowBegins` on a row's first tick, `phase` the row's tick modulo 3,
+// `volumeTable` the one of volumeTables the song names.
+ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t phase,
+                          std::span<const std::uint8_t, moduleVolumes> volumeTable);
+
+// A note table word: the divider in bits 0-9, its fraction's top six bits in bits 10-15.
+constexpr std::uint16_t noteWord(std::uint32_t fixedDivider) {
+    return static_cast<std::uint16_t>((fixedDivider >> 8 & 0x3FF) | (fixedDivider & 0xFC) << 8);
+}
+
+// Starts a note of the note table word `note` (0 on the noise channel): one-shot time and
+// wave position from the beginning.
+void startNote(ChannelState &channel, std::uint16_t note);
+
+} // namespace warbler::extended

@@ -1,0 +1,225 @@
+// The extended song against the module it comes from: for a small module of each effect,
+// every tick the model plays holds the pitch (within one divider step) and the attenuation
+// that the module plays there, and the timing tick for tick.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "extended_fixtures.h"
+
+using namespace warbler;
+using namespace warbler::testing;
+using modbuild::Note;
+using modbuild::Song;
+
+namespace {
+
+struct EffectCase {
+    const char *name;
+    std::function<void(Song &)> write; // the cells over onePattern()
+};
+
+// Notes on channel 0 with the effect in the rows after them.
+const EffectCase effectCases[] = {
+    {"plain notes",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1};
+         s.at(0, 4, 0) = {214, 1};
+     }},
+    {"arpeggio 047",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0x0, 0x47};
+         s.at(0, 1, 0) = {0, 0, 0x0, 0x47};
+         s.at(0, 2, 0) = {0, 0, 0x0, 0x37};
+     }},
+    {"portamento up",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0x1, 0x08};
+         for (int r = 1; r < 12; ++r)
+             s.at(0, r, 0) = {0, 0, 0x1, 0x08};
+     }},
+    {"portamento down to the end",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1};
+         for (int r = 1; r < 40; ++r)
+             s.at(0, r, 0) = {0, 0, 0x2, 0x20};
+     }},
+    {"fine portamento",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1};
+         s.at(0, 1, 0) = {0, 0, 0xE, 0x14};
+         s.at(0, 2, 0) = {0, 0, 0xE, 0x23};
+         s.at(0, 3, 0) = {0, 0, 0xE, 0x1F};
+     }},
+    {"tone portamento",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1};
+         s.at(0, 2, 0) = {214, 0, 0x3, 0x10};
+         for (int r = 3; r < 12; ++r)
+             s.at(0, r, 0) = {0, 0, 0x3, 0};
+     }},
+    {"tone portamento with volume slide",
+     [](Song &s) {
+         s.at(0, 0, 0) = {320, 1};
+         s.at(0, 1, 0) = {428, 0, 0x3, 0x04};
+         for (int r = 2; r < 10; ++r)
+             s.at(0, r, 0) = {0, 0, 0x5, 0x02};
+     }},
+    {"vibrato",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0x4, 0x48};
+         for (int r = 1; r < 10; ++r)
+             s.at(0, r, 0) = {0, 0, 0x4, 0};
+     }},
+    {"vibrato ramp and square",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0xE, 0x41};
+         s.at(0, 1, 0) = {0, 0, 0x4, 0x6F};
+         s.at(0, 2, 0) = {0, 0, 0x4, 0};
+         s.at(0, 3, 0) = {0, 0, 0xE, 0x42};
+         s.at(0, 4, 0) = {254, 1, 0x4, 0x38};
+         s.at(0, 5, 0) = {0, 0, 0x4, 0};
+     }},
+    {"vibrato with volume slide",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0x4, 0x36};
+         for (int r = 1; r < 8; ++r)
+             s.at(0, r, 0) = {0, 0, 0x6, 0x03};
+     }},
+    {"tremolo",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0x7, 0x4F};
+         for (int r = 1; r < 6; ++r)
+             s.at(0, r, 0) = {0, 0, 0x7, 0};
+     }},
+    {"volume slide",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1};
+         for (int r = 1; r < 8; ++r)
+             s.at(0, r, 0) = {0, 0, 0xA, 0x04};
+         for (int r = 8; r < 12; ++r)
+             s.at(0, r, 0) = {0, 0, 0xA, 0x30};
+     }},
+    {"fine volume and set volume",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0xC, 0x20};
+         s.at(0, 1, 0) = {0, 0, 0xE, 0xA8};
+         s.at(0, 2, 0) = {0, 0, 0xE, 0xBF};
+         s.at(0, 3, 0) = {0, 0, 0xC, 0x40};
+     }},
+    {"retrigger",
+     [](Song &s) {
+         s.samples[1] = s.samples[0];
+         s.samples[1].repeatOffsetWords = 0;
+         s.samples[1].repeatLengthWords = 1;
+         s.at(0, 0, 0) = {428, 2, 0xE, 0x92};
+         s.at(0, 1, 0) = {0, 0, 0xE, 0x93};
+     }},
+    {"note cut",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0xE, 0xC3};
+         s.at(0, 2, 0) = {428, 1, 0xE, 0xC0};
+         s.at(0, 4, 0) = {428, 1};
+     }},
+    {"note delay",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1};
+         s.at(0, 1, 0) = {214, 1, 0xE, 0xD4};
+         s.at(0, 2, 0) = {320, 1, 0xE, 0xD9};
+     }},
+    {"pattern loop",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1};
+         s.at(0, 1, 0) = {0, 0, 0xE, 0x60};
+         s.at(0, 2, 0) = {214, 1};
+         s.at(0, 3, 0) = {320, 1, 0xE, 0x62};
+         s.at(0, 4, 0) = {0, 0, 0xD, 0};
+     }},
+    {"pattern delay",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0xE, 0xE2};
+         s.at(0, 1, 0) = {0, 0, 0x1, 0x02};
+         s.at(0, 2, 0) = {0, 0, 0xE, 0xE1};
+         s.at(0, 3, 0) = {0, 0, 0x0D, 0};
+     }},
+    {"speed and tempo",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0xF, 0x03};
+         s.at(0, 2, 0) = {214, 1, 0xF, 0x96};
+         s.at(0, 4, 0) = {320, 1, 0xF, 0x08};
+         s.at(0, 6, 0) = {0, 0, 0xD, 0};
+     }},
+    {"finetune",
+     [](Song &s) {
+         s.at(0, 0, 0) = {428, 1, 0xE, 0x57};
+         s.at(0, 2, 0) = {428, 1, 0xE, 0x58};
+     }},
+    {"break and jump",
+     [](Song &s) {
+         s.songLength = 3;
+         s.order = {0, 1, 0};
+         s.at(0, 0, 0) = {428, 1};
+         s.at(0, 1, 1) = {0, 0, 0xD, 0x12};
+         s.at(1, 12, 0) = {214, 1};
+         s.at(1, 13, 0) = {0, 0, 0x3, 0x08};
+         s.at(1, 14, 0) = {0, 0, 0xB, 0x02};
+         s.at(1, 0, 2) = {320, 1};
+     }},
+    {"a note carried into the next pattern",
+     [](Song &s) {
+         s.songLength = 2;
+         s.order = {0, 1};
+         s.at(0, 62, 0) = {428, 1, 0x4, 0x44};
+         s.at(1, 0, 0) = {0, 0, 0x4, 0};
+         s.at(1, 1, 0) = {0, 0, 0x1, 0x04};
+         s.at(1, 3, 0) = {0, 0, 0xD, 0};
+     }},
+    {"all channels",
+     [](Song &s) {
+         for (std::size_t c = 0; c < 4; ++c) {
+             s.at(0, 0, c) = {static_cast<std::uint16_t>(214 + 60 * c), 1, 0x4, 0x24};
+             s.at(0, 1, c) = {0, 0, 0x0, 0x37};
+             s.at(0, 2, c) = {0, 0, 0xA, 0x02};
+         }
+     }},
+};
+
+class EffectTest : public ::testing::TestWithParam<EffectCase> {};
+
+TEST_P(EffectTest, ModelPlaysWhatTheModulePlays) {
+    Song song = onePattern();
+    GetParam().write(song);
+    const LoadedSong loaded = loadSong(song);
+    std::vector<std::array<extended::TickTarget, extended::channels>> targets;
+    const extended::EncodedSong encoded =
+        extended::encodeSongWithTargets(loaded.module, loaded.options, loaded.file, {}, &targets);
+    const std::vector<TickRegisters> ticks = modelTicks(encoded.bytes, targets.size() * 4 + 8);
+    // A song that loops plays on past the walk's ticks; one that ends plays exactly those.
+    if (encoded.loops)
+        ASSERT_GT(ticks.size(), targets.size());
+    else
+        ASSERT_EQ(ticks.size(), targets.size());
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        for (std::size_t k = 0; k < extended::channels; ++k) {
+            SCOPED_TRACE("tick " + std::to_string(t) + " channel " + std::to_string(k));
+            ASSERT_EQ(ticks[t][k].attenuation, targets[t][k].attenuation);
+            if (k < extended::toneChannels && targets[t][k].attenuation < 15) {
+                ASSERT_LE(std::abs(ticks[t][k].divider - targets[t][k].divider), 1)
+                    << ticks[t][k].divider << " for " << targets[t][k].divider;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectTest, ::testing::ValuesIn(effectCases),
+                         [](const ::testing::TestParamInfo<EffectCase> &test) {
+                             std::string name;
+                             for (char c : std::string(test.param.name))
+                                 if (std::isalnum(static_cast<unsigned char>(c)))
+                                     name += c;
+                             return name;
+                         });
+
+} // namespace
