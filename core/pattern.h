@@ -58,6 +58,16 @@ std::int16_t noteVolume(std::uint8_t defaultVolume);
 void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
                          const OptionSet &options, ConversionState &state, ConvertedPattern &out);
 
+struct ConversionPlan;
+
+// convertPatternBytes for pattern `pattern` of the song data that `plan` describes (a module
+// pattern or a copy of one, whose rows `bytes` hold from its first row on), with the plan's
+// tuning, volume curve, note lengths, row ticks and pattern ends; a null plan, or one with the
+// specified settings, converts exactly as convertPatternBytes does.
+void convertPlannedPattern(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
+                           const OptionSet &options, const ConversionPlan *plan,
+                           ConversionState &state, ConvertedPattern &out);
+
 // Reads pattern `pattern` from the open module file and converts it; a failed seek or read
 // marks the file, and the pattern is converted from what was read (zeros after it).
 void convertPattern(ByteFile &moduleFile, std::size_t pattern, const Module &module,

@@ -25,7 +25,7 @@ inline constexpr double periodRuleFactor = 8000000.0 / 14318181.0;
 // Players keep periods at or above the highest note's, B-3.
 inline constexpr double highestNotePeriod = 113.0;
 // Below this divider a rounded divider may be off by half a semitone (866 / divider cents).
-inline constexpr double preciseDivider = 17.0;
+inline constexpr double preciseDivider = 27.0;
 
 struct SampleTuning {
     SampleCycle cycle;           // what the analysis measured

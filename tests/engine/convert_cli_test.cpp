@@ -55,6 +55,35 @@ TEST(ConvertCli, OptionsFileIsAppliedAfterTheMeasurement) {
     EXPECT_NE(text.find("  call TRILLO_PLAY_NEXT_NOTE ; play next note\r\n"), std::string::npos);
 }
 
+TEST(ConvertCli, SettingsFileAndPresetAfterTheOptionsAndSavedForTheNextRun) {
+    ScratchDir dir;
+    writeSong(dir, "song.MOD", testing::squareWaveSong());
+    ASSERT_EQ(convert(dir, "-q -o plain.ASM song").status, 0);
+    const CliRun faithful = convert(dir, "-q --faithful --save-settings s.toml -o f.ASM song");
+    ASSERT_EQ(faithful.status, 0) << faithful.err;
+    EXPECT_NE(testing::readText(dir.file("f.ASM")), testing::readText(dir.file("plain.ASM")));
+    const std::string saved = testing::readText(dir.file("s.toml"));
+    EXPECT_NE(saved.find("tuning = \"sample\""), std::string::npos) << saved;
+    ASSERT_EQ(convert(dir, "-q --settings s.toml -o again.ASM song").status, 0);
+    EXPECT_EQ(testing::readText(dir.file("again.ASM")), testing::readText(dir.file("f.ASM")));
+    // A settings file of defaults converts as no settings file does.
+    testing::writeFile(dir.file("plain.toml"), {'#', '\n'});
+    ASSERT_EQ(convert(dir, "-q --settings plain.toml -o same.ASM song").status, 0);
+    EXPECT_EQ(testing::readText(dir.file("same.ASM")), testing::readText(dir.file("plain.ASM")));
+
+    const std::string bad = "tuning = \"sample\"\n[output]\nvdp = 1\n";
+    testing::writeFile(dir.file("bad.toml"), std::vector<std::uint8_t>(bad.begin(), bad.end()));
+    const CliRun refused = convert(dir, "--settings bad.toml -o bad.ASM song");
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_EQ(refused.err, "warbler-convert: Settings file \"bad.toml\", line 3:\n"
+                           "warbler-convert: unknown key \"vdp\" in [output]\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.ASM")));
+    EXPECT_EQ(convert(dir, "--settings none.toml song").status, 4);
+    const CliRun over = convert(dir, "--settings s.toml -o s.toml song");
+    EXPECT_EQ(over.status, 2);
+    EXPECT_NE(over.err.find("would be the settings file itself"), std::string::npos) << over.err;
+}
+
 TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     ScratchDir dir;
     writeSong(dir, "song.MOD", testing::smallSong());
