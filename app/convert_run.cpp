@@ -118,6 +118,9 @@ int loadTheModule(Run &run) {
     if (const Failure settings = applySettings(run.args.settings, run.args.faithful, run.input);
         settings.status != 0)
         return reportFailure(convertProgram, settings);
+    // The settings file's format, unless --format gave one.
+    if (!run.args.format && run.input.settings.format == SongDataFormat::extended)
+        run.extendedFormat = true;
     return goOn;
 }
 
