@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/module_diagnosis.h"
 #include "options/options_file.h"
 
 namespace warbler {
@@ -23,9 +24,15 @@ Failure loadModuleOnly(const std::string &name, ModuleInput &input) {
                 file.openError};
     }
     const LoadResult loaded = readModule(file, name, input.module, input.options);
-    if (loaded != LoadResult::ok)
-        return {exitModuleFailed, commandLineLoadFailureMessage(loaded, input.module)};
-    return {};
+    if (loaded == LoadResult::ok)
+        return {};
+    // What the file is, from its bytes: those of standard input, or the file's once more.
+    std::vector<std::uint8_t> fileBytes;
+    if (!input.fromStandardInput)
+        readModuleBytes(name, fileBytes);
+    return {exitModuleFailed, commandLineLoadFailureMessage(loaded, input.module), 0,
+            unreadableModuleLine(loaded,
+                                 input.fromStandardInput ? input.standardInputBytes : fileBytes)};
 }
 
 Failure applyOptionsFile(const std::string &name, OptionSet &options) {

@@ -46,13 +46,14 @@ SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFi
     return {};
 }
 
-std::optional<std::vector<Suggestion>> analysedValues(const Module &module,
-                                                      const OptionSet &options, OptionTable table,
-                                                      std::size_t last) {
-    std::vector<std::uint8_t> bytes;
-    if (table == OptionTable::sampleVolume || !readModuleBytes(module.fileName, bytes))
-        return std::nullopt;
-    const Suggestions suggestions = suggestSettings(module, moduleData(module, bytes), options);
+std::vector<Suggestion> analysedValues(const Module &module,
+                                       std::span<const std::uint8_t> moduleFile,
+                                       const OptionSet &options, OptionTable table,
+                                       std::size_t last) {
+    if (table == OptionTable::sampleVolume)
+        return {};
+    const Suggestions suggestions =
+        suggestSettings(module, moduleData(module, moduleFile), options);
     switch (table) {
     case OptionTable::noiseType:
         return firstOf(suggestions.noiseType, last);
@@ -63,7 +64,7 @@ std::optional<std::vector<Suggestion>> analysedValues(const Module &module,
     case OptionTable::sampleVolume:
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace warbler

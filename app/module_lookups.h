@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,11 +31,14 @@ SongSpot patternSpot(const Module &module, std::size_t pattern);
 SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFile,
                     std::size_t sample);
 
-// What the analysis of the module file suggests for entries 0..`last` of `table` (the noise
-// types, the noise channel's source or its frequency method; with `options` standing where
-// the analysis has nothing to go by), each value with its reason. Empty when the file cannot
-// be read, or for the sample volumes, which the analysis does not suggest.
-std::optional<std::vector<Suggestion>>
-analysedValues(const Module &module, const OptionSet &options, OptionTable table, std::size_t last);
+// What the analysis of the module's bytes `moduleFile` (what they lack reads as empty cells)
+// suggests for entries 0..`last` of `table` (the noise types, the noise channel's source or
+// its frequency method; with `options` standing where the analysis has nothing to go by),
+// each value with its reason. Empty for the sample volumes, which the analysis does not
+// suggest.
+std::vector<Suggestion> analysedValues(const Module &module,
+                                       std::span<const std::uint8_t> moduleFile,
+                                       const OptionSet &options, OptionTable table,
+                                       std::size_t last);
 
 } // namespace warbler

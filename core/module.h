@@ -60,6 +60,12 @@ enum class LoadResult { ok, cannotOpen, corrupt, unknownTag };
 // the tag is looked at only when every read succeeded.
 LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &options);
 
+// loadModule reading the file only once: its bytes as far as a module reaches (as
+// readModuleBytes reads them) into `bytes`, and the module from those, with loadModule's
+// results; `bytes` is empty unless the result is ok.
+LoadResult loadModuleKeepingBytes(std::string_view fileName, Module &module, OptionSet &options,
+                                  std::vector<std::uint8_t> &bytes);
+
 // loadModule from a file just opened (in memory too), which it closes; `fileName` is the
 // name the module goes by. Never cannotOpen.
 LoadResult readModule(ByteFile &file, std::string_view fileName, Module &module,

@@ -3,11 +3,15 @@
 // song following a changed option, and the state the key window tells.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/list_tables.h"
 #include "app/listening.h"
 #include "app/listening_status.h"
 #include "audio/memory_output.h"
 #include "audio/song_block.h"
 #include "scripted_run.h"
+#include "tests/analysis/analysis_fixture.h"
 #include "tests/audio/signals.h"
 #include "ui/memory_console.h"
 
@@ -78,9 +82,9 @@ struct Listener : ::testing::Test {
     }
     void load(const modbuild::Song &song) {
         testing::writeFile(dir.file("song.mod"), modbuild::build(song));
-        ASSERT_EQ(
-            loadModule(dir.file("song.mod"), session.document.module, session.document.options),
-            LoadResult::ok);
+        ASSERT_EQ(loadModuleKeepingBytes(dir.file("song.mod"), session.document.module,
+                                         session.document.options, session.document.moduleBytes),
+                  LoadResult::ok);
     }
     std::vector<std::int16_t> handed() {
         std::lock_guard guard(out.lock);
@@ -114,7 +118,8 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
 
     // What was handed over is the PSG version from position 1, where pattern 0 plays.
     PlaybackSong song;
-    ASSERT_EQ(makePlaybackSong(session.document.module, session.document.options, ntscTiming, song),
+    ASSERT_EQ(makePlaybackSong(session.document.module, session.document.moduleBytes,
+                               session.document.options, ntscTiming, song),
               SongBlockResult::ok);
     PsgStream reference;
     std::string error;
@@ -131,6 +136,56 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
         listeningKey(session.document, session.listening, {'x', false}, PlayFrom::songStart, 0));
     EXPECT_FALSE(
         listeningKey(session.document, session.listening, {keyF1, true}, PlayFrom::songStart, 0));
+}
+
+// The module's bytes are read once, at the start: a file changed or removed afterwards
+// changes neither what plays (the song data and the place a sample is first played) nor what
+// G suggests.
+TEST_F(Listener, TheSoundAndTheSuggestionsKeepToTheModuleAsLoaded) {
+    load(testing::drumsOnChannelOne());
+    const Module &module = session.document.module;
+    const std::vector<std::uint8_t> loaded = session.document.moduleBytes;
+    PlaybackSong song;
+    ASSERT_EQ(makePlaybackSong(module, loaded, session.document.options, ntscTiming, song),
+              SongBlockResult::ok);
+    const SongSpot hiHat = sampleSpot(module, loaded, 1);
+    EXPECT_EQ(hiHat, (SongSpot{0, 4}));
+    const std::size_t last = module.highestPattern;
+    const std::vector<Suggestion> suggested = analysedValues(
+        module, loaded, session.document.options, OptionTable::noiseChannelSource, last);
+    ASSERT_EQ(suggested.size(), last + 1);
+    EXPECT_EQ(suggested[0].value, 1) << "the drums of channel 1 on the noise channel";
+
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the file removed" : "another song in the file");
+        if (removed)
+            std::filesystem::remove(dir.file("song.mod"));
+        else
+            testing::writeFile(dir.file("song.mod"), modbuild::build(testing::squareWaveSong()));
+        session.document.options.noiseChannelSource.fill(3); // as when `song` was made
+        {
+            std::lock_guard guard(out.lock);
+            out.values.clear();
+        }
+        press(' ', PlayFrom::sample, 1);
+        ASSERT_TRUE(waitFor([&] { return handed().size() >= 2 * 4096; }));
+        press(' ');
+        PsgStream reference;
+        std::string error;
+        ASSERT_TRUE(startPsgStream(reference, song.block, song.stereo, song.timing, hiHat.position,
+                                   hiHat.row, error));
+        std::vector<std::int16_t> expected(2 * 4096);
+        renderPsgStream(reference, expected.data(), 4096);
+        const std::vector<std::int16_t> first = handed();
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first.begin()));
+
+        std::vector<std::string> explanation;
+        EXPECT_TRUE(
+            fillSuggestions(session.document, OptionTable::noiseChannelSource, last, explanation));
+        for (std::size_t p = 0; p <= last; ++p)
+            EXPECT_EQ(session.document.options.noiseChannelSource[p], suggested[p].value)
+                << "pattern " << p;
+    }
 }
 
 TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {

@@ -49,7 +49,7 @@ PlaybackSong demoSong() {
     resetOptions(options);
     EXPECT_EQ(loadModule(sourceDir() + "/examples/demo.mod", module, options), LoadResult::ok);
     PlaybackSong song;
-    EXPECT_EQ(makePlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
+    EXPECT_EQ(readPlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
     EXPECT_FALSE(song.moduleFile.empty());
     return song;
 }
@@ -100,7 +100,8 @@ TEST(Playback, PlaysFromThePlaceAskedForAndStops) {
     EXPECT_TRUE(heard.originalAvailable);
     EXPECT_EQ(heard.place.position, 1);
     EXPECT_GT(heard.seconds, 0.5);
-    EXPECT_LT(heard.seconds, static_cast<double>(handed.size() / 2) / 44100)
+    // Counted after the look, as the engine plays on meanwhile.
+    EXPECT_LT(heard.seconds, static_cast<double>(samplesHanded(engine.out)) / 44100)
         << "what the output still holds is not heard yet";
 
     stopPlayback(engine.playback);

@@ -33,7 +33,7 @@ LoadedSong load(const char *name) {
     OptionSet options;
     resetOptions(options);
     loadModule(name, loaded.module, options);
-    makePlaybackSong(loaded.module, options, ntscTiming, loaded.song);
+    readPlaybackSong(loaded.module, options, ntscTiming, loaded.song);
     return loaded;
 }
 
