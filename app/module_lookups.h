@@ -24,10 +24,10 @@ struct SongSpot {
 // The first song position (0..songLength - 1) that plays `pattern`; the start when none does.
 SongSpot patternSpot(const Module &module, std::size_t pattern);
 
-// The first row that the song plays with a note (a period and the sample's number) of sample
-// `sample` (0..30): positions in order, each pattern from row 0 up to its end or the row of
-// a pattern break. `moduleFile` holds the module's bytes (what it lacks reads as empty
-// cells); the start when no row has one.
+// The first row, in the song as it plays (core/channel_walk.h), at which a channel plays
+// sample `sample` (0..30): a note of it, or a sounding note that takes it up. `moduleFile`
+// holds the module's bytes (what it lacks reads as empty cells); the start when no row has
+// one.
 SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFile,
                     std::size_t sample);
 

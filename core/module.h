@@ -53,6 +53,15 @@ struct Module {
     friend bool operator==(const Module &, const Module &) = default;
 };
 
+// A place in the song, in the module's terms whatever plays it: `position` indexes the order
+// list, `pattern` is the pattern number there, and `row` (0..63) the row of that pattern.
+struct SongPlace {
+    std::uint8_t position = 0;
+    std::uint8_t pattern = 0;
+    std::uint8_t row = 0;
+    friend bool operator==(const SongPlace &, const SongPlace &) = default;
+};
+
 enum class LoadResult { ok, cannotOpen, corrupt, unknownTag };
 
 // Fills `module` from the file and replaces the 31 sample volumes of `options` by the

@@ -23,9 +23,14 @@ using testing::waitFor;
 // Three positions playing patterns 2, 0 and 1; pattern 3 is in the file but not in the song.
 // Sample 2 sounds first at position 0, row 3; sample 3 at position 1, row 7 (its note after
 // the break in pattern 2 is never played); sample 4 is named without a note in pattern 0
-// and first played at position 2, row 20; sample 1 at position 2, row 0; sample 5 never.
+// on a silent channel and first played at position 2, row 20; sample 1 at position 2, row 0;
+// sample 5 never; sample 6 is named alone and played by a note without a number at position
+// 2, row 40; sample 7 named alone at row 50 is taken up there by the note of sample 1.
+// Samples 3 to 7 loop; sample 8, which has no data, sounds nowhere.
 modbuild::Song placesSong() {
     modbuild::Song song = testing::smallSong();
+    for (std::size_t i = 2; i < 7; ++i)
+        song.samples[i] = {"looping", 64, 0, 8, std::vector<std::int8_t>(16, 30)};
     song.songLength = 3;
     song.order = {2, 0, 1, 3};
     song.patterns.clear();
@@ -37,6 +42,10 @@ modbuild::Song placesSong() {
     song.at(0, 7, 2) = {214, 3, 0, 0};
     song.at(1, 0, 0) = {428, 1, 0, 0};
     song.at(1, 20, 3) = {856, 4, 0, 0};
+    song.at(1, 30, 1) = {0, 6, 0, 0};
+    song.at(1, 40, 1) = {428, 0, 0, 0};
+    song.at(1, 50, 0) = {0, 7, 0, 0};
+    song.at(1, 60, 0) = {428, 8, 0, 0};
     return song;
 }
 
@@ -59,7 +68,8 @@ TEST(PlayKeys, PatternAndSampleSpots) {
     const struct {
         std::size_t sample;
         SongSpot spot;
-    } samples[] = {{1, {0, 3}}, {2, {1, 7}}, {3, {2, 20}}, {0, {2, 0}}, {4, {0, 0}}, {30, {0, 0}}};
+    } samples[] = {{1, {0, 3}},  {2, {1, 7}},  {3, {2, 20}}, {0, {2, 0}}, {4, {0, 0}},
+                   {5, {2, 40}}, {6, {2, 50}}, {7, {0, 0}},  {30, {0, 0}}};
     for (const auto &c : samples)
         EXPECT_EQ(sampleSpot(module, bytes, c.sample), c.spot) << "sample " << c.sample;
     // A file cut short inside its first pattern: what is missing has no notes.
