@@ -124,7 +124,7 @@ void optionsChanged(const Document &document, Listening &listening) {
     }
     ReplaySong block;
     makeSongBlock(document.module, document.moduleBytes, document.options, block);
-    replacePlaybackSong(listening.playback, std::move(block));
+    replacePlaybackSong(listening.playback, std::move(block), noiseSourcesOf(document.options));
 }
 
 void stopListening(Listening &listening) {

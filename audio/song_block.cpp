@@ -38,6 +38,7 @@ SongBlockResult makePlaybackSong(const Module &module, std::span<const std::uint
                                  PlaybackSong &song, const ConversionSettings &settings) {
     song = PlaybackSong{};
     song.stereo = stereoByte(options);
+    song.noiseSources = noiseSourcesOf(options);
     song.timing = timing;
     const SongBlockResult result = makeSongBlock(module, moduleFile, options, song.block, settings);
     if (result == SongBlockResult::ok)

@@ -219,8 +219,11 @@ TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
     EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: playing the PSG version");
     EXPECT_EQ(listeningStatus(session.listening)[1], "PSG channels heard: tone 1");
     press('\t');
-    EXPECT_GT(loudnessAfter(0.3), 300) << "the original, which has no mix";
+    EXPECT_LT(loudnessAfter(0.3), 50)
+        << "the original with the same mix: tone 1 alone, and it plays module channel 3";
     EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: playing the original module");
+    press('f');
+    EXPECT_GT(loudnessAfter(0.3), 300) << "the noise alone: module channel 0 in the original";
     press(' ');
     EXPECT_EQ(listeningStatus(session.listening)[0],
               "Sound: stopped; the play key plays the original module");

@@ -73,7 +73,7 @@ TEST(Playback, WithoutASoundDeviceOneLineAndNothingElse) {
     EXPECT_FALSE(isPlaying(engine.playback));
     EXPECT_FALSE(heardPlace(engine.playback).playing);
     setPlaybackSource(engine.playback, SoundSource::original);
-    replacePlaybackSong(engine.playback, {});
+    replacePlaybackSong(engine.playback, {}, unmovedNoiseSources());
     stopPlayback(engine.playback);
     std::lock_guard guard(engine.out.lock);
     EXPECT_EQ(engine.out.writes, 0u);
@@ -146,9 +146,11 @@ TEST(Playback, ChannelsAndSongDataChangeWhatIsHandedOver) {
     mix.muted[1] = true;
     setPlaybackChannels(engine.playback, mix);
     EXPECT_GT(recentLoudness(), 1000) << "tone 0 sounds again";
-    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 1, 200)));
+    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 1, 200)),
+                        unmovedNoiseSources());
     EXPECT_LT(recentLoudness(), 50) << "the new song plays tone 1, which is muted";
-    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 2, 200)));
+    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 2, 200)),
+                        unmovedNoiseSources());
     EXPECT_GT(recentLoudness(), 1000) << "and then tone 2";
 }
 
