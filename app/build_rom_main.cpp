@@ -16,6 +16,7 @@
 #include "app/rom_header_command.h"
 #include "app/shared_options.h"
 #include "core/conversion.h"
+#include "core/conversion_plan.h"
 #include "core/module.h"
 #include "extended/conversion.h"
 #include "rom/image_build.h"
@@ -65,7 +66,9 @@ struct Arguments {
     std::optional<std::string> output;
     std::optional<std::string> options;
     std::optional<std::string> format;
-    bool header = false; // the operand is an image whose Sega header is completed
+    std::optional<std::string> settings; // --settings
+    bool faithful = false;               // --faithful
+    bool header = false;                 // the operand is an image whose Sega header is completed
 };
 
 void say(std::string_view line) {
@@ -88,6 +91,8 @@ int parseArguments(int argc, char **argv, Arguments &args) {
                  "header, any other the export Master System's",
          .value = &args.output},
         optionsFileRule(args.options),
+        settingsFileRule(args.settings),
+        faithfulRule(args.faithful),
         formatRule(args.format),
         {.longName = "header",
          .help = "complete the Sega header of the image named instead of\n"
@@ -173,17 +178,29 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
             say(quoted(song) + " is no text, so no assembly file; as a module:");
         return reportFailure(me, failed);
     }
+    if (const Failure failed = applySettings(args.settings, args.faithful, input);
+        failed.status != 0)
+        return reportFailure(me, failed);
+    std::optional<ConversionPlan> plan;
+    if (!isSpecifiedConversion(input.settings)) {
+        std::vector<std::uint8_t> fileBytes;
+        if (!readModuleBytes(song, fileBytes))
+            return fail(exitFailed, "There was an error while creating the output file.");
+        plan = planFromBytes(input.module, fileBytes, input.options, input.settings);
+    }
     ByteFile moduleFile;
     if (const Failure failed = reopenModule(input, moduleFile); failed.status != 0)
         return reportFailure(me, failed);
     TextSink text;
-    if (args.format == "extended") {
+    if (args.format == "extended" ||
+        (!args.format && input.settings.format == SongDataFormat::extended)) {
         std::vector<std::uint8_t> fileBytes = input.standardInputBytes;
         if (!readModuleBytes(song, fileBytes))
             moduleFile.failed = true;
         extended::runExtendedConversion(text, input.module, input.options, fileBytes, date, {});
     } else {
-        runConversion(text, moduleFile, input.module, input.options, date, {});
+        runConversion(text, moduleFile, input.module, input.options, date, {},
+                      plan ? &*plan : nullptr);
     }
     if (!closeFile(moduleFile))
         return fail(exitFailed, "There was an error while creating the output file.");

@@ -67,6 +67,12 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
                  "\"/\": the file \"<module name>.CFG\" in it; \"-\":\n"
                  "standard output; never the assembly file",
          .value = &a.saveOptions},
+        settingsFileRule(a.settings),
+        faithfulRule(a.faithful),
+        {.longName = "save-settings",
+         .valueName = "FILE",
+         .help = "write the options and settings used into FILE",
+         .value = &a.saveSettings},
         {.longName = "name",
          .valueName = "NAME",
          .help = "with MODULE \"-\": the module's name in the assembly\n"

@@ -43,6 +43,8 @@ constexpr std::string_view usageEnd =
 struct Arguments {
     std::string module;
     std::optional<std::string> options;
+    std::optional<std::string> settings; // --settings
+    bool faithful = false;               // --faithful
     std::optional<std::string> wav;
     std::optional<std::string> vgm;
     std::optional<std::string> secondsGiven;
@@ -79,6 +81,8 @@ int parseArguments(int argc, char **argv, Arguments &args) {
                  "\"-\" as FILE is standard output, for one of the two files",
          .value = &args.vgm},
         optionsFileRule(args.options),
+        settingsFileRule(args.settings),
+        faithfulRule(args.faithful),
         {.shortName = 's',
          .longName = "seconds",
          .valueName = "N",
@@ -197,6 +201,9 @@ int preview(int argc, char **argv) {
             loadModuleInput(completeInputFileName(args.module, ".MOD"), false, args.options, input);
         failed.status != 0)
         return reportFailure(previewProgram, failed);
+    if (const Failure failed = applySettings(args.settings, args.faithful, input);
+        failed.status != 0)
+        return reportFailure(previewProgram, failed);
     const Module &module = input.module;
     for (const std::string &name : {wavName, vgmName}) {
         const FileIdentity output =
@@ -206,7 +213,7 @@ int preview(int argc, char **argv) {
     }
 
     PlaybackSong song;
-    switch (makePlaybackSong(module, input.options, timing, song)) {
+    switch (readPlaybackSong(module, input.options, timing, song, input.settings)) {
     case SongBlockResult::ok:
         break;
     case SongBlockResult::cannotOpen:

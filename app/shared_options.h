@@ -52,6 +52,23 @@ inline OptionRule quietRule(bool &quiet, std::string_view help) {
     return {.shortName = 'q', .longName = "quiet", .help = help, .flag = &quiet};
 }
 
+// --settings FILE: a settings file (TOML) applied after -c: the options it names and the
+// conversion settings (warbler-convert, warbler-preview, warbler-build-rom).
+inline OptionRule settingsFileRule(std::optional<std::string> &file) {
+    return {.longName = "settings",
+            .valueName = "FILE",
+            .help = "a settings file (TOML), applied after -c",
+            .value = &file};
+}
+
+// --faithful: the preset of the conversion settings that sound closer to the module, applied
+// after --settings.
+inline OptionRule faithfulRule(bool &faithful) {
+    return {.longName = "faithful",
+            .help = "the preset that sounds closer to the module",
+            .flag = &faithful};
+}
+
 // The last two rules of every program's table.
 inline constexpr OptionRule helpRule{.shortName = 'h',
                                      .longName = "help",

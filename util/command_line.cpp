@@ -92,6 +92,8 @@ int reportFailure(std::string_view program, const Failure &failure) {
     sayError(program, failure.message.first);
     if (!failure.message.second.empty())
         sayError(program, failure.message.second);
+    if (!failure.detail.empty())
+        sayError(program, failure.detail);
     if (failure.reason != 0)
         sayError(program, openFailureReason(failure.reason));
     return failure.status;

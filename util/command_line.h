@@ -40,15 +40,16 @@ void printLines(std::FILE *stream, std::span<const std::string> lines);
 void writeStream(std::FILE *stream, std::string_view bytes);
 
 // A step that failed, as a program reports it: its exit status, one or two message lines
-// (`second` may be empty), and for a failed open, write or close of a file the reason (an
-// openError or writeError of util/files; 0: none).
+// (`second` may be empty), for a failed open, write or close of a file the reason (an
+// openError or writeError of util/files; 0: none), and a line that says more (empty: none).
 struct Failure {
     int status = 0;
     MessageLines message;
     int reason = 0;
+    std::string detail{};
 };
 
-// Says the failure's lines and its reason with sayError; returns its status.
+// Says the failure's lines, its detail and its reason with sayError; returns its status.
 int reportFailure(std::string_view program, const Failure &failure);
 
 // Reports a usage problem and the hint to --help; returns usageErrorStatus.

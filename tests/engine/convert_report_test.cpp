@@ -237,6 +237,7 @@ TEST(ModuleTexts, AreEscapedByteForByteInTheDescriptionAndInMessages) {
 
     const std::string tagLine = ": Unknown or not supported MOD Tag.\n";
     const std::string shown = ": (\"\\xc3\\xa9K.\")\n";
+    const std::string unknown = "a tag Warbler does not know; it reads M.K., M!K!, FLT4 and 4CHN";
     const std::string programs = testing::binaryDir() + "/app/";
     const struct {
         std::string line;
@@ -249,7 +250,9 @@ TEST(ModuleTexts, AreEscapedByteForByteInTheDescriptionAndInMessages) {
     for (const auto &r : runs) {
         const CliRun run = testing::shell(dir, r.line);
         EXPECT_EQ(run.status, 3) << r.line;
-        EXPECT_EQ(run.err, r.program + tagLine + r.program + shown) << r.line;
+        EXPECT_EQ(run.err,
+                  r.program + tagLine + r.program + shown + r.program + ": " + unknown + "\n")
+            << r.line;
     }
 }
 
