@@ -16,6 +16,7 @@
 #include "app/rom_header_command.h"
 #include "app/shared_options.h"
 #include "core/conversion.h"
+#include "core/conversion_plan.h"
 #include "core/module.h"
 #include "extended/conversion.h"
 #include "rom/image_build.h"
@@ -65,7 +66,9 @@ struct Arguments {
     std::optional<std::string> output;
     std::optional<std::string> options;
     std::optional<std::string> format;
-    bool header = false; // the operand is an image whose Sega header is completed
+    std::optional<std::string> settings; // --settings
+    bool faithful = false;               // --faithful
+    bool header = false;                 // the operand is an image whose Sega header is completed
 };
 
 void say(std::string_view line) {
@@ -88,12 +91,9 @@ int parseArguments(int argc, char **argv, Arguments &args) {
                  "header, any other the export Master System's",
          .value = &args.output},
         optionsFileRule(args.options),
-        {.longName = "format",
-         .valueName = "NAME",
-         .help = "with a module: standard (the default) or extended, as\n"
-                 "warbler-convert --format converts it",
-         .value = &args.format,
-         .valueNeeded = "a format NAME"},
+        settingsFileRule(args.settings),
+        faithfulRule(args.faithful),
+        formatRule(args.format),
         {.longName = "header",
          .help = "complete the Sega header of the image named instead of\n"
                  "SONG in place (checksum, region by \".gg\" or not, size\n"
@@ -178,17 +178,29 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
             say(quoted(song) + " is no text, so no assembly file; as a module:");
         return reportFailure(me, failed);
     }
+    if (const Failure failed = applySettings(args.settings, args.faithful, input);
+        failed.status != 0)
+        return reportFailure(me, failed);
+    std::optional<ConversionPlan> plan;
+    if (!isSpecifiedConversion(input.settings)) {
+        std::vector<std::uint8_t> fileBytes;
+        if (!readModuleBytes(song, fileBytes))
+            return fail(exitFailed, "There was an error while creating the output file.");
+        plan = planFromBytes(input.module, fileBytes, input.options, input.settings);
+    }
     ByteFile moduleFile;
     if (const Failure failed = reopenModule(input, moduleFile); failed.status != 0)
         return reportFailure(me, failed);
     TextSink text;
-    if (args.format == "extended") {
+    if (args.format == "extended" ||
+        (!args.format && input.settings.format == SongDataFormat::extended)) {
         std::vector<std::uint8_t> fileBytes = input.standardInputBytes;
         if (!readModuleBytes(song, fileBytes))
             moduleFile.failed = true;
         extended::runExtendedConversion(text, input.module, input.options, fileBytes, date, {});
     } else {
-        runConversion(text, moduleFile, input.module, input.options, date, {});
+        runConversion(text, moduleFile, input.module, input.options, date, {},
+                      plan ? &*plan : nullptr);
     }
     if (!closeFile(moduleFile))
         return fail(exitFailed, "There was an error while creating the output file.");
@@ -196,18 +208,19 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
     return -1;
 }
 
-// Writes the image through a temporary file, which takes the name only when all of it
-// was written, and no stop signal came meanwhile.
-int writeImage(const std::string &name, const std::vector<std::uint8_t> &image) {
-    ByteFile file;
-    if (!createWrite(file, name, FifoWriting::waitForReader))
-        return fail(exitFailed, "cannot write the image " + quoted(name), file.openError);
-    writeBytes(file, image.data(), image.size());
-    if (stopSignal() != 0)
-        return exitFailed; // the temporary file goes with `file`
-    if (!closeFile(file))
-        return fail(exitFailed, "cannot write the image " + quoted(name), file.writeError);
-    return exitOk;
+int writeImage(const std::string &name, const RomBuild &build) {
+    int error = 0;
+    switch (writeRomImage(name, build, error)) {
+    case ImageWrite::written:
+        return exitOk;
+    case ImageWrite::cannotOpen:
+    case ImageWrite::cannotWrite:
+        return fail(exitFailed, "cannot write the image " + quoted(name), error);
+    case ImageWrite::noImage:
+    case ImageWrite::stopped:
+        break;
+    }
+    return exitFailed;
 }
 
 int buildRom(int argc, char **argv) {
@@ -238,8 +251,9 @@ int buildRom(int argc, char **argv) {
     if (!isModule && args.options)
         return usageError(me,
                           "-c goes with a module, and " + quoted(song) + " is an assembly file");
-    if (args.format && args.format != "standard" && args.format != "extended")
-        return usageError(me, "--format takes standard or extended, not " + quoted(*args.format));
+    bool extendedFormat = false;
+    if (const int status = songFormatOf(me, args.format, extendedFormat); status >= 0)
+        return status;
     if (!isModule && args.format)
         return usageError(me, "--format goes with a module, and " + quoted(song) +
                                   " is an assembly file");
@@ -281,7 +295,7 @@ int buildRom(int argc, char **argv) {
         return fail(exitFailed, build.failure);
     for (const std::string &warning : build.warnings)
         say("warning: " + warning);
-    return writeImage(output, build.image);
+    return writeImage(output, build);
 }
 
 } // namespace

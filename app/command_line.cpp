@@ -38,7 +38,7 @@ std::string withArticle(std::string_view valueName) {
 }
 
 void writeOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    writeStream(stdout, text);
 }
 
 // Writes the usage text or the version; false for an action that answers nothing.

@@ -15,7 +15,8 @@ constexpr std::string_view usageStart =
     "       warbler-convert --song-only [--label NAME] [--dialect tasm|sdas]\n"
     "                       [--area NAME] [-o FILE] [-c FILE] [--suggest]\n"
     "                       [--save-options FILE] [--name NAME] [-q] MODULE\n"
-    "       warbler-convert --info [-c FILE] [--check] [--name NAME] MODULE\n"
+    "       warbler-convert --info [-c FILE] [--suggest] [--check] [--name NAME]\n"
+    "                       MODULE\n"
     "Converts a four-channel MOD module into Z80 assembly source for the TRILLO\n"
     "replay routine, or with --format extended for TRILLOX. The effects that the\n"
     "conversion loses are listed on standard error, and so is a warning when the\n"
@@ -63,9 +64,15 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
                  "options file after the conversion; \".CFG\" is added\n"
                  "when FILE has no extension and no file of that exact\n"
                  "name exists; an existing folder, or a name ending in\n"
-                 "\"/\": the file \"<module name>.CFG\" in it; never the\n"
-                 "assembly file",
+                 "\"/\": the file \"<module name>.CFG\" in it; \"-\":\n"
+                 "standard output; never the assembly file",
          .value = &a.saveOptions},
+        settingsFileRule(a.settings),
+        faithfulRule(a.faithful),
+        {.longName = "save-settings",
+         .valueName = "FILE",
+         .help = "write the options and settings used into FILE",
+         .value = &a.saveSettings},
         {.longName = "name",
          .valueName = "NAME",
          .help = "with MODULE \"-\": the module's name in the assembly\n"
@@ -79,16 +86,12 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
                  "is a failure (status 5), and nothing is written",
          .flag = &a.check},
         {.longName = "info",
-         .help = "describe MODULE on standard error and write no file:\n"
+         .help = "describe MODULE on standard output and write no file:\n"
                  "its samples, the samples each channel plays, the song\n"
-                 "data's size and room, and the effects a conversion loses",
+                 "data's size and room, and the effects a conversion loses;\n"
+                 "with -c and --suggest as they would convert it, saying so",
          .flag = &a.info},
-        {.longName = "format",
-         .valueName = "NAME",
-         .help = "standard (the default): the song data block for TRILLO;\n"
-                 "extended: the song tick by tick with its effects, for\n"
-                 "TRILLOX (player/TRILLOX.INC)",
-         .value = &a.format},
+        formatRule(a.format),
         {.longName = "song-only",
          .help = "only the song data under a label, at no fixed address,\n"
                  "for a game",

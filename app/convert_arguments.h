@@ -14,14 +14,17 @@ inline constexpr std::string_view convertProgram = "warbler-convert";
 inline constexpr std::string_view standardStream = "-";
 
 struct ConvertArguments {
-    std::string module;                     // as given; "-" for standard input
-    std::optional<std::string> output;      // -o; "-" for standard output
-    std::optional<std::string> options;     // -c
-    bool suggest = false;                   // --suggest: the suggested noise settings
-    std::optional<std::string> saveOptions; // --save-options: where the options used go
-    bool check = false;                     // --check: a song that does not fit fails
-    bool info = false;                      // --info: describe the module, convert nothing
-    std::optional<std::string> name;        // --name: the name of a module from standard input
+    std::string module;                      // as given; "-" for standard input
+    std::optional<std::string> output;       // -o; "-" for standard output
+    std::optional<std::string> options;      // -c
+    bool suggest = false;                    // --suggest: the suggested noise settings
+    std::optional<std::string> saveOptions;  // --save-options: where the options used go
+    std::optional<std::string> settings;     // --settings: a settings file
+    std::optional<std::string> saveSettings; // --save-settings: where the settings used go
+    bool faithful = false;                   // --faithful: the preset
+    bool check = false;                      // --check: a song that does not fit fails
+    bool info = false;                       // --info: describe the module, convert nothing
+    std::optional<std::string> name;         // --name: the name of a module from standard input
     bool quiet = false;
     bool songOnly = false;              // --song-only: the song alone, for a game
     std::optional<std::string> label;   // --label: the song's label

@@ -78,9 +78,15 @@ int chooseAssemblyOutput(const ConvertArguments &args, const std::string &module
 int chooseOptionsOutput(const ConvertArguments &args, const std::string &moduleName,
                         OutputTarget &target) {
     const std::string &given = *args.saveOptions;
+    if (given == standardStream) {
+        target = {std::string(standardStream), STDOUT_FILENO};
+        return -1;
+    }
     if (unnamedFromStandardInput(args) && namesFolder(given))
         return folderNeedsName("--save-options");
     target.name = outputFileName(given, moduleName, ".CFG");
+    if (namesDescriptor(target.name, STDOUT_FILENO))
+        target.descriptor = STDOUT_FILENO;
     return -1;
 }
 

@@ -26,8 +26,8 @@ std::string moduleNameOf(const ConvertArguments &args);
 int chooseAssemblyOutput(const ConvertArguments &args, const std::string &moduleName,
                          OutputTarget &target);
 
-// Finds the options file of --save-options (which must be given). Returns -1, or the exit
-// status of a usage error it has reported.
+// Finds the options file of --save-options (which must be given), "-" for standard output.
+// Returns -1, or the exit status of a usage error it has reported.
 int chooseOptionsOutput(const ConvertArguments &args, const std::string &moduleName,
                         OutputTarget &target);
 

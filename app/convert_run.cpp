@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "app/convert_arguments.h"
+#include "app/convert_info.h"
 #include "app/convert_outputs.h"
 #include "app/header_date.h"
 #include "app/module_input.h"
+#include "app/shared_options.h"
 #include "app/song_only_options.h"
 #include "core/analysis.h"
 #include "core/asm_writer.h"
 #include "core/conversion.h"
+#include "core/conversion_plan.h"
 #include "core/module.h"
 #include "core/module_data.h"
 #include "core/report.h"
@@ -58,6 +61,8 @@ struct Run {
     OutputTarget optionsFile{}; // with --save-options
     ModuleInput input{};
     std::vector<std::string> lostEffects{};
+    std::optional<ConversionPlan> plan{}; // with conversion settings other than the defaults
+    OutputTarget settingsFile{};          // with --save-settings
     std::optional<std::string> tooLarge{};
     ConversionState state{};
     bool extendedFormat = false;           // --format extended
@@ -72,20 +77,18 @@ int checkArguments(Run &run) {
     if (const int status = songOnlyFormat(convertProgram, game, run.songOnly); status >= 0)
         return status;
     // --info converts nothing, and --check needs the ROM header, which --song-only leaves out.
-    if (args.info &&
-        (args.output || args.quiet || args.suggest || args.saveOptions || args.songOnly))
-        return usageError(convertProgram, "--info converts nothing: -o, -q, --suggest, "
-                                          "--save-options and --song-only go with a conversion");
+    if (args.info && (args.output || args.quiet || args.saveOptions || args.songOnly))
+        return usageError(convertProgram, "--info converts nothing: -o, -q, --save-options and "
+                                          "--song-only go with a conversion");
     if (args.check && args.songOnly)
         return usageError(convertProgram,
                           "--check goes without --song-only, whose song has no ROM header");
     if (!args.info && !headerDate(run.date))
         return usageError(convertProgram,
                           "SOURCE_DATE_EPOCH is not a number of seconds since 1970");
-    run.extendedFormat = args.format == "extended";
-    if (args.format && !run.extendedFormat && args.format != "standard")
-        return usageError(convertProgram,
-                          "--format takes standard or extended, not " + quoted(*args.format));
+    if (const int status = songFormatOf(convertProgram, args.format, run.extendedFormat);
+        status >= 0)
+        return status;
     run.fromStandardInput = args.module == standardStream;
     if (args.name && !run.fromStandardInput)
         return usageError(convertProgram, "--name names a module read from standard input (\"-\")");
@@ -110,7 +113,15 @@ int loadTheModule(Run &run) {
         sayError(convertProgram, "standard input goes on past the " +
                                      std::to_string(moduleReachBytes) +
                                      " bytes a module can use; the rest was not read");
-    return failed.status != 0 ? reportFailure(convertProgram, failed) : goOn;
+    if (failed.status != 0)
+        return reportFailure(convertProgram, failed);
+    if (const Failure settings = applySettings(run.args.settings, run.args.faithful, run.input);
+        settings.status != 0)
+        return reportFailure(convertProgram, settings);
+    // The settings file's format, unless --format gave one.
+    if (!run.args.format && run.input.settings.format == SongDataFormat::extended)
+        run.extendedFormat = true;
+    return goOn;
 }
 
 // No output is a file the run reads, and the two outputs are not one file.
@@ -123,22 +134,14 @@ int keepFilesApart(Run &run) {
             failed.status != 0)
             return reportFailure(convertProgram, failed);
     }
+    if (run.args.saveOptions && *run.args.saveOptions == standardStream &&
+        run.assembly.descriptor == STDOUT_FILENO)
+        return usageError(convertProgram, "-o and --save-options cannot both be standard "
+                                          "output: give -o FILE");
     if (run.args.saveOptions && !run.args.info && sameOutput(run.assembly, run.optionsFile))
         return fail(exitUsage, {"The options file would be the output file itself:",
                                 quoted(run.optionsFile.name)});
     return goOn;
-}
-
-// --info: the module's description on standard error, and the warning when the song does
-// not fit; with --check that is a failure.
-int describeModule(const Module &module, const ModuleData &data, const OptionSet &options,
-                   bool check) {
-    printLines(stderr, infoLines(module, data, options, suggestSettings(module, data, options)));
-    const std::optional<std::string> tooLarge = songTooLargeWarning(songFit(module, options));
-    if (!tooLarge)
-        return exitOk;
-    sayError(convertProgram, *tooLarge);
-    return check ? exitTooLarge : exitOk;
 }
 
 // The analysis and the reports read the module's bytes: those of standard input, or the
@@ -146,22 +149,60 @@ int describeModule(const Module &module, const ModuleData &data, const OptionSet
 // patterns. --suggest applies what it suggests; --info ends the run with the description.
 int analyse(Run &run) {
     const ConvertArguments &args = run.args;
-    if (!args.info && !args.suggest && args.quiet)
+    const bool planned = !isSpecifiedConversion(run.input.settings);
+    if (!args.info && !args.suggest && !planned && args.quiet)
         return goOn;
     const Module &module = run.input.module;
     std::vector<std::uint8_t> fileBytes;
-    if (!run.fromStandardInput && (args.info || args.suggest))
+    if (!run.fromStandardInput && (args.info || args.suggest || planned))
         readModuleBytes(module.fileName, fileBytes);
     else if (!run.fromStandardInput)
         readWholeFile(module.fileName, fileBytes, patternOffset(module.highestPattern + 1u));
     const ModuleData data =
         moduleData(module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes);
+    OptionSet &options = run.input.options;
+    const OptionSet before = options;
+    const Suggestions suggestions =
+        args.suggest ? suggestSettings(module, data, options) : Suggestions{};
     if (args.suggest)
-        applySuggestions(suggestSettings(module, data, run.input.options), run.input.options);
-    if (args.info)
-        return describeModule(module, data, run.input.options, args.check);
-    if (const LossReport lost = findLostEffects(module, data); losesAnything(lost))
-        run.lostEffects = lossReportLines(lost);
+        applySuggestions(suggestions, options);
+    // The tuning lives in the conversion settings, which an options file cannot hold: it is
+    // applied where the run uses them, and only suggested otherwise.
+    std::vector<std::string> suggestedTuning;
+    if (args.suggest && !args.info) {
+        const TuningSuggestion tuning = suggestTuning(module, data, options);
+        const bool withSettings = args.settings || args.faithful || args.saveSettings;
+        if (tuning.decided && withSettings)
+            run.input.settings.tuning = tuning.rule;
+        else if (tuning.decided && run.input.settings.tuning != tuning.rule)
+            suggestedTuning.push_back("Suggested: tuning = \"sample\" (" + tuning.reason +
+                                      "); --faithful or --settings converts with it");
+    }
+    const bool withPlan = !isSpecifiedConversion(run.input.settings);
+    if (args.info) {
+        const int status =
+            describeModule(module, data, options,
+                           {run.input.optionsFileName, args.suggest ? &suggestions : nullptr,
+                            &before, args.check});
+        // With conversion settings: what the tuning found per sample and what the plan
+        // cannot carry.
+        printLines(stderr, planLines(planConversion(module, data, options, run.input.settings,
+                                                    songFit(module, options).songAddress)));
+        return status;
+    }
+    run.lostEffects = suggestedTuning;
+    if (withPlan) {
+        run.plan = planConversion(module, data, run.input.options, run.input.settings,
+                                  songFit(module, run.input.options).songAddress);
+        const std::vector<std::string> lines = planLines(*run.plan);
+        run.lostEffects.insert(run.lostEffects.end(), lines.begin(), lines.end());
+    }
+    if (const LossReport lost =
+            findLostEffects(module, data, plannedEffectTable(run.input.settings));
+        losesAnything(lost)) {
+        const std::vector<std::string> lines = lossReportLines(lost);
+        run.lostEffects.insert(run.lostEffects.end(), lines.begin(), lines.end());
+    }
     return goOn;
 }
 
@@ -201,10 +242,11 @@ int writeAssembly(Run &run) {
                                                                 fileBytes, run.date, {});
         run.statistics.push_back(extended::extendedSizeLine(song));
     } else {
-        run.state =
-            run.args.songOnly
-                ? runSongOnlyConversion(out, moduleFile, module, run.input.options, run.songOnly)
-                : runConversion(out, moduleFile, module, run.input.options, run.date, {});
+        run.state = run.args.songOnly
+                        ? runSongOnlyConversion(out, moduleFile, module, run.input.options,
+                                                run.songOnly, run.plan ? &*run.plan : nullptr)
+                        : runConversion(out, moduleFile, module, run.input.options, run.date, {},
+                                        run.plan ? &*run.plan : nullptr);
         const auto lines = statisticsLines(run.state, module);
         run.statistics.assign(lines.begin(), lines.end());
     }
@@ -220,7 +262,10 @@ int saveOptions(Run &run) {
         return goOn;
     const std::string &name = run.optionsFile.name;
     ByteFile file;
-    if (!createWrite(file, name))
+    const bool created = run.optionsFile.descriptor >= 0
+                             ? openByteStream(file, run.optionsFile.descriptor)
+                             : createWrite(file, name);
+    if (!created)
         return fail(exitIoFailed, optionsSaveMessage(OptionsSaveResult::cannotCreate, name),
                     file.openError);
     const OptionsSaveResult saved = writeOptionsFile(file, run.input.options);
@@ -229,12 +274,26 @@ int saveOptions(Run &run) {
     return goOn;
 }
 
+// --save-settings: the options and the conversion settings used, after the conversion.
+int saveSettings(Run &run) {
+    if (!run.args.saveSettings)
+        return goOn;
+    const std::string &name = *run.args.saveSettings;
+    const SettingsSaveResult saved = saveSettingsFile(name, run.input.options, run.input.settings,
+                                                      settingsSampleNames(run.input.module));
+    if (saved != SettingsSaveResult::ok)
+        return fail(exitIoFailed, settingsSaveMessage(saved, quoted(name)));
+    return goOn;
+}
+
 // The statistics, the effects lost and the warning of a song too large, unless -q.
 int printSummary(Run &run) {
     if (run.args.quiet)
         return exitOk;
-    // Standard output holds the assembly text: nothing else goes into it.
-    printLines(run.assembly.descriptor == STDOUT_FILENO ? stderr : stdout, run.statistics);
+    // Standard output that holds a file gets nothing else.
+    const bool fileOnStandardOutput =
+        run.assembly.descriptor == STDOUT_FILENO || run.optionsFile.descriptor == STDOUT_FILENO;
+    printLines(fileOnStandardOutput ? stderr : stdout, run.statistics);
     printLines(stderr, run.lostEffects);
     if (run.tooLarge)
         sayError(convertProgram, *run.tooLarge);
@@ -243,8 +302,9 @@ int printSummary(Run &run) {
 
 // The steps of a run in their order; each returns goOn or the exit status it ends with.
 using Step = int (*)(Run &);
-constexpr Step steps[] = {checkArguments, chooseOutputs, loadTheModule, keepFilesApart, analyse,
-                          checkSongFits,  writeAssembly, saveOptions,   printSummary};
+constexpr Step steps[] = {checkArguments, chooseOutputs, loadTheModule, keepFilesApart,
+                          analyse,        checkSongFits, writeAssembly, saveOptions,
+                          saveSettings,   printSummary};
 
 } // namespace
 

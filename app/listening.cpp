@@ -1,10 +1,10 @@
 #include "app/listening.h"
 
+#include <chrono>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "app/file_names.h"
 #include "app/session.h"
 #include "audio/song_block.h"
 #include "ui/message_box.h"
@@ -13,8 +13,11 @@ namespace warbler {
 
 namespace {
 
-// The error box shows its first line as it is; the notice is cut to fit.
+// The error box shows its first line as it is; the failure is cut to fit.
 constexpr std::size_t errorLineWidth = 76;
+
+// How long the play key waits for the sound output's answer.
+constexpr std::chrono::milliseconds keyPatience{500};
 
 constexpr std::array<std::string_view, psgVoices> channelNames = {"tone 1", "tone 2", "tone 3",
                                                                   "noise"};
@@ -43,27 +46,21 @@ SongSpot spotFor(const Module &module, const PlaybackSong &song, PlayFrom from,
     return {};
 }
 
-// Opens the sound output the first time it is needed; false (the notice set) without one.
-bool haveOutput(Listening &listening) {
+// Starts the playback engine the first time it is needed; it connects the output at the
+// first start.
+void haveEngine(Listening &listening) {
     if (listening.playback.engine)
-        return true;
-    if (!openPlayback(listening.playback, listening.output, listening.notice))
-        return false;
-    listening.notice.clear();
+        return;
+    openPlayback(listening.playback, listening.output);
     setPlaybackChannels(listening.playback, listening.mix);
     setPlaybackSource(listening.playback, listening.source);
-    return true;
 }
 
 // Starts the song as the options make it now, where `from` says for entry `current`.
 void play(const Document &document, Listening &listening, PlayFrom from, std::size_t current) {
     PlaybackSong song;
-    // A short read leaves zeros where the patterns are missing, as a conversion would.
-    if (makePlaybackSong(document.module, document.options, ntscTiming, song) ==
-        SongBlockResult::cannotOpen) {
-        showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
-        return;
-    }
+    // Patterns the bytes lack play as zeros, as a conversion would make them.
+    makePlaybackSong(document.module, document.moduleBytes, document.options, ntscTiming, song);
     const SongSpot spot = spotFor(document.module, song, from, current);
     listening.stereo = song.stereo;
     startPlayback(listening.playback, std::move(song), spot.position, spot.row);
@@ -71,14 +68,17 @@ void play(const Document &document, Listening &listening, PlayFrom from, std::si
 
 void togglePlayback(const Document &document, Listening &listening, PlayFrom from,
                     std::size_t current) {
-    if (!haveOutput(listening)) {
-        showError(listening.notice.substr(0, errorLineWidth), "");
+    haveEngine(listening);
+    if (isPlaying(listening.playback)) {
+        stopPlayback(listening.playback);
         return;
     }
-    if (isPlaying(listening.playback))
-        stopPlayback(listening.playback);
-    else
-        play(document, listening, from, current);
+    play(document, listening, from, current);
+    // A server that answers at once is connected (or has refused) by now; one that does not
+    // answer keeps the screen no longer than this, and what it comes to is kept for F1.
+    const PlaybackStatus status = awaitPlaybackStart(listening.playback, keyPatience);
+    if (status.output == OutputState::closed && !status.problem.empty())
+        showError(status.problem.substr(0, errorLineWidth), "");
 }
 
 } // namespace
@@ -117,16 +117,14 @@ void optionsChanged(const Document &document, Listening &listening) {
     if (stereoByte(document.options) != listening.stereo) {
         const SongPlace place = heardPlace(listening.playback).place;
         PlaybackSong song;
-        if (makePlaybackSong(document.module, document.options, ntscTiming, song) ==
-            SongBlockResult::cannotOpen)
-            return;
+        makePlaybackSong(document.module, document.moduleBytes, document.options, ntscTiming, song);
         listening.stereo = song.stereo;
         startPlayback(listening.playback, std::move(song), place.position, place.row);
         return;
     }
     ReplaySong block;
-    if (makeSongBlock(document.module, document.options, block) != SongBlockResult::cannotOpen)
-        replacePlaybackSong(listening.playback, std::move(block));
+    makeSongBlock(document.module, document.moduleBytes, document.options, block);
+    replacePlaybackSong(listening.playback, std::move(block), noiseSourcesOf(document.options));
 }
 
 void stopListening(Listening &listening) {
@@ -134,8 +132,11 @@ void stopListening(Listening &listening) {
 }
 
 std::array<std::string, 2> listeningStatus(const Listening &listening) {
-    if (!listening.notice.empty())
-        return {"Sound: " + listening.notice, ""};
+    const PlaybackStatus status = playbackStatus(listening.playback);
+    if (status.output == OutputState::connecting)
+        return {"Sound: connecting to the sound server", ""};
+    if (status.output == OutputState::closed && !status.problem.empty())
+        return {"Sound: " + status.problem, ""};
     std::string state =
         isPlaying(listening.playback) ? "Sound: playing " : "Sound: stopped; the play key plays ";
     state += listening.source == SoundSource::original ? "the original module" : "the PSG version";

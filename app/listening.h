@@ -24,10 +24,9 @@ struct Listening {
     PulseOutput pulse;
     SoundOutput output = pulseOutput(pulse); // where the sound goes; tests put their own here
     Playback playback;                       // opened by the first play key
-    std::string notice; // "no sound output: ..." when the output could not be opened
-    ChannelMix mix;     // what the channel keys chose
-    SoundSource source = SoundSource::psg; // what the A/B key chose
-    std::optional<std::uint8_t> stereo;    // the Game Gear stereo byte of the song playing
+    ChannelMix mix;                          // what the channel keys chose
+    SoundSource source = SoundSource::psg;   // what the A/B key chose
+    std::optional<std::uint8_t> stereo;      // the Game Gear stereo byte of the song playing
 };
 
 // What the screen's play key starts from.
@@ -38,10 +37,11 @@ enum class PlayFrom : std::uint8_t {
 };
 
 // Acts on a listening key, upper or lower case alike: Space or F5 plays from `from` for the
-// highlighted entry `current` (or stops what plays; without sound output it shows the
-// notice in the error box), Q W E R mute or unmute tone 1, tone 2, tone 3 and the noise,
-// A S D F solo one of them (the same key again ends the solo), Tab switches between the
-// PSG version and the original module. False, with nothing done, for any other key.
+// highlighted entry `current` (or stops what plays; when the sound output cannot be
+// connected within half a second it shows why in the error box), Q W E R mute or unmute
+// tone 1, tone 2, tone 3 and the noise, A S D F solo one of them (the same key again ends
+// the solo), Tab switches between the PSG version and the original module. False, with
+// nothing done, for any other key.
 bool listeningKey(const Document &document, Listening &listening, KeyPress key, PlayFrom from,
                   std::size_t current);
 
@@ -53,7 +53,8 @@ void optionsChanged(const Document &document, Listening &listening);
 void stopListening(Listening &listening);
 
 // Two lines on the state of the sound for the key window: playing or stopped and which
-// version, and the PSG channels heard; or the notice when there is no sound output.
+// version, and the PSG channels heard; or, while the output is not connected, the failure
+// kept (no sound output, or the sound stopped and why), or that it is being connected.
 std::array<std::string, 2> listeningStatus(const Listening &listening);
 
 } // namespace warbler

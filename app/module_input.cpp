@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/module_diagnosis.h"
 #include "options/options_file.h"
 
 namespace warbler {
@@ -23,9 +24,15 @@ Failure loadModuleOnly(const std::string &name, ModuleInput &input) {
                 file.openError};
     }
     const LoadResult loaded = readModule(file, name, input.module, input.options);
-    if (loaded != LoadResult::ok)
-        return {exitModuleFailed, commandLineLoadFailureMessage(loaded, input.module)};
-    return {};
+    if (loaded == LoadResult::ok)
+        return {};
+    // What the file is, from its bytes: those of standard input, or the file's once more.
+    std::vector<std::uint8_t> fileBytes;
+    if (!input.fromStandardInput)
+        readModuleBytes(name, fileBytes);
+    return {exitModuleFailed, commandLineLoadFailureMessage(loaded, input.module), 0,
+            unreadableModuleLine(loaded,
+                                 input.fromStandardInput ? input.standardInputBytes : fileBytes)};
 }
 
 Failure applyOptionsFile(const std::string &name, OptionSet &options) {
@@ -40,6 +47,33 @@ Failure applyOptionsFile(const std::string &name, OptionSet &options) {
 }
 
 } // namespace
+
+Failure applySettings(const std::optional<std::string> &given, bool faithful, ModuleInput &input) {
+    if (given) {
+        input.settingsFileName = *given;
+        SettingsError error;
+        const SettingsLoadResult result =
+            loadSettingsFile(*given, input.options, input.settings, error);
+        if (result != SettingsLoadResult::ok)
+            return {exitOptionsFailed, settingsLoadMessage(result, quoted(*given), error)};
+    }
+    if (faithful)
+        applyFaithfulPreset(input.settings);
+    return {};
+}
+
+SampleNames settingsSampleNames(const Module &module) {
+    SampleNames names;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        const auto &raw = module.samples[i].name;
+        std::string name(raw.begin(), raw.end());
+        name = name.substr(0, name.find('\0'));
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        names[i] = name;
+    }
+    return names;
+}
 
 std::string optionsFileName(std::string_view given) {
     return fileExists(given) ? std::string(given) : completeInputFileName(given, ".CFG");
@@ -72,6 +106,8 @@ Failure checkNotAnInput(const ModuleInput &input, const FileIdentity &output,
         return over("module");
     if (!input.optionsFileName.empty() && output == nameIdentity(input.optionsFileName))
         return over("options");
+    if (!input.settingsFileName.empty() && output == nameIdentity(input.settingsFileName))
+        return over("settings");
     return {};
 }
 

@@ -11,6 +11,8 @@
 
 #include "core/module.h"
 #include "options/options.h"
+#include "options/settings.h"
+#include "options/settings_file.h"
 #include "util/command_line.h"
 #include "util/files.h"
 
@@ -28,6 +30,8 @@ struct ModuleInput {
     std::vector<std::uint8_t> standardInputBytes; // the module, when it came from there
     bool standardInputCut = false;                // standard input held more than a module can use
     std::string optionsFileName;                  // the options file applied over it; empty: none
+    ConversionSettings settings;                  // from --settings and --faithful
+    std::string settingsFileName;                 // the settings file applied; empty: none
 };
 
 // The file that -c FILE names: the name of an existing file as it is, any other completed
@@ -41,6 +45,14 @@ std::string optionsFileName(std::string_view given);
 // (status 0: none), with the message to report.
 Failure loadModuleInput(const std::string &name, bool fromStandardInput,
                         const std::optional<std::string> &optionsGiven, ModuleInput &input);
+
+// Applies the settings file `given` (when there is one) over the options and the settings of
+// `input`, then with `faithful` the preset. Returns the failure, if any, with status
+// exitOptionsFailed and the file's message (its line for a refused text).
+Failure applySettings(const std::optional<std::string> &given, bool faithful, ModuleInput &input);
+
+// The sample names of the module as a settings file shows them.
+SampleNames settingsSampleNames(const Module &module);
 
 // The usage check of an output of the run against the files it reads: the failure with
 // usageErrorStatus and "The output file would be the module file itself:" (or the options file)

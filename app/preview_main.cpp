@@ -38,11 +38,13 @@ constexpr std::string_view usageEnd =
     "An existing file is replaced only by a complete one.\n"
     "Exit status: 0 done; 1 a read or write failed; 2 usage error; 3 the module could\n"
     "not be loaded; 4 the options file could not be used; 5 --play found no sound\n"
-    "output (the files asked for are written all the same).\n";
+    "output or lost it (the files asked for are written all the same).\n";
 
 struct Arguments {
     std::string module;
     std::optional<std::string> options;
+    std::optional<std::string> settings; // --settings
+    bool faithful = false;               // --faithful
     std::optional<std::string> wav;
     std::optional<std::string> vgm;
     std::optional<std::string> secondsGiven;
@@ -69,16 +71,18 @@ int parseArguments(int argc, char **argv, Arguments &args) {
          .valueName = "FILE",
          .help = "write a 44.1 kHz 16-bit stereo WAV file (\".wav\" added\n"
                  "when FILE has no extension and no file of that exact name\n"
-                 "exists)",
+                 "exists; a \".vgm\" name is -o's)",
          .value = &args.wav},
         {.shortName = 'o',
          .longName = "vgm",
          .valueName = "FILE",
-         .help = "write a VGM file (\".vgm\" added likewise); it loops where\n"
-                 "the song starts again\n"
+         .help = "write a VGM file (\".vgm\" added likewise; a \".wav\" name\n"
+                 "is -w's); it loops where the song starts again\n"
                  "\"-\" as FILE is standard output, for one of the two files",
          .value = &args.vgm},
         optionsFileRule(args.options),
+        settingsFileRule(args.settings),
+        faithfulRule(args.faithful),
         {.shortName = 's',
          .longName = "seconds",
          .valueName = "N",
@@ -114,6 +118,13 @@ int parseArguments(int argc, char **argv, Arguments &args) {
     }
     if (!args.play && !args.wav && !args.vgm)
         return usageError("nothing to do: give --play, -w FILE or -o FILE");
+    // Each file takes its format from its option; a name that says the other one is a slip.
+    if (args.vgm && namesFormat(*args.vgm) == OutputFormat::wav)
+        return usageError("-o writes a VGM file, and " + quoted(*args.vgm) +
+                          " names a WAV file: give it with -w");
+    if (args.wav && namesFormat(*args.wav) == OutputFormat::vgm)
+        return usageError("-w writes a WAV file, and " + quoted(*args.wav) +
+                          " names a VGM file: give it with -o");
     return -1;
 }
 
@@ -132,17 +143,20 @@ int checkOutputsApart(const std::string &wavName, const std::string &vgmName) {
 }
 
 // Plays the song on the sound device for as long as the files last, with a progress line
-// on a terminal; false when there is no sound output.
+// on a terminal; false, having said why, when there is no sound output or the sound stopped
+// before the end.
 bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
     PulseOutput pulse;
     Playback playback;
-    std::string notice;
-    if (!openPlayback(playback, pulseOutput(pulse), notice)) {
-        say(notice);
+    openPlayback(playback, pulseOutput(pulse));
+    startPlayback(playback, std::move(song), 0, 0);
+    // The output's own limit ends a connection that takes longer.
+    if (const PlaybackStatus status = awaitPlaybackStart(playback, std::chrono::seconds(30));
+        status.output != OutputState::open) {
+        say(status.problem);
         return false;
     }
     const bool progress = !args.quiet && isatty(STDERR_FILENO) == 1;
-    startPlayback(playback, std::move(song), 0, 0);
     std::string shown;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -159,12 +173,17 @@ bool playSong(const Arguments &args, PlaybackSong song, double seconds) {
         if (!heard.playing || heard.seconds >= seconds)
             break;
     }
-    // What the output still holds of the end is heard out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    stopPlayback(playback);
+    const PlaybackStatus status = playbackStatus(playback);
+    if (status.problem.empty()) {
+        // What the output still holds of the end is heard out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stopPlayback(playback);
+    }
     if (progress)
         std::fputs("\n", stderr);
-    return true;
+    if (!status.problem.empty())
+        say(status.problem);
+    return status.problem.empty();
 }
 
 int preview(int argc, char **argv) {
@@ -182,6 +201,9 @@ int preview(int argc, char **argv) {
             loadModuleInput(completeInputFileName(args.module, ".MOD"), false, args.options, input);
         failed.status != 0)
         return reportFailure(previewProgram, failed);
+    if (const Failure failed = applySettings(args.settings, args.faithful, input);
+        failed.status != 0)
+        return reportFailure(previewProgram, failed);
     const Module &module = input.module;
     for (const std::string &name : {wavName, vgmName}) {
         const FileIdentity output =
@@ -191,7 +213,7 @@ int preview(int argc, char **argv) {
     }
 
     PlaybackSong song;
-    switch (makePlaybackSong(module, input.options, timing, song)) {
+    switch (readPlaybackSong(module, input.options, timing, song, input.settings)) {
     case SongBlockResult::ok:
         break;
     case SongBlockResult::cannotOpen:

@@ -41,6 +41,19 @@ std::string outputName(const std::string &given, std::string_view extension) {
     return completeFileName(given, extension);
 }
 
+OutputFormat namesFormat(std::string_view name) {
+    const std::size_t separator = name.find_last_of('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator))
+        return OutputFormat::none;
+    std::string extension(name.substr(dot));
+    for (char &c : extension)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (extension == ".wav")
+        return OutputFormat::wav;
+    return extension == ".vgm" || extension == ".vgz" ? OutputFormat::vgm : OutputFormat::none;
+}
+
 std::string shownName(const std::string &name) {
     return name == "-" ? std::string("standard output") : quoted(name);
 }

@@ -29,6 +29,10 @@ inline constexpr std::string_view previewProgram = "warbler-preview";
 // folder) has the name as given; "-" stays as it is.
 std::string outputName(const std::string &given, std::string_view extension);
 
+// The format a file name's extension names, in any case: ".wav", or ".vgm" and ".vgz".
+enum class OutputFormat { none, wav, vgm };
+OutputFormat namesFormat(std::string_view name);
+
 // The name in quotes, or "standard output" for "-".
 std::string shownName(const std::string &name);
 

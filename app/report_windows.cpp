@@ -10,7 +10,6 @@
 #include "core/report.h"
 #include "ui/message_box.h"
 #include "ui/text_window.h"
-#include "util/files.h"
 
 namespace warbler {
 
@@ -68,7 +67,7 @@ std::vector<std::string> lossWindowLines(const Module &module,
 
 void showLossWindow(const Document &document) {
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(document.module.fileName, bytes)) {
+    if (!readModuleBytes(document.module.fileName, bytes)) {
         showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
         return;
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "util/command_line.h"
 
 namespace warbler {
 
@@ -24,10 +25,48 @@ inline OptionRule optionsFileRule(std::optional<std::string> &file) {
             .value = &file};
 }
 
+// --format NAME: the song format a module is converted into, "standard" (the default) or
+// "extended" (warbler-convert, warbler-build-rom).
+inline OptionRule formatRule(std::optional<std::string> &format) {
+    return {.longName = "format",
+            .valueName = "NAME",
+            .help = "standard (the default): the song data block for TRILLO;\n"
+                    "extended: the song tick by tick with its effects, for\n"
+                    "TRILLOX (player/TRILLOX.INC)",
+            .value = &format};
+}
+
+// The usage check of --format's value: -1 when it is not given (`extended` false), "standard"
+// or "extended" (`extended` true); otherwise reports the usage error and returns its status.
+inline int songFormatOf(std::string_view program, const std::optional<std::string> &format,
+                        bool &extended) {
+    extended = format == "extended";
+    if (!format || extended || *format == "standard")
+        return -1;
+    return usageError(program, "--format takes standard or extended, not " + quoted(*format));
+}
+
 // -q, --quiet: nothing on standard error or output when the run succeeds; `help` says what
 // the program leaves out (warbler-convert, warbler-preview).
 inline OptionRule quietRule(bool &quiet, std::string_view help) {
     return {.shortName = 'q', .longName = "quiet", .help = help, .flag = &quiet};
+}
+
+// --settings FILE: a settings file (TOML) applied after -c: the options it names and the
+// conversion settings (warbler-convert, warbler-preview, warbler-build-rom).
+inline OptionRule settingsFileRule(std::optional<std::string> &file) {
+    return {.longName = "settings",
+            .valueName = "FILE",
+            .help = "a settings file (TOML), applied after -c",
+            .value = &file};
+}
+
+// --faithful: the preset of the conversion settings that sound closer to the module, applied
+// after --settings.
+inline OptionRule faithfulRule(bool &faithful) {
+    return {.longName = "faithful",
+            .help = "the preset that sounds closer to the module",
+            .flag = &faithful};
 }
 
 // The last two rules of every program's table.

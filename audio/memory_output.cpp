@@ -1,7 +1,6 @@
 #include "audio/memory_output.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "core/vgm.h"
 
@@ -22,30 +21,52 @@ std::uint64_t unheard(MemoryOutput &out) {
     return out.unheardAtMark > heard ? out.unheardAtMark - heard : 0;
 }
 
+// Waits, the lock held, while the output never answers; false once interrupted.
+bool answered(MemoryOutput &out, std::unique_lock<std::mutex> &guard, std::string &reason) {
+    out.waiting = out.neverAnswer && !out.interrupted;
+    out.changed.notify_all();
+    out.changed.wait(guard, [&] { return !out.neverAnswer || out.interrupted; });
+    out.waiting = false;
+    if (out.interrupted) {
+        reason = interruptedReason;
+        return false;
+    }
+    return true;
+}
+
 bool openMemory(void *context, std::string &reason) {
     MemoryOutput &out = stateOf(context);
-    std::lock_guard guard(out.lock);
+    std::unique_lock guard(out.lock);
+    ++out.opens;
+    if (!answered(out, guard, reason))
+        return false;
     if (!out.refuseWith.empty()) {
         reason = out.refuseWith;
         return false;
     }
     out.opened = true;
     out.mark = Clock::now();
+    out.changed.notify_all();
     return true;
 }
 
-bool writeMemory(void *context, const std::int16_t *values, std::size_t samples, std::string &) {
+bool writeMemory(void *context, const std::int16_t *values, std::size_t samples,
+                 std::string &reason) {
     MemoryOutput &out = stateOf(context);
     std::unique_lock guard(out.lock);
     for (;;) {
+        if (!answered(out, guard, reason))
+            return false;
+        if (!out.loseWith.empty()) {
+            reason = out.loseWith;
+            return false;
+        }
         const std::uint64_t waiting = unheard(out);
         if (waiting <= out.heldSamples)
             break;
         const double seconds =
             static_cast<double>(waiting - out.heldSamples) / (vgmSampleRate * out.speed);
-        guard.unlock();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        guard.lock();
+        out.changed.wait_for(guard, std::chrono::duration<double>(seconds));
     }
     if (!out.heardSound &&
         std::any_of(values, values + 2 * samples, [](std::int16_t v) { return v != 0; })) {
@@ -79,12 +100,18 @@ void closeMemory(void *context) {
     MemoryOutput &out = stateOf(context);
     std::lock_guard guard(out.lock);
     out.opened = false;
+    out.changed.notify_all();
+}
+
+void interruptMemory(void *context, bool interrupted) {
+    changeMemoryOutput(stateOf(context), [&](MemoryOutput &out) { out.interrupted = interrupted; });
 }
 
 } // namespace
 
 SoundOutput memoryOutput(MemoryOutput &state) {
-    return {openMemory, writeMemory, flushMemory, latencyMemory, closeMemory, &state};
+    return {openMemory,  writeMemory,     flushMemory, latencyMemory,
+            closeMemory, interruptMemory, &state};
 }
 
 void clearMemoryOutput(MemoryOutput &state) {

@@ -21,6 +21,8 @@ constexpr std::size_t vgmClockOffset = 0x0C;
 constexpr std::uint32_t vgmClockMask = 0x3FFFFFFF; // bits 31 and 30 name other chips
 // The resampler asks for this much at a time; little, so that it holds little ahead.
 constexpr std::size_t inputPieceSamples = 256;
+constexpr std::size_t outPieceSamples = 1024;
+constexpr std::size_t outSlackSamples = 4; // two pointers' worth of 16-bit stereo samples
 
 std::uint32_t headerClock(std::span<const std::uint8_t> vgm) {
     if (vgm.size() < vgmClockOffset + 4)
@@ -40,7 +42,8 @@ struct VgmRender {
     Music_Emu *emu = nullptr;
     soxr_t resampler = nullptr;      // none when libgme renders at 44.1 kHz itself
     std::vector<std::int16_t> piece; // what libgme rendered for the resampler last
-    const char *failure = nullptr;   // libgme's message from inside the resampler's call
+    std::vector<std::int16_t> out = std::vector<std::int16_t>(2 * outPieceSamples);
+    const char *failure = nullptr; // libgme's message from inside the resampler's call
     ~VgmRender() {
         if (resampler != nullptr)
             soxr_delete(resampler);
@@ -152,14 +155,19 @@ bool playVgm(VgmPlayer &player, std::int16_t *out, std::size_t samples, std::str
         error = render.failure;
         return false;
     }
+    // The library reads a pointer per channel at the buffer it is given, also from an
+    // interleaved one, so it writes into one of its own that always has room for that.
     std::size_t done = 0;
     while (done < samples) {
-        const std::size_t count = soxr_output(render.resampler, out + 2 * done, samples - done);
+        const std::size_t count =
+            soxr_output(render.resampler, render.out.data(),
+                        std::min(samples - done, render.out.size() / 2 - outSlackSamples));
         if (count == 0) {
             error = render.failure != nullptr ? render.failure
                                               : soxr_strerror(soxr_error(render.resampler));
             return false;
         }
+        std::copy_n(render.out.data(), 2 * count, out + 2 * done);
         done += count;
     }
     return true;

@@ -10,13 +10,13 @@ namespace warbler {
 
 ConversionState runConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
                               const OptionSet &options, const CalendarDate &date,
-                              const ConversionHooks &hooks) {
+                              const ConversionHooks &hooks, const ConversionPlan *plan) {
     writeProgramSections(out, module, options);
     if (hooks.codeWritten != nullptr)
         hooks.codeWritten(hooks.context);
     writeSongLabel(out);
     ConversionState state;
-    writeSongData(out, moduleFile, module, options, state, hooks.patterns);
+    writeSongData(out, moduleFile, module, options, state, hooks.patterns, plan);
     writeRomHeader(out, module, date);
     return state;
 }

@@ -14,6 +14,8 @@
 
 namespace warbler {
 
+struct ConversionPlan;
+
 // Hooks for the progress display; any may be left empty.
 struct ConversionHooks {
     void (*codeWritten)(void *context) = nullptr; // after the program sections
@@ -24,10 +26,11 @@ struct ConversionHooks {
 // Writes the whole assembly text to `out`, converting the patterns read from the open
 // module file, and returns the state the last pattern left (the effect counts). Every
 // operation runs whatever failed before it: a failed read marks the module file, a failed
-// write the output file. Changes neither the module nor the options.
+// write the output file. A plan (conversion_plan.h) converts with the conversion settings. Changes
+// neither the module nor the options.
 ConversionState runConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
                               const OptionSet &options, const CalendarDate &date,
-                              const ConversionHooks &hooks);
+                              const ConversionHooks &hooks, const ConversionPlan *plan = nullptr);
 
 // Closes both files of a conversion; true when all of it succeeded: every read of the
 // module, every write of the assembly file and the close that empties it to the device.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/pattern_cell.h"
+#include "core/planned_notes.h"
 
 namespace warbler {
 
@@ -84,20 +85,17 @@ void fillRowSpeeds(const std::uint8_t *bytes, ConversionState &state, ConvertedP
     }
 }
 
-// The module channel that PSG channel k plays: the noise channel plays module channel n,
-// and tone channel n takes module channel 3 in exchange (with n = 3 nothing moves).
-std::size_t sourceChannel(std::size_t k, std::uint8_t n) {
-    if (k == noiseChannel)
-        return n;
-    return k == n ? noiseChannel : k;
-}
-
 // What one channel pass carries from row to row; nothing of it outlives the pattern.
 struct Voice {
     std::uint8_t sample = noSample; // index 0..30 of the sample sounding
     bool sampleEnded = true;        // silent from the next row on: a one-shot sample played
     std::uint16_t divider = 0;      // of the note sounding; 0 when silent
     std::int16_t volume = 0;        // 0..255
+    // A note that lasts its sample (one_shot "sample"): where in the sample the row starts,
+    // in bytes, and how fast it moves on.
+    bool lasting = false;
+    double samplePosition = 0;
+    double bytesPerSecond = 0;
 };
 
 // What every row of one pass reads.
@@ -105,28 +103,56 @@ struct PassInput {
     const std::uint8_t *bytes;
     const Module &module;
     const OptionSet &options;
-    std::size_t pattern;
+    std::size_t pattern;        // of the options: the module's pattern
+    const ConversionPlan *plan; // null: the specified conversion
+    std::size_t plannedPattern; // of the song data (a copy's own number)
 };
 
 // A cell with a period starts a note at it, whatever its effect. A sample number changes
 // the sample (numbers above 31 have none behind them, so the channel keeps what it has);
 // with a sample the note takes its default volume and ends after its row when the sample
 // does not loop.
-void startNote(Voice &voice, const PatternCell &cell, const Module &module) {
+void startNote(Voice &voice, const PatternCell &cell, const PassInput &in, bool noise) {
     if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
         voice.sample = static_cast<std::uint8_t>(cell.sampleNumber - 1);
-    voice.divider = periodToDivider(cell.period);
+    voice.divider = plannedDivider(in.plan, !noise, voice.sample, cell.period);
+    voice.lasting = false;
     if (voice.sample != noSample) {
-        const SampleInfo &sample = module.samples[voice.sample];
-        voice.volume = noteVolume(sample.defaultVolume);
-        voice.sampleEnded = sample.repeatOffset == 0;
+        const SampleInfo &sample = in.module.samples[voice.sample];
+        voice.volume = plannedNoteVolume(in.plan, in.module, voice.sample);
+        voice.sampleEnded =
+            sample.repeatOffset == 0 && !loopsFromItsStart(in.plan, voice.sample, noise);
+        if (voice.sampleEnded && lastsItsSample(in.plan, voice.sample, noise)) {
+            voice.sampleEnded = false;
+            voice.lasting = true;
+            voice.samplePosition = 0;
+            voice.bytesPerSecond = sampleBytesPerSecond(*in.plan, voice.sample, cell.period);
+        }
     }
+}
+
+// A lasting note sounds in a row while the middle of the row still falls within its sample,
+// at its sample's loudness there; `factor` is that loudness against the sample's start.
+void followSample(Voice &voice, const PassInput &in, std::size_t row, std::uint8_t rowSpeed,
+                  double &factor) {
+    if (!voice.lasting || voice.sample == noSample)
+        return;
+    const double bytes = rowSeconds(*in.plan, in.plannedPattern, row, rowSpeed & rowSpeedBits) *
+                         voice.bytesPerSecond;
+    const double from = voice.samplePosition;
+    voice.samplePosition += bytes;
+    if (from + bytes / 2 >= in.plan->lengthBytes[voice.sample]) {
+        voice.sample = noSample; // the sample has ended
+        voice.lasting = false;
+        return;
+    }
+    factor = envelopeFactor(*in.plan, voice.sample, from, from + bytes);
 }
 
 // The row's level 0..15: silence without a sample, otherwise the note volume scaled by the
 // sample volume option. Set volume acts in its own row and counts only where a sample sounds.
 std::uint8_t rowLevel(Voice &voice, const PatternCell &cell, const OptionSet &options,
-                      EffectCounts &counts) {
+                      const ConversionPlan *plan, double factor, EffectCounts &counts) {
     if (voice.sample == noSample) {
         voice.divider = 0;
         voice.volume = 0;
@@ -136,7 +162,7 @@ std::uint8_t rowLevel(Voice &voice, const PatternCell &cell, const OptionSet &op
         voice.volume = scaleVolume(cell.parameter);
         ++counts[setVolumeCount];
     }
-    return noteLevel(effectiveSampleVolume(options, voice.sample), voice.volume);
+    return plannedLevel(plan, effectiveSampleVolume(options, voice.sample), voice.volume, factor);
 }
 
 // The noise channel's control value: a shift rate by the pattern's method, and the white
@@ -232,8 +258,10 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
             voice.sample = noSample;
         const PatternCell cell = decodeCell(in.bytes, r, source);
         if (cell.period != 0)
-            startNote(voice, cell, in.module);
-        std::uint8_t level = rowLevel(voice, cell, options, state.effectCounts);
+            startNote(voice, cell, in, noise);
+        double factor = 1.0;
+        followSample(voice, in, r, out.rowSpeed[r], factor);
+        std::uint8_t level = rowLevel(voice, cell, options, in.plan, factor, state.effectCounts);
         out.channelValue[r][k] =
             noise ? noiseControl(method, voice, state.lastNoiseDivider,
                                  out.channelValue[r][rateToneChannel], options, level)
@@ -248,6 +276,12 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
 }
 
 } // namespace
+
+std::size_t sourceChannel(std::size_t k, std::uint8_t n) {
+    if (k == noiseChannel)
+        return n;
+    return k == n ? noiseChannel : k;
+}
 
 std::uint16_t periodToDivider(std::uint16_t period) {
     return dividers[period & 0x0FFF];
@@ -268,13 +302,46 @@ std::int16_t noteVolume(std::uint8_t defaultVolume) {
 
 void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
                          const OptionSet &options, ConversionState &state, ConvertedPattern &out) {
+    convertPlannedPattern(bytes, pattern, module, options, nullptr, state, out);
+}
+
+void convertPlannedPattern(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
+                           const OptionSet &options, const ConversionPlan *plan,
+                           ConversionState &state, ConvertedPattern &out) {
+    const PlannedPattern *planned =
+        plan != nullptr && !isSpecifiedPlan(*plan) ? &plan->patterns[pattern] : nullptr;
+    if (planned != nullptr && planned->firstRow != 0 && planned->speed[0] != 0)
+        state.runningSpeed = planned->speed[0]; // a copy starts with the speed of its entry
     fillRowSpeeds(bytes, state, out);
-    const PassInput in{bytes, module, options, pattern};
+    const bool byTempo = planned != nullptr && plan->settings.tempo == TempoRule::bpm;
+    if (byTempo) // the slides move as many ticks as the module's row has
+        for (std::size_t r = 0; r < rowsPerPattern; ++r)
+            if (planned->speed[r] != 0)
+                out.rowSpeed[r] =
+                    static_cast<std::uint8_t>((out.rowSpeed[r] & patternBreakBit) |
+                                              std::min(planned->speed[r], rowSpeedBits));
+    const std::size_t optionsPattern = planned != nullptr ? planned->source : pattern;
+    const PassInput in{bytes,  module, options, optionsPattern, planned != nullptr ? plan : nullptr,
+                       pattern};
     // Channel order matters: the noise channel's channel 2 method reads what tone channel 2
     // got in the same row, so the noise channel goes last.
     static_assert(rateToneChannel < noiseChannel && noiseChannel == psgChannels - 1);
     for (std::size_t k = 0; k < psgChannels; ++k)
         runChannelPass(in, k, state, out);
+    if (planned == nullptr)
+        return;
+    const bool jumps = plan->settings.structure == StructureRule::jumps;
+    for (std::size_t r = 0; r < rowsPerPattern; ++r) {
+        if (planned->speed[r] == 0)
+            continue; // a row the song never plays
+        std::uint8_t speed = out.rowSpeed[r];
+        if (byTempo)
+            speed = static_cast<std::uint8_t>((speed & patternBreakBit) | planned->ticks[r]);
+        if (jumps)
+            speed = static_cast<std::uint8_t>((speed & rowSpeedBits) |
+                                              (planned->leavesAfter[r] ? patternBreakBit : 0));
+        out.rowSpeed[r] = speed;
+    }
 }
 
 void convertPattern(ByteFile &moduleFile, std::size_t pattern, const Module &module,

@@ -52,11 +52,26 @@ std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume);
 // The volume 0..255 a new note starts with, from the sample's default volume (0..15).
 std::int16_t noteVolume(std::uint8_t defaultVolume);
 
+// The module channel that PSG channel `k` plays in a pattern whose noise channel source is
+// `n` (0..3): the noise channel plays module channel n, and tone channel n takes module
+// channel 3 in exchange (with n = 3 nothing moves).
+std::size_t sourceChannel(std::size_t k, std::uint8_t n);
+
 // Converts the 1024 pattern bytes (64 rows of 4 cells of 4 bytes) of pattern `pattern`:
 // fills `out` and carries the running speed, the last noise divider and the counts on in
 // `state`.
 void convertPatternBytes(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
                          const OptionSet &options, ConversionState &state, ConvertedPattern &out);
+
+struct ConversionPlan;
+
+// convertPatternBytes for pattern `pattern` of the song data that `plan` describes (a module
+// pattern or a copy of one, whose rows `bytes` hold from its first row on), with the plan's
+// tuning, volume curve, note lengths, row ticks and pattern ends; a null plan, or one with the
+// specified settings, converts exactly as convertPatternBytes does.
+void convertPlannedPattern(const std::uint8_t *bytes, std::size_t pattern, const Module &module,
+                           const OptionSet &options, const ConversionPlan *plan,
+                           ConversionState &state, ConvertedPattern &out);
 
 // Reads pattern `pattern` from the open module file and converts it; a failed seek or read
 // marks the file, and the pattern is converted from what was read (zeros after it).

@@ -67,6 +67,10 @@ std::string songRoomLine(const SongFit &fit);
 // The warning line when the data runs past the ROM header; nothing when it fits.
 std::optional<std::string> songTooLargeWarning(const SongFit &fit);
 
+// A sample's name as the description shows it: between double quotes, without the zero bytes
+// that pad it, every byte but printable ASCII as an escape (the names are code page 437).
+std::string sampleNameText(const SampleInfo &sample);
+
 // The module's description: song, samples (name, length, loop, volume, measured loudness,
 // kind), the samples each channel plays, the song data's size and room, and the loss report.
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/conversion_plan.h"
 #include "util/text.h"
 
 namespace warbler {
@@ -25,22 +26,39 @@ std::uint16_t noiseWord(std::uint16_t control, std::uint8_t level, std::uint8_t 
                                       (control & noiseControlBits) << lowValueShift | attenuation);
 }
 
-// Patterns 0 to the highest, in number order, each converted into one ConvertedPattern:
-// `before(p)` runs ahead of pattern p, `use(converted)` after it.
+// The patterns of the song data in number order, each converted into one ConvertedPattern:
+// `before(p)` runs ahead of pattern p, `use(converted)` after it. Without a plan they are the
+// module's 0 to the highest; a plan adds its copies, each read from its source pattern and
+// moved up to start at the row the copy starts at.
 template <typename Before, typename Use>
 void convertEachPattern(ByteFile &moduleFile, const Module &module, const OptionSet &options,
-                        ConversionState &state, Before before, Use use) {
+                        const ConversionPlan *plan, ConversionState &state, Before before,
+                        Use use) {
     state = ConversionState{};
     ConvertedPattern pattern;
-    for (std::size_t p = 0; p <= module.highestPattern; ++p) {
-        before(p);
-        convertPattern(moduleFile, p, module, options, state, pattern);
+    const std::size_t count =
+        plan != nullptr ? plannedPatternCount(*plan) : module.highestPattern + 1u;
+    for (std::size_t p = 0; p < count; ++p) {
+        before(p, count - 1);
+        if (plan == nullptr) {
+            convertPattern(moduleFile, p, module, options, state, pattern);
+        } else {
+            const PlannedPattern &planned = plan->patterns[p];
+            std::array<std::uint8_t, patternBytes> bytes{};
+            seekFile(moduleFile, patternOffset(planned.source));
+            readBytes(moduleFile, bytes.data(), bytes.size());
+            const std::size_t skipped = planned.firstRow * (patternBytes / rowsPerPattern);
+            std::copy(bytes.begin() + static_cast<long>(skipped), bytes.end(), bytes.begin());
+            std::fill(bytes.end() - static_cast<long>(skipped), bytes.end(), 0);
+            convertPlannedPattern(bytes.data(), p, module, options, plan, state, pattern);
+        }
         use(pattern);
     }
 }
 
-void writeOrderList(TextSink &out, const Module &module) {
-    const std::array<std::uint8_t, songOrderBytes> order = songOrderList(module);
+void writeOrderList(TextSink &out, const Module &module, const ConversionPlan *plan) {
+    const std::array<std::uint8_t, songOrderBytes> order =
+        plan != nullptr ? plan->order : songOrderList(module);
     for (std::size_t line = 0; line < order.size() / orderLineEntries; ++line) {
         std::string text = ".db ";
         for (std::size_t i = 0; i < orderLineEntries; ++i) {
@@ -98,25 +116,27 @@ std::array<std::uint16_t, psgChannels> packRow(const ConvertedPattern &pattern, 
 
 void writeSongData(TextSink &out, ByteFile &moduleFile, const Module &module,
                    const OptionSet &options, ConversionState &state,
-                   const PatternProgress &progress) {
-    writeOrderList(out, module);
+                   const PatternProgress &progress, const ConversionPlan *plan) {
+    writeOrderList(out, module, plan);
     convertEachPattern(
-        moduleFile, module, options, state,
-        [&](std::size_t p) {
+        moduleFile, module, options, plan, state,
+        [&](std::size_t p, std::size_t last) {
             writeAsmLine(out, "; Pattern " + intToText(static_cast<std::int16_t>(p)) + ":");
             if (progress.patternStarted != nullptr)
-                progress.patternStarted(progress.context, p, module.highestPattern);
+                progress.patternStarted(progress.context, p, last);
         },
         [&](const ConvertedPattern &pattern) { writePatternLines(out, pattern); });
 }
 
 std::vector<std::uint8_t> songDataBlock(ByteFile &moduleFile, const Module &module,
-                                        const OptionSet &options, ConversionState &state) {
-    const std::array<std::uint8_t, songOrderBytes> order = songOrderList(module);
+                                        const OptionSet &options, ConversionState &state,
+                                        const ConversionPlan *plan) {
+    const std::array<std::uint8_t, songOrderBytes> order =
+        plan != nullptr ? plan->order : songOrderList(module);
     std::vector<std::uint8_t> block(order.begin(), order.end());
     block.reserve(songDataBytes(module));
     convertEachPattern(
-        moduleFile, module, options, state, [](std::size_t) {},
+        moduleFile, module, options, plan, state, [](std::size_t, std::size_t) {},
         [&](const ConvertedPattern &pattern) {
             for (std::size_t row = 0; row < rowsPerPattern; ++row) {
                 for (std::uint16_t word : packRow(pattern, row)) {

@@ -37,15 +37,19 @@ struct PatternProgress {
     void *context = nullptr;
 };
 
+struct ConversionPlan;
+
 // Writes the order lines and every pattern's lines to `out`, converting the patterns from
-// the open module file as it goes; `state` starts afresh and ends with the counts.
+// the open module file as it goes; `state` starts afresh and ends with the counts. A plan
+// (conversion_plan.h) gives the order list and the patterns with the conversion settings.
 void writeSongData(TextSink &out, ByteFile &moduleFile, const Module &module,
                    const OptionSet &options, ConversionState &state,
-                   const PatternProgress &progress);
+                   const PatternProgress &progress, const ConversionPlan *plan = nullptr);
 
 // The same block as the bytes the assembled lines hold, for playing it without a ROM. A
 // failed read marks the module file.
 std::vector<std::uint8_t> songDataBlock(ByteFile &moduleFile, const Module &module,
-                                        const OptionSet &options, ConversionState &state);
+                                        const OptionSet &options, ConversionState &state,
+                                        const ConversionPlan *plan = nullptr);
 
 } // namespace warbler

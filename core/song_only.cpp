@@ -79,13 +79,14 @@ void writeSongOnlyStart(TextSink &out, std::string_view what, std::string_view s
 }
 
 ConversionState runSongOnlyConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
-                                      const OptionSet &options, const SongOnlyFormat &format) {
+                                      const OptionSet &options, const SongOnlyFormat &format,
+                                      const ConversionPlan *plan) {
     writeSongOnlyStart(out, "TRILLO song data",
                        longToText(static_cast<std::int32_t>(songDataBytes(module))) +
                            " bytes: the order list, then 512 bytes per pattern",
                        format);
     ConversionState state;
-    writeSongData(out, moduleFile, module, options, state, {});
+    writeSongData(out, moduleFile, module, options, state, {}, plan);
     return state;
 }
 

@@ -46,8 +46,10 @@ void writeSongOnlyStart(TextSink &out, std::string_view what, std::string_view s
 // Writes the song-only file to `out`: a banner comment, in the sdas dialect the area line,
 // the label and the song data block, converting the patterns read from the open module
 // file. Returns the state the last pattern left (the effect counts). The label and the
-// area must satisfy isAssemblerName.
+// area must satisfy isAssemblerName. A plan converts with the conversion settings.
+struct ConversionPlan;
 ConversionState runSongOnlyConversion(TextSink &out, ByteFile &moduleFile, const Module &module,
-                                      const OptionSet &options, const SongOnlyFormat &format);
+                                      const OptionSet &options, const SongOnlyFormat &format,
+                                      const ConversionPlan *plan = nullptr);
 
 } // namespace warbler

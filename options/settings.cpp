@@ -62,7 +62,7 @@ void clearFaithfulPreset(ConversionSettings &settings) {
     settings.structure = plain.structure;
 }
 
-std::string_view settingWord(SongFormat value) {
+std::string_view settingWord(SongDataFormat value) {
     return wordOf(formatWords, value);
 }
 std::string_view settingWord(TuningRule value) {
@@ -81,8 +81,8 @@ std::string_view settingWord(StructureRule value) {
     return wordOf(structureWords, value);
 }
 
-std::optional<SongFormat> songFormatOf(std::string_view word) {
-    return valueOf<SongFormat>(formatWords, word);
+std::optional<SongDataFormat> songDataFormatOf(std::string_view word) {
+    return valueOf<SongDataFormat>(formatWords, word);
 }
 std::optional<TuningRule> tuningRuleOf(std::string_view word) {
     return valueOf<TuningRule>(tuningWords, word);

@@ -28,7 +28,7 @@ enum class TempoRule : std::uint8_t { speed, bpm };
 // followed).
 enum class StructureRule : std::uint8_t { patterns, jumps };
 // The song data: the routine's standard format, or the extended one.
-enum class SongFormat : std::uint8_t { standard, extended };
+enum class SongDataFormat : std::uint8_t { standard, extended };
 
 // A sample's pitch moved from what the tuning gives it, in semitones and cents.
 struct PitchCorrection {
@@ -40,7 +40,7 @@ inline constexpr int correctionSemitoneLimit = 48;
 inline constexpr int correctionCentLimit = 99;
 
 struct ConversionSettings {
-    SongFormat format = SongFormat::standard;
+    SongDataFormat format = SongDataFormat::standard;
     TuningRule tuning = TuningRule::period;
     VolumeCurve volume = VolumeCurve::linear;
     OneShotLength oneShot = OneShotLength::row;
@@ -68,13 +68,13 @@ bool hasFaithfulPreset(const ConversionSettings &settings);
 void clearFaithfulPreset(ConversionSettings &settings);
 
 // The words of the settings file for each choice, and back (nullopt: not a word of it).
-std::string_view settingWord(SongFormat value);
+std::string_view settingWord(SongDataFormat value);
 std::string_view settingWord(TuningRule value);
 std::string_view settingWord(VolumeCurve value);
 std::string_view settingWord(OneShotLength value);
 std::string_view settingWord(TempoRule value);
 std::string_view settingWord(StructureRule value);
-std::optional<SongFormat> songFormatOf(std::string_view word);
+std::optional<SongDataFormat> songDataFormatOf(std::string_view word);
 std::optional<TuningRule> tuningRuleOf(std::string_view word);
 std::optional<VolumeCurve> volumeCurveOf(std::string_view word);
 std::optional<OneShotLength> oneShotLengthOf(std::string_view word);

@@ -332,7 +332,7 @@ bool readSettingsText(std::string_view text, OptionSet &options, ConversionSetti
     for (const auto &[key, node] : parsed.table()) {
         const std::string_view k = key.str();
         if (k == "format")
-            readChoice(r, node, k, songFormatOf, s.format);
+            readChoice(r, node, k, songDataFormatOf, s.format);
         else if (k == "tuning")
             readChoice(r, node, k, tuningRuleOf, s.tuning);
         else if (k == "volume")

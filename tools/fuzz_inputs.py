@@ -345,6 +345,24 @@ def fixed_cases():
     for cut in (0, 19, 20, 1083, 1084, 2107, 2108, len(mod) - 16, len(mod) - 15, len(mod) - 1):
         add({"t.mod": mod[:cut]}, ["t.mod"], "module cut to %d bytes" % cut)
     add({"t.mod": small_module(b"xxxx")[:1500]}, ["t.mod"], "unknown tag, cut")
+    # What a file that is no module of ours is said to be.
+    for tag in (b"8CHN", b"1CHN", b"12CH", b"16CN", b"FLT8", b"OKTA", b"CD81", b"TDZ6", b"04CH"):
+        add({"t.mod": small_module(tag)}, ["t.mod"], "channels of tag %r" % tag)
+        add({"t.mod": small_module(tag)[:1500]}, ["t.mod"], "channels of tag %r, cut" % tag)
+    scrm = bytearray(2000)
+    scrm[44:48] = b"SCRM"
+    for data, note in ((b"Extended Module: tune" + bytes(2000), "an XM module"),
+                       (bytes(scrm), "an S3M module"), (b"IMPM" + bytes(600), "an IT module"),
+                       (b"MTM\x10" + bytes(90), "an MTM module"), (b"MThd" + bytes(20), "MIDI"),
+                       (b"PK\x03\x04" + bytes(3000), "a ZIP archive"),
+                       (b"\x1f\x8b\x08" + bytes(40), "gzip"),
+                       (b"RIFF\0\0\0\0WAVEfmt " + bytes(40), "a WAV file"),
+                       (b"plain text\r\n\tand a tab\f\n" * 100, "plain text"),
+                       (b"text with \xc3\xa9 but \x01 a control byte" * 60, "text, control"),
+                       ("caf\u00e9 au lait\n".encode() * 3, "short text")):
+        add({"t.mod": data}, ["t.mod"], note)
+    add({}, ["-o", "-", "-"], "an XM module from standard input")
+    cases[-1]["stdin"] = b"Extended Module: tune" + bytes(2000)
     for cut in (0, 19, 20, 254, 255, 256, 576, 577, 578, 585, 586):
         add({"t.mod": mod, "o.cfg": opts[:cut]}, ["-c", "o.cfg", "t.mod"],
             "options cut to %d bytes" % cut)

@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include "audio/wav_render.h"
+#include "core/conversion_plan.h"
 #include "core/song_data.h"
 #include "core/vgm.h"
 #include "replay/replay.h"
@@ -170,14 +171,17 @@ bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
 }
 
 bool renderPsg(const std::string &moduleFile, Module &module, const OptionSet &options,
-               double seconds, std::vector<float> &mono, std::string &error) {
+               double seconds, std::vector<float> &mono, std::string &error,
+               const ConversionSettings &settings) {
     ByteFile file;
-    if (!openRead(file, moduleFile)) {
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(moduleFile, bytes) || !openRead(file, moduleFile)) {
         error = "cannot open " + moduleFile;
         return false;
     }
+    const ConversionPlan plan = planFromBytes(module, bytes, options, settings);
     ConversionState state;
-    const std::vector<std::uint8_t> song = songDataBlock(file, module, options, state);
+    const std::vector<std::uint8_t> song = songDataBlock(file, module, options, state, &plan);
     closeFile(file);
     const auto frames =
         static_cast<std::size_t>(seconds * ntscTiming.psgClock / ntscTiming.cyclesPerFrame) + 1;
@@ -232,6 +236,9 @@ Likeness compare(const Features &original, const Features &psg, double psgFrames
             a = std::move(candidate);
         }
     }
+    // No key search: a conversion that moves an instrument off the song's key loses here.
+    const Aligned inKey = align(original, psg, psgFramesPerOriginalFrame, best.lagFrames, 0);
+    best.chromaInKey = meanSounding(inKey.chromaMatch, 0, inKey.chromaMatch.size());
     const std::size_t n = a.original.size();
     double sum = 0;
     for (std::size_t k = 0; k < scoreSegments; ++k) {
@@ -244,6 +251,7 @@ Likeness compare(const Features &original, const Features &psg, double psgFrames
         sum += best.segmentScores[k];
     }
     best.score = sum / scoreSegments;
+    best.scoreInKey = 50.0 * (best.onset + best.chromaInKey);
     return best;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "options/settings.h"
 #include "tools/audio_features.h"
 
 namespace warbler::audio {
@@ -23,7 +24,8 @@ bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
 // The PSG version of the module file at featureRate, mono, `seconds` long, played as a 60 Hz
 // console plays it (five ticks in six frames). Leaves `module` with the song's end marker.
 bool renderPsg(const std::string &moduleFile, Module &module, const OptionSet &options,
-               double seconds, std::vector<float> &mono, std::string &error);
+               double seconds, std::vector<float> &mono, std::string &error,
+               const ConversionSettings &settings = {});
 
 struct Features {
     std::vector<float> onset; // smoothed onset envelope
@@ -42,6 +44,8 @@ struct Likeness {
     double lagFrames = 0;       // the PSG version's delay that matches best, in feature frames
     int transposeSemitones = 0; // 0..11: the original moved up this far matches best
     std::array<double, scoreSegments> segmentScores{}; // 50 * (onset + chroma) per eighth
+    double chromaInKey = 0; // the pitch classes compared in the module's own key, -1..1
+    double scoreInKey = 0;  // 50 * (onset + chromaInKey): what a wrong key costs shows here
 };
 
 // Compares the PSG version with the original; `psgFramesPerOriginalFrame` stretches the PSG

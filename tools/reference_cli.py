@@ -4,6 +4,7 @@ calls run() directly; reference_convert.py runs main()."""
 import datetime
 import errno
 import os
+import re
 import sys
 import tempfile
 
@@ -39,6 +40,44 @@ def header_date(env):
 VALUE_OPTIONS = {"-o": "output", "--output": "output", "-c": "options", "--options": "options",
                  "--name": "name"}
 MODULE_REACH = 1084 + 1024 * 128 + 31 * 131070  # no read of a module gets further
+
+READS_MOD = "; Warbler reads four-channel MOD"
+SIGNATURES = [(0, b"Extended Module: ", "an XM module"), (44, b"SCRM", "an S3M module"),
+              (0, b"IMPM", "an IT module"), (0, b"MTM\x10", "an MTM module"),
+              (0, b"MThd", "a MIDI file"),
+              (0, b"PK\x03\x04", "a ZIP archive (unpack the module first)"),
+              (0, b"\x1f\x8b", "a gzip file (unpack the module first)")]
+
+
+def tag_channels(tag):
+    """How many channels a MOD tag of another channel count stands for, or None."""
+    for pattern in (rb"(\d)CHN", rb"(\d\d)C[HN]", rb"TDZ(\d)"):
+        m = re.fullmatch(pattern, tag)
+        if m:
+            return int(m.group(1))
+    return 8 if tag in (b"FLT8", b"OKTA", b"OCTA", b"CD81") else None
+
+
+def what_it_is(corrupt, data):
+    """The line after a failed load's message: what the file is, or how much too short."""
+    for at, signature, said in SIGNATURES:
+        if data[at:at + len(signature)] == signature:
+            return said + READS_MOD
+    if data[0:4] == b"RIFF" and data[8:12] == b"WAVE":
+        return "a WAV file" + READS_MOD
+    channels = tag_channels(data[1080:1084]) if len(data) >= 1084 else None
+    if channels is not None and channels != 4:
+        return "%d channel%s; Warbler reads four" % (channels, "" if channels == 1 else "s")
+    if data and all((b >= 0x20 and b != 0x7F) or b in b"\t\n\r\f" for b in data):
+        return "plain text" + READS_MOD
+    if not corrupt:
+        return "a tag Warbler does not know; it reads M.K., M!K!, FLT4 and 4CHN"
+    if len(data) < 1084:
+        return "too short: %d bytes of the 1084 a module's header tables take" % len(data)
+    patterns = max(min(b, 127) for b in data[952:1080]) + 1
+    samples = sum(2 * (data[42 + 30 * i] * 256 + data[43 + 30 * i]) for i in range(31))
+    return "too short: %d bytes of the %d its header tables describe" % (
+        len(data), 1084 + 1024 * patterns + samples)
 
 
 def run(args, env=None, stdin=None):
@@ -114,7 +153,11 @@ def run(args, env=None, stdin=None):
 
     opts = default_options()
     if from_stdin:
-        data = (sys.stdin.buffer.read() if stdin is None else stdin)[:MODULE_REACH]
+        data = sys.stdin.buffer.read(MODULE_REACH + 1) if stdin is None else stdin
+        if len(data) > MODULE_REACH and not quiet:
+            say("standard input goes on past the %d bytes a module can use; the rest was not "
+                "read" % MODULE_REACH)
+        data = data[:MODULE_REACH]
     else:
         reason = open_failure(module_name)
         if reason is not None:
@@ -124,6 +167,7 @@ def run(args, env=None, stdin=None):
     mod, failure = load_module(module_name, opts, data)
     if failure:
         say(*[l for l in failure if l != ""])
+        say(what_it_is(failure[0] == "Inputfile is corrupt.", data[:MODULE_REACH]))
         return result(3)
     if "options" in given:
         name = given["options"]

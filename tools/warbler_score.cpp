@@ -11,8 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include <libopenmpt/libopenmpt.h>
+
+#include "core/conversion_plan.h"
 #include "core/report.h"
+#include "core/song_data.h"
 #include "core/vgm.h"
+#include "replay/replay.h"
+#include "tools/band_score.h"
 #include "tools/likeness.h"
 #include "util/command_line.h"
 
@@ -21,26 +27,37 @@ using namespace warbler;
 namespace {
 
 constexpr std::string_view usageText =
-    "Usage: warbler-score [-s SECONDS] [--check] MODULE...\n"
+    "Usage: warbler-score [-s SECONDS] [--check] [--faithful] MODULE...\n"
     "       warbler-score --info MODULE...\n"
     "Scores the PSG version against the original (libopenmpt), 0 to 100, for the defaults,\n"
     "every fixed noise routing and the suggested settings, and prints a table.\n"
     "\n"
     "  -s SECONDS  how much of each song is compared (default 40)\n"
     "  --check     fail unless every render sounds and every score lies within 0 to 100\n"
+    "  --faithful  score the conversion settings instead: each alone, the preset, and the\n"
+    "              preset over the suggestions, with the song lengths\n"
     "  --info      print the module's description and the suggestions with their reasons\n";
 
 // The settings compared: 0 the defaults, 1..7 channel n to noise in every pattern with every
 // sample periodic or white (channel 3 with white noise is the defaults), 8 the suggestions.
+// With --faithful instead: the defaults, the suggestions, each conversion setting alone over
+// the defaults, the preset, and the preset over the suggestions.
 constexpr std::size_t settingCount = 9;
 constexpr std::size_t suggestedSetting = 8;
 const char *settingNames[settingCount] = {"default", "0 per",   "0 white", "1 per",  "1 white",
                                           "2 per",   "2 white", "3 per",   "suggest"};
+const char *faithfulNames[settingCount] = {"default",  "tuning",    "volume",
+                                           "one_shot", "tempo",     "structure",
+                                           "faithful", "suggest+f", "suggest"};
+constexpr std::size_t presetSetting = 6;
 
 struct ModuleScores {
     std::string name;
     std::size_t patterns = 0;
     std::array<audio::Likeness, settingCount> likeness{};
+    double moduleSeconds = 0;                              // libopenmpt's length of the song
+    std::array<double, settingCount> psgSeconds{};         // the PSG version's, to its loop or end
+    std::array<audio::BandLikeness, settingCount> bands{}; // the independent score
     double nullChange = 0; // the defaults' score moved by a change nobody would hear
     bool rendered = false;
 };
@@ -112,7 +129,35 @@ void printInfo(const std::string &name) {
             (s.noiseFrequencyMethod[p].decided ? "; " + s.noiseFrequencyMethod[p].reason : ""));
 }
 
-bool scoreModule(const std::string &name, double seconds, ModuleScores &out) {
+// The seconds the PSG version plays, at 50 ticks a second, until it goes back to an earlier
+// position (its loop) or ends; at most `limit`.
+double psgLength(const std::vector<std::uint8_t> &block, double limit) {
+    const ReplaySong song = standardSong(block);
+    ReplayPlayer player;
+    startReplay(player, song, TickPacing::everyCall);
+    TickEvents events;
+    std::size_t ticks = 0;
+    while (ticks < limit * 50) {
+        tickReplay(player, song, events);
+        if (events.ended || events.looped)
+            break;
+        ++ticks;
+    }
+    return ticks / 50.0;
+}
+
+double moduleLength(std::span<const std::uint8_t> bytes) {
+    openmpt_module *mod =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (mod == nullptr)
+        return 0;
+    const double seconds = openmpt_module_get_duration_seconds(mod);
+    openmpt_module_destroy(mod);
+    return seconds;
+}
+
+bool scoreModule(const std::string &name, double seconds, bool faithfulTable, ModuleScores &out) {
     out.name = baseName(name);
     Module module;
     OptionSet defaults;
@@ -129,6 +174,8 @@ bool scoreModule(const std::string &name, double seconds, ModuleScores &out) {
         return false;
     }
     const audio::Features original = audio::features(originalSound);
+    const audio::Spectrogram originalSpectrum =
+        faithfulTable ? audio::spectrogram(originalSound) : audio::Spectrogram{};
     // The conversion plays 50 ticks a second whatever tempo the module sets; a 60 Hz frame is
     // 59736 cycles of the 3.58 MHz clock, so five ticks in six frames come 49.93 times a second.
     const double ticksPerSecond = 5.0 / 6.0 * ntscTiming.psgClock / ntscTiming.cyclesPerFrame;
@@ -139,20 +186,52 @@ bool scoreModule(const std::string &name, double seconds, ModuleScores &out) {
                               1.0;
 
     std::array<OptionSet, settingCount> settings;
+    std::array<ConversionSettings, settingCount> rules{};
     settings[0] = defaults;
     for (std::size_t i = 1; i <= 7; ++i)
         settings[i] = fixedRouting(defaults, static_cast<std::uint8_t>((i - 1) / 2),
                                    static_cast<std::uint8_t>((i - 1) % 2));
     settings[suggestedSetting] = defaults;
     applySuggestions(suggestSettings(module, data, defaults), settings[suggestedSetting]);
+    if (faithfulTable) {
+        for (std::size_t i = 1; i < suggestedSetting; ++i)
+            settings[i] = defaults;
+        rules[1].tuning = TuningRule::sample;
+        rules[2].volume = VolumeCurve::decibel;
+        rules[3].oneShot = OneShotLength::sample;
+        rules[4].tempo = TempoRule::bpm;
+        rules[5].structure = StructureRule::jumps;
+        applyFaithfulPreset(rules[presetSetting]);
+        applyFaithfulPreset(rules[7]);
+        settings[7] = settings[suggestedSetting];
+    }
+    out.moduleSeconds = moduleLength(bytes);
 
     for (std::size_t i = 0; i < settingCount; ++i) {
         std::vector<float> psg;
-        if (!audio::renderPsg(module.fileName, module, settings[i], psgSeconds, psg, error)) {
+        if (!audio::renderPsg(module.fileName, module, settings[i], psgSeconds, psg, error,
+                              rules[i])) {
             sayError(program, name + ": " + error);
             return false;
         }
-        out.likeness[i] = audio::compare(original, audio::features(psg), stretch);
+        // With the BPM carried the PSG version keeps the module's time itself.
+        const double ownTime = 50.0 / ticksPerSecond;
+        out.likeness[i] = audio::compare(original, audio::features(psg),
+                                         rules[i].tempo == TempoRule::bpm ? ownTime : stretch);
+        if (faithfulTable) {
+            out.bands[i] = audio::compareBands(originalSpectrum, audio::spectrogram(psg),
+                                               rules[i].tempo == TempoRule::bpm ? ownTime : stretch,
+                                               out.likeness[i].lagFrames);
+            std::vector<std::uint8_t> fileBytes;
+            readWholeFile(module.fileName, fileBytes);
+            const ConversionPlan plan = planFromBytes(module, fileBytes, settings[i], rules[i]);
+            ByteFile file;
+            openRead(file, module.fileName);
+            ConversionState state;
+            const auto song = songDataBlock(file, module, settings[i], state, &plan);
+            closeFile(file);
+            out.psgSeconds[i] = psgLength(song, 3600);
+        }
         if (i == 0) {
             // The null change: a third of a frame of delay and 3 dB less, which no listener
             // would call a different conversion.
@@ -190,6 +269,93 @@ Difference difference(const audio::Likeness &a, const audio::Likeness &b) {
 int verdict(const Difference &d, double margin) {
     const double threshold = std::max(2.0 * d.standardError, margin);
     return d.mean > threshold ? 1 : d.mean < -threshold ? -1 : 0;
+}
+
+// True when the pitched samples the module plays sit at pitches that the period rule moves by
+// amounts more than half a semitone apart (compared within an octave): its harmony breaks.
+bool instrumentsDisagree(const std::string &name) {
+    Module module;
+    OptionSet options;
+    ModuleData data;
+    std::vector<std::uint8_t> bytes;
+    if (!loadAll(name, module, options, data, bytes))
+        return false;
+    ConversionSettings bySample;
+    bySample.tuning = TuningRule::sample;
+    const Tuning t = computeTuning(module, data, options, bySample);
+    std::vector<double> offsets;
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        if (t.samples[i].pitched && t.samples[i].notes > 0)
+            offsets.push_back(1200.0 * std::log2(t.samples[i].dividerPerPeriod /
+                                                 std::exp2(-t.octaveShift) / periodRuleFactor));
+    for (double a : offsets)
+        for (double b : offsets) {
+            const double d = std::fmod(std::abs(a - b), 1200.0);
+            if (std::min(d, 1200.0 - d) > 50)
+                return true;
+        }
+    return false;
+}
+
+int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<bool> &disagree) {
+    double margin = 1.0;
+    for (const ModuleScores &m : all)
+        margin = std::max(margin, std::ceil(std::abs(m.nullChange) * 2.0) / 2.0);
+    std::string header = "| module | disagree |";
+    std::string rule = "|---|---|";
+    for (const char *n : faithfulNames)
+        header += std::string(" ") + n + " |", rule += "---:|";
+    say(header + " in key: default / suggest / faithful | faithful - default | verdict |"
+                 " seconds: module / default / tempo / structure / faithful |"
+                 " bands: default / suggest / faithful / suggest+f |");
+    say(rule + "---|---:|---|---|---|");
+    std::array<double, settingCount> sums{};
+    int worse = 0, better = 0, disagreeing = 0, betterWhereDisagree = 0;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const ModuleScores &m = all[k];
+        std::string line = "| " + m.name + " | " + (disagree[k] ? "yes" : "no") + " |";
+        for (std::size_t i = 0; i < settingCount; ++i) {
+            line += " " + fixed(m.likeness[i].score) + " |";
+            sums[i] += m.likeness[i].score;
+        }
+        const Difference gain = difference(m.likeness[0], m.likeness[presetSetting]);
+        const int v = verdict(gain, margin);
+        worse += v < 0;
+        better += v > 0;
+        disagreeing += disagree[k];
+        betterWhereDisagree += disagree[k] && v > 0;
+        say(line + " " + fixed(m.likeness[0].scoreInKey) + " / " +
+            fixed(m.likeness[suggestedSetting].scoreInKey) + " / " +
+            fixed(m.likeness[presetSetting].scoreInKey) + " | " + fixed(gain.mean) + " ± " +
+            fixed(gain.standardError) + " | " +
+            (v > 0   ? "better"
+             : v < 0 ? "WORSE"
+                     : "same") +
+            " | " + fixed(m.moduleSeconds) + " / " + fixed(m.psgSeconds[0]) + " / " +
+            fixed(m.psgSeconds[4]) + " / " + fixed(m.psgSeconds[5]) + " / " +
+            fixed(m.psgSeconds[presetSetting]) + " | " + fixed(m.bands[0].score) + " / " +
+            fixed(m.bands[suggestedSetting].score) + " / " + fixed(m.bands[presetSetting].score) +
+            " / " + fixed(m.bands[7].score) + " |");
+    }
+    const double n = static_cast<double>(std::max<std::size_t>(all.size(), 1));
+    std::string means = "| mean | |";
+    for (double v : sums)
+        means += " " + fixed(v / n) + " |";
+    double bandDefault = 0, bandSuggest = 0, bandFaithful = 0, bandBoth = 0;
+    for (const ModuleScores &m : all) {
+        bandDefault += m.bands[0].score;
+        bandSuggest += m.bands[suggestedSetting].score;
+        bandFaithful += m.bands[presetSetting].score;
+        bandBoth += m.bands[7].score;
+    }
+    say(means + " | | | | " + fixed(bandDefault / n) + " / " + fixed(bandSuggest / n) + " / " +
+        fixed(bandFaithful / n) + " / " + fixed(bandBoth / n) + " |");
+    say("");
+    say("--faithful clearly better than the defaults on " + std::to_string(better) + " of " +
+        std::to_string(all.size()) + " modules, clearly worse on " + std::to_string(worse) +
+        "; clearly better on " + std::to_string(betterWhereDisagree) + " of the " +
+        std::to_string(disagreeing) + " whose instruments disagree (goal: three quarters).");
+    return 0;
 }
 
 int printTable(const std::vector<ModuleScores> &all, bool check) {
@@ -272,7 +438,7 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
 
 int main(int argc, char **argv) {
     double seconds = 40;
-    bool check = false, info = false;
+    bool check = false, info = false, faithfulTable = false;
     std::vector<std::string> modules;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -289,6 +455,8 @@ int main(int argc, char **argv) {
             check = true;
         } else if (arg == "--info") {
             info = true;
+        } else if (arg == "--faithful") {
+            faithfulTable = true;
         } else if (!arg.starts_with("-")) {
             modules.emplace_back(arg);
         } else {
@@ -306,12 +474,15 @@ int main(int argc, char **argv) {
         return 0;
     }
     std::vector<ModuleScores> all;
+    std::vector<bool> disagree;
     for (const std::string &name : modules) {
         ModuleScores scores;
-        if (scoreModule(name, seconds, scores))
+        if (scoreModule(name, seconds, faithfulTable, scores)) {
             all.push_back(scores);
-        else if (check)
+            disagree.push_back(instrumentsDisagree(name));
+        } else if (check) {
             return 1;
+        }
     }
-    return printTable(all, check);
+    return faithfulTable ? printFaithfulTable(all, disagree) : printTable(all, check);
 }

@@ -41,6 +41,9 @@ std::size_t printableSequence(std::string_view text, std::size_t pos) {
     return length;
 }
 
+// Why the first write to standard output that failed did; 0: none failed.
+int standardOutputError = 0;
+
 } // namespace
 
 std::string printableText(std::string_view bytes, TextBytes kind) {
@@ -74,16 +77,23 @@ void sayError(std::string_view program, std::string_view line) {
 }
 
 void printLines(std::FILE *stream, std::span<const std::string> lines) {
-    for (const std::string &line : lines) {
-        const std::string text = printableText(line) + "\n";
-        std::fwrite(text.data(), 1, text.size(), stream);
-    }
+    for (const std::string &line : lines)
+        writeStream(stream, printableText(line) + "\n");
+}
+
+void writeStream(std::FILE *stream, std::string_view bytes) {
+    errno = 0;
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    if (written < bytes.size() && stream == stdout && standardOutputError == 0)
+        standardOutputError = errno;
 }
 
 int reportFailure(std::string_view program, const Failure &failure) {
     sayError(program, failure.message.first);
     if (!failure.message.second.empty())
         sayError(program, failure.message.second);
+    if (!failure.detail.empty())
+        sayError(program, failure.detail);
     if (failure.reason != 0)
         sayError(program, openFailureReason(failure.reason));
     return failure.status;
@@ -105,8 +115,12 @@ int checkNameGiven(std::string_view program, std::string_view what, std::string_
 int finishStandardOutput(std::string_view program, int status) {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
-    if (flushed && std::ferror(stdout) == 0)
+    const int error = standardOutputError != 0 ? standardOutputError : errno;
+    const bool failed = !flushed || std::ferror(stdout) != 0;
+    // A program that runs again in the same process (a fuzz target) starts afresh.
+    standardOutputError = 0;
+    std::clearerr(stdout);
+    if (!failed)
         return status;
     sayError(program, "Couldn't write to standard output:");
     if (error != 0)

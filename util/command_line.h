@@ -35,16 +35,21 @@ void sayError(std::string_view program, std::string_view line);
 // a description, which carry no program name.
 void printLines(std::FILE *stream, std::span<const std::string> lines);
 
+// Writes the bytes to `stream` as they are; a write to standard output that fails keeps its
+// reason for finishStandardOutput (stdio may empty its buffer, and fail, long before).
+void writeStream(std::FILE *stream, std::string_view bytes);
+
 // A step that failed, as a program reports it: its exit status, one or two message lines
-// (`second` may be empty), and for a failed open, write or close of a file the reason (an
-// openError or writeError of util/files; 0: none).
+// (`second` may be empty), for a failed open, write or close of a file the reason (an
+// openError or writeError of util/files; 0: none), and a line that says more (empty: none).
 struct Failure {
     int status = 0;
     MessageLines message;
     int reason = 0;
+    std::string detail{};
 };
 
-// Says the failure's lines and its reason with sayError; returns its status.
+// Says the failure's lines, its detail and its reason with sayError; returns its status.
 int reportFailure(std::string_view program, const Failure &failure);
 
 // Reports a usage problem and the hint to --help; returns usageErrorStatus.
@@ -56,8 +61,8 @@ int usageError(std::string_view program, std::string_view problem);
 int checkNameGiven(std::string_view program, std::string_view what, std::string_view name);
 
 // The end of every program: flushes standard output and returns `status`; when the flush
-// or an earlier write to it failed, reports that and returns 1 (or `status` when that is
-// already a failure).
+// or an earlier write to it failed, reports that with the first failure's reason and returns
+// 1 (or `status` when that is already a failure). Standard output's error state is cleared.
 int finishStandardOutput(std::string_view program, int status);
 
 } // namespace warbler

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -31,21 +32,32 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-// The name a written file finally takes: a link to an existing file is written through, so
-// the link stays and its target is replaced.
-std::string renameTarget(const std::string &path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+// Links followed before a chain counts as a loop, as the kernel counts them.
+constexpr int maxLinks = 40;
+
+// The folder part of `path`, "/" included; empty for a name in this folder.
+std::string folderPart(const std::string &path) {
+    return path.substr(0, path.rfind('/') + 1);
 }
 
 } // namespace
+
+bool writeTarget(const std::string &path, std::string &target, int &error) {
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(target.c_str(), text.data(), text.size());
+        if (links == maxLinks || length <= 0 || static_cast<std::size_t>(length) >= text.size()) {
+            error = length < 0 ? errno : ELOOP;
+            return false;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        target = text.starts_with('/') ? text : folderPart(target) + text;
+    }
+}
 
 bool injectedFault() {
     if (ioFaultPlan.failAt == 0)
@@ -81,14 +93,18 @@ int openForReading(std::string_view name, int &error) {
 }
 
 // The temporary file is in the same folder, so that the rename stays on one file system, and
-// has the permissions of the file it replaces.
+// has the permissions of the file it replaces. A file that its owner may not write is
+// refused as the shell's ">" refuses it, although the folder would let a rename replace it.
 int openForWriting(std::string_view name, FifoWriting fifo, PendingRename &rename, int &error) {
     rename = {};
     if (!usableName(name, error))
         return -1;
     const std::string path(name);
+    std::string target;
+    if (!writeTarget(path, target, error))
+        return -1;
     struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
+    const bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) {
         error = EISDIR;
         return -1;
@@ -103,11 +119,14 @@ int openForWriting(std::string_view name, FifoWriting fifo, PendingRename &renam
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         return fd;
     }
-    const std::string target = renameTarget(path);
-    std::string temporary = target.substr(0, target.rfind('/') + 1) + ".warbler-XXXXXX";
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = errno;
+        return -1;
+    }
+    std::string temporary = folderPart(target) + ".warbler-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = errno;
+        error = exists && (errno == EACCES || errno == EPERM) ? temporaryRefused : errno;
         return -1;
     }
     ::fchmod(fd, exists ? (info.st_mode & 0777) : newFileMode());

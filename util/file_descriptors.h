@@ -1,10 +1,11 @@
 // The descriptor work under the file helpers of util/files: opening by their rules, writing
 // all of a buffer, closing with the rename of a temporary file, reading to the end, and the
-// count of the fault plan. Only util/files uses it.
+// count of the fault plan. Only util/files and util/file_system use it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +26,14 @@ void noteWriteError(int &writeError, int error);
 // errno value or notRegularFile), when it cannot.
 int openForReading(std::string_view name, int &error);
 
+// The name a file written as `path` finally takes: every link on the way is followed, to an
+// existing file or to the name a dangling one gives, so that the link stays and its target
+// gets the file. False, with the reason in `error`, for a loop of links.
+bool writeTarget(const std::string &path, std::string &target, int &error);
+
 // Opens a file for writing: an existing device or FIFO as a stream, anything else through a
-// temporary file beside it, which `rename` then names. -1, with the errno value in `error`,
-// when it cannot.
+// temporary file beside its target (through links), which `rename` then names. -1, with the
+// reason in `error` (an errno value, or temporaryRefused), when it cannot.
 int openForWriting(std::string_view name, FifoWriting fifo, PendingRename &rename, int &error);
 
 // Closes a written descriptor; with `ok` a temporary file takes its name, otherwise it is

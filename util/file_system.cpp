@@ -2,6 +2,7 @@
 // completed. Nothing here opens a file, so nothing here can block on a FIFO.
 #include <sys/stat.h>
 
+#include "util/file_descriptors.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -76,7 +77,14 @@ bool isSameFile(std::string_view first, std::string_view second) {
     return a.known && a == nameIdentity(second);
 }
 
-bool wouldBeSameFile(std::string_view first, std::string_view second) {
+bool wouldBeSameFile(std::string_view firstName, std::string_view secondName) {
+    // Through links, dangling ones too: a file written by either name takes that one.
+    int loop = 0;
+    std::string first(firstName), second(secondName);
+    if (!writeTarget(std::string(firstName), first, loop))
+        first = firstName;
+    if (!writeTarget(std::string(secondName), second, loop))
+        second = secondName;
     struct stat a {
     }, b{};
     if (statName(first, a) || statName(second, b))

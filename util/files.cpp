@@ -47,6 +47,9 @@ TextFile::~TextFile() {
 std::string openFailureReason(int error) {
     if (error == notRegularFile)
         return "Not a regular file";
+    if (error == temporaryRefused)
+        return "Permission denied: its folder takes no temporary file, and the file is only "
+               "ever replaced whole";
     return std::strerror(error);
 }
 

@@ -7,7 +7,10 @@
 // A file is read only when it is a regular file: a FIFO, a device or a directory would block
 // the program or give no module. A file is written to a temporary file beside it, which its
 // close renames over the name only when everything succeeded; so an existing file is replaced
-// by a complete one or not at all. An existing device or FIFO is written as a stream.
+// by a complete one or not at all, and one its folder takes no temporary file beside is not
+// written at all. A read-only file is refused. A link is written through to its target, a
+// dangling one too; a loop of links is refused. An existing device or FIFO is written as a
+// stream.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +33,8 @@ struct PendingRename {
 struct ByteFile {
     int descriptor = -1;
     bool failed = false; // some operation since the open failed; kept after the close
-    int openError = 0;   // why the last open failed: an errno value, or notRegularFile
+    int openError = 0;   // why the last open failed: an errno value, notRegularFile or
+                         // temporaryRefused
     int writeError = 0;  // why the first write or close since the open failed: an errno
                          // value; 0 when none failed or the failure has no errno
     PendingRename rename;
@@ -48,7 +52,8 @@ struct ByteFile {
 struct TextFile {
     int descriptor = -1;
     bool failed = false; // some operation since the open failed; kept after the close
-    int openError = 0;   // why the last open failed: an errno value, or notRegularFile
+    int openError = 0;   // why the last open failed: an errno value, notRegularFile or
+                         // temporaryRefused
     int writeError = 0;  // as in ByteFile
     PendingRename rename;
     std::vector<char> buffer;
@@ -60,6 +65,10 @@ struct TextFile {
 
 // The openError of a file that exists but is neither a regular file nor a directory.
 inline constexpr int notRegularFile = -1;
+
+// The openError of a file that may be written but not replaced: its folder takes no
+// temporary file, and a file is only replaced whole.
+inline constexpr int temporaryRefused = -2;
 
 // The reason for an openError or a writeError, as a command line shows it ("No such file or
 // directory", "No space left on device").

@@ -118,6 +118,39 @@ TEST_F(ScriptedRun, AnUnreadableOutputIsAskedAbout) {
     });
 }
 
+// Convert and Save options share the command-line programs' rules for outputs, with their
+// own messages: a read-only file is refused after the question, a dangling link is written
+// through to its target.
+TEST_F(ScriptedRun, AReadOnlyOutputIsRefusedAndADanglingLinkWrittenThrough) {
+    const std::string name = song(testing::smallSong());
+    scriptKeys({pressEnter});
+    scriptText(dir.file("out"));
+    scriptKeys({pressEnter, 'y', pressEnter, pressEnter});
+    scriptText(dir.file("link"));
+    scriptKeys({pressEnter, pressEnter});
+    press(pressUp, upToSaveOptions);
+    scriptKeys({pressEnter});
+    scriptText(dir.file("opts"));
+    scriptKeys({pressEnter, 'y', pressEnter, pressEnd, pressEnter});
+    testing::runUnprivileged(dir, [&] {
+        for (const char *file : {"out.ASM", "opts.CFG"}) {
+            testing::writeFile(dir.file(file), {'o', 'l', 'd'});
+            ::chmod(dir.file(file).c_str(), 0444);
+        }
+        std::filesystem::create_symlink("made.ASM", dir.file("link.ASM"));
+        EXPECT_EQ(runWarbler(session, name), 0);
+        const ScreenBuffer &asmBox = firstShownWith(11, "Couldn't open output file:");
+        EXPECT_EQ(boxText(asmBox, 12, "\"" + dir.file("out.ASM") + "\""),
+                  "\"" + dir.file("out.ASM") + "\"");
+        firstShownWith(11, "Couldn't open config file:");
+        EXPECT_EQ(testing::readText(dir.file("out.ASM")), "old");
+        EXPECT_EQ(testing::readText(dir.file("opts.CFG")), "old");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.ASM")));
+        EXPECT_TRUE(testing::readText(dir.file("made.ASM")).starts_with(";")) << "the program";
+        expectRestored();
+    });
+}
+
 TEST_F(ScriptedRun, AFailedConversionLeavesTheOldOutputAsItWas) {
     // Without samples nothing past the header is read at start-up; the patterns are missing.
     std::vector<std::uint8_t> bytes = modbuild::build(testing::smallSong());

@@ -63,7 +63,6 @@ std::vector<std::size_t> questions() {
 }
 
 struct ListKeys : ScriptedRun {
-    MemoryOutput out;
     void SetUp() override {
         ScriptedRun::SetUp();
         out.speed = 8;

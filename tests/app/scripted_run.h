@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "app/session.h"
+#include "audio/memory_output.h"
 #include "tests/engine/fixtures.h"
 #include "ui/memory_console.h"
 
@@ -17,6 +18,9 @@ namespace warbler {
 struct ScriptedRun : ::testing::Test {
     testing::ScratchDir dir;
     ScreenBuffer before;
+    // For a test that listens (memoryOutput(out) as the session's output): declared before
+    // the session, as audio/playback.h asks, so that it outlives the session's playback.
+    MemoryOutput out;
     Session session;
 
     void SetUp() override {

@@ -1,5 +1,5 @@
 // The real program on a module file that goes on far past what a module can use: the play
-// key and the list's G key read no more of it than a module reaches.
+// key, the list's G key and the main menu's I key read no more of it than a module reaches.
 #include <fstream>
 
 #include "e2e_fixture.h"
@@ -7,6 +7,15 @@
 
 namespace warbler::testing {
 namespace {
+
+// Built with ThreadSanitizer, as the program the test runs is.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool threadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool threadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool threadSanitizer = false;
+#endif
 
 // The peak resident memory of the running process `pid` in KB, from the kernel; -1 when it
 // cannot be read.
@@ -18,7 +27,7 @@ long peakKilobytes(const std::string &pid) {
     return -1;
 }
 
-TEST_F(WarblerSession, ThePlayAndSuggestionKeysReadAHugeFileOnlyAsFarAsAModuleReaches) {
+TEST_F(WarblerSession, ThePlaySuggestionAndLossKeysReadAHugeFileOnlyAsFarAsAModuleReaches) {
     PulseServer server;
     ASSERT_EQ(server.problem, "");
     writeSong("big.mod", smallSong());
@@ -28,8 +37,9 @@ TEST_F(WarblerSession, ThePlayAndSuggestionKeysReadAHugeFileOnlyAsFarAsAModuleRe
     ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
     std::string pid = readText(dir.file("warbler.pid"));
     pid.erase(pid.find_last_not_of("\n") + 1);
-    // About 30 MB, 60 MB with the sanitizers; reading the whole file takes over 256 MB.
-    constexpr long mostKilobytes = 128 * 1024;
+    // About 30 MB, 60 MB with the address sanitizer, 120-160 MB with the thread sanitizer;
+    // reading the whole file takes over 256 MB.
+    constexpr long mostKilobytes = (threadSanitizer ? 224 : 128) * 1024;
 
     terminal.press("Space");
     terminal.press("F1");
@@ -50,6 +60,11 @@ TEST_F(WarblerSession, ThePlayAndSuggestionKeysReadAHugeFileOnlyAsFarAsAModuleRe
     terminal.timeout = std::chrono::milliseconds(10000);
     expectControlCenter();
     EXPECT_LT(peakKilobytes(pid), mostKilobytes) << "KB at the most after the G key";
+    terminal.press("i");
+    ASSERT_TRUE(terminal.waitForRow(1, "What the conversion loses")) << terminal.dump();
+    EXPECT_LT(peakKilobytes(pid), mostKilobytes) << "KB at the most after the I key";
+    terminal.press("x");
+    expectControlCenter();
     std::printf("peak memory of the program: %ld KB\n", peakKilobytes(pid));
     quit();
 }

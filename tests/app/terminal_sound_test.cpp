@@ -2,6 +2,7 @@
 // play, stop, mute, solo and the original module change what the recording hears, a noise
 // channel changed while the song plays is heard at once, and without a sound server the
 // play key says so and the program works on.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -117,6 +118,39 @@ TEST_F(SoundSession, PlayStopMuteSoloTheOriginalAndANoiseChannelChangedWhilePlay
     quit();
 }
 
+TEST_F(SoundSession, MuteAndSoloActOnTheOriginalTooAndShowOnTheStatusLine) {
+    constexpr double psgTone = 3579545.0 / (32 * 239);
+    constexpr double originalTone = 3546895.0 / 428 / 32;
+    const auto statusShows = [&](const std::string &text) { return terminal.waitForRow(24, text); };
+    EXPECT_GT(pressAndHear("Space", toneAt(psgTone)), 0);
+    EXPECT_GT(pressAndHear("Tab", toneAt(originalTone)), 0) << "the original";
+    EXPECT_GT(pressAndHear("q", silent), 0) << "tone 1 muted: the original's channel 0 with it";
+    EXPECT_TRUE(statusShows(" Original ")) << terminal.dump();
+    EXPECT_TRUE(statusShows("  heard - 2 3 N")) << terminal.dump();
+    EXPECT_GT(pressAndHear("Tab", silent), 0) << "back on the PSG version, tone 1 still muted";
+    EXPECT_TRUE(statusShows(" PSG version ")) << terminal.dump();
+    EXPECT_TRUE(statusShows("  heard - 2 3 N")) << terminal.dump();
+    EXPECT_GT(pressAndHear("Q", toneAt(psgTone)), 0) << "and heard again";
+    EXPECT_GT(pressAndHear("Tab", toneAt(originalTone)), 0);
+    EXPECT_GT(pressAndHear("d", silent), 0) << "tone 3 alone: the original's channel 2";
+    EXPECT_TRUE(statusShows("  solo tone 3")) << terminal.dump();
+    EXPECT_GT(pressAndHear("a", toneAt(originalTone)), 0) << "tone 1 alone: its channel 0";
+
+    // The noise channel takes module channel 0 in every pattern: the noise key mutes it now.
+    terminal.press("A");
+    choose(6);
+    ASSERT_TRUE(terminal.waitForRow(1, "Noise channel channels")) << terminal.dump();
+    terminal.type("0*");
+    ASSERT_TRUE(terminal.waitForRow(4, "  2: [ Channel 0 ]")) << terminal.dump();
+    EXPECT_GT(pressAndHear("q", toneAt(originalTone)), 0) << "tone 1 plays channel 3 now";
+    EXPECT_GT(pressAndHear("r", silent), 0) << "the noise plays channel 0";
+    EXPECT_TRUE(statusShows("  heard - 2 3 -")) << terminal.dump();
+    terminal.press("Escape");
+    expectControlCenter();
+    EXPECT_GT(pressAndHear("F5", silent), 0) << "stop";
+    quit();
+}
+
 // The "row N" field of the status line; -1 when the line does not show one.
 int shownRow(const std::string &statusLine) {
     const std::size_t at = statusLine.find("  row ");
@@ -199,6 +233,67 @@ TEST_F(WarblerSession, WithoutASoundServerThePlayKeySaysSoAndTheProgramGoesOn) {
     ASSERT_TRUE(terminal.waitForRow(7, "About")) << terminal.dump();
     terminal.press("x");
     quit();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void report(const char *what, double seconds) {
+    std::printf("%s: %.3f s\n", what, seconds);
+    ::testing::Test::RecordProperty(what, std::to_string(seconds));
+}
+
+TEST_F(SoundSession, QuitWithTheServerStoppedDoesNotWaitForIt) {
+    EXPECT_GT(pressAndHear("Space", loud), 0);
+    server.pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the sound waits on it now
+    const auto asked = std::chrono::steady_clock::now();
+    quit();
+    report("Quit with the server stopped took", secondsSince(asked));
+    EXPECT_LT(secondsSince(asked), 2.0);
+    server.resume();
+}
+
+// The F1 window's line on the sound.
+std::string soundLine(const Terminal &terminal) {
+    if (!terminal.waitForText(" Sound: "))
+        return terminal.dump();
+    for (const std::string &row : terminal.rows())
+        if (row.rfind(" Sound: ", 0) == 0)
+            return row;
+    return {};
+}
+
+// A server that accepts and never answers: the play key keeps the screen half a second at
+// most, F1 says what goes on and then what it came to, and Quit does not wait either.
+TEST_F(WarblerSession, ASilentServerKeepsTheScreenAMomentAndQuitDoesNotWait) {
+    SilentServer silent;
+    writeSong("song.mod", smallSong());
+    terminal.enter("PULSE_SERVER=" + shellQuoted(silent.address()) + " warbler song; echo exit=$?");
+    ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
+    const auto pressed = std::chrono::steady_clock::now();
+    terminal.press("Space F1");
+    ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
+    report("the screen answered a play key with a silent server after", secondsSince(pressed));
+    EXPECT_LT(secondsSince(pressed), 2.0);
+    EXPECT_EQ(soundLine(terminal), " Sound: connecting to the sound server");
+    terminal.press("x");
+    expectControlCenter();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    terminal.press("F1");
+    ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
+    EXPECT_EQ(soundLine(terminal), " Sound: no sound output: the sound server does not answer");
+    terminal.press("x");
+    expectControlCenter();
+    EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 3)) << terminal.dump();
+
+    terminal.press("Space"); // connecting again
+    const auto asked = std::chrono::steady_clock::now();
+    quit();
+    report("Quit while connecting to a silent server took", secondsSince(asked));
+    EXPECT_LT(secondsSince(asked), 2.0);
 }
 
 } // namespace

@@ -33,13 +33,13 @@ std::size_t playOn(MemoryOutput &out, double seconds) {
     return samplesHanded(out);
 }
 
+// The output before the playback, as the lifetime rule of audio/playback.h asks.
 struct Engine {
     MemoryOutput out;
     Playback playback;
     Engine() {
         out.speed = 8; // eight seconds of sound a second
-        std::string notice;
-        EXPECT_TRUE(openPlayback(playback, memoryOutput(out), notice)) << notice;
+        openPlayback(playback, memoryOutput(out));
     }
 };
 
@@ -49,7 +49,7 @@ PlaybackSong demoSong() {
     resetOptions(options);
     EXPECT_EQ(loadModule(sourceDir() + "/examples/demo.mod", module, options), LoadResult::ok);
     PlaybackSong song;
-    EXPECT_EQ(makePlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
+    EXPECT_EQ(readPlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
     EXPECT_FALSE(song.moduleFile.empty());
     return song;
 }
@@ -61,19 +61,23 @@ PlaybackSong blockSong(std::vector<std::uint8_t> block) {
 }
 
 TEST(Playback, WithoutASoundDeviceOneLineAndNothingElse) {
-    MemoryOutput out;
-    out.refuseWith = "Connection refused";
-    Playback playback;
-    std::string notice;
-    EXPECT_FALSE(openPlayback(playback, memoryOutput(out), notice));
-    EXPECT_EQ(notice, "no sound output: Connection refused");
-    startPlayback(playback, blockSong(markedSong({0, 0x80}, 1)), 0, 0);
-    setPlaybackSource(playback, SoundSource::original);
-    replacePlaybackSong(playback, {});
-    EXPECT_FALSE(isPlaying(playback));
-    EXPECT_FALSE(heardPlace(playback).playing);
-    stopPlayback(playback);
-    EXPECT_EQ(out.writes, 0u);
+    Engine engine;
+    engine.out.refuseWith = "Connection refused";
+    EXPECT_EQ(playbackStatus(engine.playback).output, OutputState::closed)
+        << "nothing is connected before a start";
+    startPlayback(engine.playback, blockSong(markedSong({0, 0x80}, 1)), 0, 0);
+    const PlaybackStatus status = awaitPlaybackStart(engine.playback, 5s);
+    EXPECT_EQ(status.output, OutputState::closed);
+    EXPECT_EQ(status.problem, "no sound output: Connection refused");
+    EXPECT_EQ(status.problems, 1u);
+    EXPECT_FALSE(isPlaying(engine.playback));
+    EXPECT_FALSE(heardPlace(engine.playback).playing);
+    setPlaybackSource(engine.playback, SoundSource::original);
+    replacePlaybackSong(engine.playback, {}, unmovedNoiseSources());
+    stopPlayback(engine.playback);
+    std::lock_guard guard(engine.out.lock);
+    EXPECT_EQ(engine.out.writes, 0u);
+    EXPECT_EQ(engine.out.opens, 1u);
 }
 
 TEST(Playback, PlaysFromThePlaceAskedForAndStops) {
@@ -96,7 +100,8 @@ TEST(Playback, PlaysFromThePlaceAskedForAndStops) {
     EXPECT_TRUE(heard.originalAvailable);
     EXPECT_EQ(heard.place.position, 1);
     EXPECT_GT(heard.seconds, 0.5);
-    EXPECT_LT(heard.seconds, static_cast<double>(handed.size() / 2) / 44100)
+    // Counted after the look, as the engine plays on meanwhile.
+    EXPECT_LT(heard.seconds, static_cast<double>(samplesHanded(engine.out)) / 44100)
         << "what the output still holds is not heard yet";
 
     stopPlayback(engine.playback);
@@ -141,9 +146,11 @@ TEST(Playback, ChannelsAndSongDataChangeWhatIsHandedOver) {
     mix.muted[1] = true;
     setPlaybackChannels(engine.playback, mix);
     EXPECT_GT(recentLoudness(), 1000) << "tone 0 sounds again";
-    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 1, 200)));
+    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 1, 200)),
+                        unmovedNoiseSources());
     EXPECT_LT(recentLoudness(), 50) << "the new song plays tone 1, which is muted";
-    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 2, 200)));
+    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 2, 200)),
+                        unmovedNoiseSources());
     EXPECT_GT(recentLoudness(), 1000) << "and then tone 2";
 }
 
@@ -185,6 +192,83 @@ TEST(Playback, TheOriginalFromTheSamePlace) {
     startPlayback(engine.playback, song, 0, 0);
     ASSERT_TRUE(waitFor([&] { return heardPlace(engine.playback).source == SoundSource::psg; }));
     EXPECT_FALSE(heardPlace(engine.playback).originalAvailable);
+}
+
+// A connection that fails and one lost while playing are kept, and the next start connects
+// again.
+TEST(Playback, AFailureOfTheOutputIsKeptAndTheNextStartConnectsAgain) {
+    Engine engine;
+    const PlaybackSong song = blockSong(markedSong({0, 0x80}, 1));
+    engine.out.refuseWith = "Connection refused";
+    startPlayback(engine.playback, song, 0, 0);
+    EXPECT_EQ(awaitPlaybackStart(engine.playback, 5s).problem,
+              "no sound output: Connection refused");
+
+    changeMemoryOutput(engine.out, [](MemoryOutput &out) { out.refuseWith.clear(); });
+    startPlayback(engine.playback, song, 0, 0);
+    PlaybackStatus status = awaitPlaybackStart(engine.playback, 5s);
+    EXPECT_EQ(status.output, OutputState::open);
+    EXPECT_EQ(status.problem, "") << "a connection made clears the failure";
+    EXPECT_EQ(status.problems, 1u);
+    EXPECT_TRUE(isPlaying(engine.playback));
+    playOn(engine.out, 0.3);
+
+    changeMemoryOutput(engine.out,
+                       [](MemoryOutput &out) { out.loseWith = "Connection terminated"; });
+    ASSERT_TRUE(waitFor([&] { return !isPlaying(engine.playback); }));
+    status = playbackStatus(engine.playback);
+    EXPECT_EQ(status.output, OutputState::closed);
+    EXPECT_EQ(status.problem, "the sound stopped: Connection terminated");
+    EXPECT_EQ(status.problems, 2u);
+    EXPECT_FALSE(heardPlace(engine.playback).playing);
+    {
+        std::lock_guard guard(engine.out.lock);
+        EXPECT_FALSE(engine.out.opened) << "the lost output is closed";
+    }
+
+    changeMemoryOutput(engine.out, [](MemoryOutput &out) { out.loseWith.clear(); });
+    startPlayback(engine.playback, song, 0, 0);
+    EXPECT_EQ(awaitPlaybackStart(engine.playback, 5s).output, OutputState::open);
+    playOn(engine.out, 0.3);
+    EXPECT_TRUE(isPlaying(engine.playback));
+    std::lock_guard guard(engine.out.lock);
+    EXPECT_EQ(engine.out.opens, 3u);
+}
+
+// An output that never answers, when connecting or in the middle of the song: the start
+// waits no longer than asked, and closing breaks off the wait at once.
+TEST(Playback, NeverWaitsLongOnAnOutputThatDoesNotAnswer) {
+    using Clock = std::chrono::steady_clock;
+    for (const bool whilePlaying : {false, true}) {
+        MemoryOutput out;
+        out.speed = 8;
+        Playback playback;
+        openPlayback(playback, memoryOutput(out));
+        const PlaybackSong song = blockSong(markedSong({0, 0x80}, 1));
+        if (whilePlaying) {
+            startPlayback(playback, song, 0, 0);
+            ASSERT_EQ(awaitPlaybackStart(playback, 5s).output, OutputState::open);
+            playOn(out, 0.2);
+            changeMemoryOutput(out, [](MemoryOutput &o) { o.neverAnswer = true; });
+        } else {
+            out.neverAnswer = true;
+            const Clock::time_point asked = Clock::now();
+            startPlayback(playback, song, 0, 0);
+            EXPECT_EQ(awaitPlaybackStart(playback, 200ms).output, OutputState::connecting);
+            EXPECT_LT(Clock::now() - asked, 1s);
+            EXPECT_TRUE(isPlaying(playback)) << "the start waits for the connection";
+        }
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard guard(out.lock);
+            return out.waiting;
+        })) << (whilePlaying ? "while playing" : "connecting");
+        const Clock::time_point closing = Clock::now();
+        closePlayback(playback);
+        const double seconds = std::chrono::duration<double>(Clock::now() - closing).count();
+        EXPECT_LT(seconds, 0.5) << (whilePlaying ? "while playing" : "connecting");
+        std::lock_guard guard(out.lock);
+        EXPECT_FALSE(out.opened);
+    }
 }
 
 } // namespace

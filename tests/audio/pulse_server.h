@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ struct PulseServer {
             problem = pulseInstallLine;
             return;
         }
+        start();
+    }
+
+    // Starts the server (again, after kill); false, with `problem` set, when it did not.
+    bool start() {
         daemon =
             spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                    "--log-target=stderr", "-L", "module-null-sink sink_name=warbler rate=44100",
@@ -42,6 +48,22 @@ struct PulseServer {
                   dir.file("pulseaudio.log"));
         if (!waitFor([&] { return std::filesystem::exists(socket()); }))
             problem = "the sound server did not start: " + readText(dir.file("pulseaudio.log"));
+        return problem.empty();
+    }
+
+    // Stops the server as SIGSTOP does (it holds its connections and answers nothing), and
+    // lets it go on.
+    void pause() const { ::kill(daemon, SIGSTOP); }
+    void resume() const { ::kill(daemon, SIGCONT); }
+
+    // Ends the server at once, as a crash would, and the recording of it.
+    void kill() {
+        end(recorder);
+        ::kill(daemon, SIGKILL);
+        int status = 0;
+        waitpid(daemon, &status, 0);
+        daemon = -1;
+        std::filesystem::remove(socket());
     }
 
     PulseServer(const PulseServer &) = delete;
@@ -131,17 +153,38 @@ struct PulseServer {
     static void end(pid_t &child) {
         if (child <= 0)
             return;
-        kill(child, SIGTERM);
+        ::kill(child, SIGCONT);
+        ::kill(child, SIGTERM);
         int status = 0;
         for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (waitpid(child, &status, WNOHANG) == 0) {
-            kill(child, SIGKILL);
+            ::kill(child, SIGKILL);
             waitpid(child, &status, 0);
         }
         child = -1;
     }
 };
+
+// A sound server that accepts a connection and never answers: a UNIX socket that listens,
+// which nothing reads.
+struct SilentServer {
+    ScratchDir dir;
+    int socket = bindSocket(dir.file("native"));
+    SilentServer() { ::listen(socket, 16); }
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+    ~SilentServer() { ::close(socket); }
+    std::string address() const { return "unix:" + dir.file("native"); }
+};
+
+// The shell command that runs warbler-preview with `arguments` (shell words), its sound going
+// to the server at `address` (`server`'s, or another), with `server`'s cookie file.
+inline std::string previewCommand(const PulseServer &server, const std::string &address,
+                                  const std::string &arguments) {
+    return "PULSE_SERVER='" + address + "' PULSE_COOKIE='" + server.dir.file("cookie") + "' '" +
+           binaryDir() + "/app/warbler-preview' " + arguments;
+}
 
 // Points this process's PulseAudio clients at `server`, with a cookie file of its own.
 inline void useServer(const PulseServer &server) {

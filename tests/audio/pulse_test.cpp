@@ -36,7 +36,7 @@ struct Demo {
         OptionSet options;
         resetOptions(options);
         EXPECT_EQ(loadModule(sourceDir() + "/examples/demo.mod", module, options), LoadResult::ok);
-        EXPECT_EQ(makePlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
+        EXPECT_EQ(readPlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
         std::string error;
         rendered = renderVgm(previewPass(module, song, ntscTiming, 4).vgm, 4 * 44100, error);
     }
@@ -78,10 +78,10 @@ TEST(SoundServer, TheEngineIsHeardAsTheWavFileHoldsIt) {
 
     PulseOutput pulse;
     Playback playback;
-    std::string notice;
-    ASSERT_TRUE(openPlayback(playback, pulseOutput(pulse), notice)) << notice;
-    std::this_thread::sleep_for(200ms);
+    openPlayback(playback, pulseOutput(pulse));
     startPlayback(playback, demo.song, 0, 0);
+    ASSERT_EQ(awaitPlaybackStart(playback, 5s).output, OutputState::open)
+        << playbackStatus(playback).problem;
     std::this_thread::sleep_for(2500ms);
     EXPECT_GT(heardPlace(playback).seconds, 2.0);
     stopPlayback(playback);
@@ -100,13 +100,12 @@ TEST(SoundServer, ThePreviewPlaysAndWithoutAServerSaysSo) {
     PulseServer server;
     ASSERT_EQ(server.problem, "");
     ASSERT_TRUE(server.startRecording()) << server.problem;
-    const std::string preview = binaryDir() + "/app/warbler-preview";
     const std::string module = sourceDir() + "/examples/demo.mod";
     const auto run = [&](const std::string &pulseServer, const std::string &wav) {
-        const std::string command = "PULSE_SERVER='" + pulseServer + "' PULSE_COOKIE='" +
-                                    server.dir.file("cookie") + "' '" + preview +
-                                    "' --play -s 2 -w '" + wav + "' '" + module + "' 2>'" +
-                                    server.dir.file("stderr.txt") + "'";
+        const std::string command =
+            previewCommand(server, pulseServer,
+                           "--play -s 2 -w '" + wav + "' '" + module + "' 2>'" +
+                               server.dir.file("stderr.txt") + "'");
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -144,10 +143,8 @@ TEST(SoundServer, ThePreviewPlaysAndWithoutAServerSaysSo) {
 TEST(SoundServer, ThePreviewShowsWhereItIsOnATerminal) {
     PulseServer server;
     ASSERT_EQ(server.problem, "");
-    const std::string command = "PULSE_SERVER='" + server.address() + "' PULSE_COOKIE='" +
-                                server.dir.file("cookie") + "' '" + binaryDir() +
-                                "/app/warbler-preview' --play -s 2 '" + sourceDir() +
-                                "/examples/demo.mod'";
+    const std::string command = previewCommand(
+        server, server.address(), "--play -s 2 '" + sourceDir() + "/examples/demo.mod'");
     const auto [shown, status] = runOnTerminal(command);
     EXPECT_EQ(status, 0) << shown;
     const std::regex progress(

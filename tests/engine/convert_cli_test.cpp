@@ -55,6 +55,42 @@ TEST(ConvertCli, OptionsFileIsAppliedAfterTheMeasurement) {
     EXPECT_NE(text.find("  call TRILLO_PLAY_NEXT_NOTE ; play next note\r\n"), std::string::npos);
 }
 
+TEST(ConvertCli, SettingsFileAndPresetAfterTheOptionsAndSavedForTheNextRun) {
+    ScratchDir dir;
+    writeSong(dir, "song.MOD", testing::squareWaveSong());
+    ASSERT_EQ(convert(dir, "-q -o plain.ASM song").status, 0);
+    const CliRun faithful = convert(dir, "-q --faithful --save-settings s.toml -o f.ASM song");
+    ASSERT_EQ(faithful.status, 0) << faithful.err;
+    EXPECT_NE(testing::readText(dir.file("f.ASM")), testing::readText(dir.file("plain.ASM")));
+    const std::string saved = testing::readText(dir.file("s.toml"));
+    EXPECT_NE(saved.find("tuning = \"sample\""), std::string::npos) << saved;
+    ASSERT_EQ(convert(dir, "-q --settings s.toml -o again.ASM song").status, 0);
+    EXPECT_EQ(testing::readText(dir.file("again.ASM")), testing::readText(dir.file("f.ASM")));
+    // A settings file of defaults converts as no settings file does.
+    testing::writeFile(dir.file("plain.toml"), {'#', '\n'});
+    ASSERT_EQ(convert(dir, "-q --settings plain.toml -o same.ASM song").status, 0);
+    EXPECT_EQ(testing::readText(dir.file("same.ASM")), testing::readText(dir.file("plain.ASM")));
+
+    // --suggest suggests the tuning; it converts with it where the run uses settings.
+    const CliRun suggested = convert(dir, "--suggest -o s1.ASM song");
+    EXPECT_NE(suggested.err.find("Suggested: tuning = \"sample\""), std::string::npos)
+        << suggested.err;
+    ASSERT_EQ(convert(dir, "-q --suggest --save-settings t.toml -o s2.ASM song").status, 0);
+    EXPECT_NE(testing::readText(dir.file("t.toml")).find("tuning = \"sample\""), std::string::npos);
+
+    const std::string bad = "tuning = \"sample\"\n[output]\nvdp = 1\n";
+    testing::writeFile(dir.file("bad.toml"), std::vector<std::uint8_t>(bad.begin(), bad.end()));
+    const CliRun refused = convert(dir, "--settings bad.toml -o bad.ASM song");
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_EQ(refused.err, "warbler-convert: Settings file \"bad.toml\", line 3:\n"
+                           "warbler-convert: unknown key \"vdp\" in [output]\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.ASM")));
+    EXPECT_EQ(convert(dir, "--settings none.toml song").status, 4);
+    const CliRun over = convert(dir, "--settings s.toml -o s.toml song");
+    EXPECT_EQ(over.status, 2);
+    EXPECT_NE(over.err.find("would be the settings file itself"), std::string::npos) << over.err;
+}
+
 TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     ScratchDir dir;
     writeSong(dir, "song.MOD", testing::smallSong());
@@ -69,17 +105,22 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     testing::writeFile(dir.file("new.CFG"), std::vector<std::uint8_t>(586, 'x'));
     std::filesystem::create_symlink("/dev/full", dir.path / "full.ASM"); // a disk that is full
 
+    const std::string unknownTag =
+        "warbler-convert: a tag Warbler does not know; it reads M.K., M!K!, FLT4 and 4CHN\n";
     struct Case {
         const char *args;
         int status;
-        const char *err;
+        std::string err;
     } cases[] = {
         {"missing", 3,
          "warbler-convert: Couldn't open inputfile:\nwarbler-convert: \"missing.MOD\"\n"
          "warbler-convert: No such file or directory\n"},
-        {"short", 3, "warbler-convert: Inputfile is corrupt.\n"},
+        {"short", 3,
+         "warbler-convert: Inputfile is corrupt.\nwarbler-convert: too short: 1083 bytes of the "
+         "1084 a module's header tables take\n"},
         {"tag.MOD", 3,
-         "warbler-convert: Unknown or not supported MOD Tag.\nwarbler-convert: (\"m.k.\")\n"},
+         "warbler-convert: Unknown or not supported MOD Tag.\nwarbler-convert: (\"m.k.\")\n" +
+             unknownTag},
         {"-c none song", 4,
          "warbler-convert: Couldn't open config file:\nwarbler-convert: none.CFG\n"
          "warbler-convert: No such file or directory\n"},
@@ -115,9 +156,101 @@ TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     const CliRun zero = convert(dir, "zero");
     EXPECT_EQ(zero.status, 3);
     EXPECT_EQ(zero.err, "warbler-convert: Unknown or not supported MOD Tag.\n"
-                        "warbler-convert: (\"M\\x00K.\")\n")
+                        "warbler-convert: (\"M\\x00K.\")\n" +
+                            unknownTag)
         << "a zero byte in the tag is shown, as an escape";
     EXPECT_EQ(testing::readFile(dir.file("song.MOD")), modbuild::build(testing::smallSong()));
+}
+
+// After the message of a failed load, a line says what the file is: another format, a MOD
+// of another channel count, text, a tag it does not know, or how much too short it is. Every
+// program says it, for a file and for standard input.
+TEST(ConvertCli, AFileThatIsNoModuleOfOursIsSaidWhatItIs) {
+    ScratchDir dir;
+    const auto bytesOf = [](std::string_view text, std::size_t size) {
+        std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        bytes.resize(std::max(size, bytes.size()), 0);
+        return bytes;
+    };
+    const auto tagged = [](const char *tag) {
+        modbuild::Song song = testing::smallSong();
+        song.tag = tag;
+        return modbuild::build(song);
+    };
+    std::vector<std::uint8_t> s3m(1000, 0);
+    std::copy_n("SCRM", 4, s3m.begin() + 44);
+    std::vector<std::uint8_t> cut = modbuild::build(testing::smallSong());
+    const std::size_t whole = cut.size();
+    cut.resize(whole - 100);
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "A line of text\twith a tab.\r\n";
+    const std::string corrupt = "Inputfile is corrupt.";
+    const std::string tag = "Unknown or not supported MOD Tag.";
+    const std::string reads = "; Warbler reads four-channel MOD";
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::string> lines; // after the program's name
+    } cases[] = {
+        // Long enough for every read, the tables are zeros: a tag of four zero bytes.
+        {"song.xm",
+         bytesOf("Extended Module: song", 3000),
+         {tag, "(\"\\x00\\x00\\x00\\x00\")", "an XM module" + reads}},
+        {"song.s3m", s3m, {corrupt, "an S3M module" + reads}},
+        {"song.it", bytesOf("IMPM", 1000), {corrupt, "an IT module" + reads}},
+        {"song.zip",
+         bytesOf("PK\x03\x04", 1000),
+         {corrupt, "a ZIP archive (unpack the module first)" + reads}},
+        {"eight.mod", tagged("8CHN"), {tag, "(\"8CHN\")", "8 channels; Warbler reads four"}},
+        {"six.mod", tagged("6CHN"), {tag, "(\"6CHN\")", "6 channels; Warbler reads four"}},
+        {"twelve.mod", tagged("12CH"), {tag, "(\"12CH\")", "12 channels; Warbler reads four"}},
+        {"flt8.mod", tagged("FLT8"), {tag, "(\"FLT8\")", "8 channels; Warbler reads four"}},
+        {"notes.txt", bytesOf(text, 0), {corrupt, "plain text" + reads}},
+        {"tiny.mod",
+         bytesOf("", 500),
+         {corrupt, "too short: 500 bytes of the 1084 a module's header tables take"}},
+        {"cut.mod",
+         cut,
+         {corrupt, "too short: " + std::to_string(whole - 100) + " bytes of the " +
+                       std::to_string(whole) + " its header tables describe"}},
+        {"odd.mod",
+         tagged("ABCD"),
+         {tag, "(\"ABCD\")", "a tag Warbler does not know; it reads M.K., M!K!, FLT4 and 4CHN"}},
+    };
+    const auto said = [](const std::string &program, const std::vector<std::string> &lines) {
+        std::string err;
+        for (const std::string &line : lines)
+            err += program + ": " + line + "\n";
+        return err;
+    };
+    for (const Case &c : cases) {
+        testing::writeFile(dir.file(c.name), c.bytes);
+        const std::string name = c.name;
+        // The ROM build takes text for an assembly file, and a file that is no text for a
+        // module, which it says first.
+        const bool byContents = !name.ends_with(".mod");
+        const struct {
+            std::string line;
+            std::string program;
+        } runs[] = {
+            {"\"$CONVERT\" " + name, "warbler-convert"},
+            {"\"$CONVERT\" - <" + name, "warbler-convert"},
+            {"\"$PREVIEW\" -w x " + name, "warbler-preview"},
+            {name == "notes.txt" ? "" : "\"$BUILDROM\" " + name, "warbler-build-rom"},
+        };
+        for (const auto &r : runs) {
+            if (r.line.empty())
+                continue;
+            const CliRun run = testing::shell(dir, r.line);
+            EXPECT_EQ(run.status, 3) << r.line;
+            const std::string first = r.program == "warbler-build-rom" && byContents
+                                          ? r.program + ": \"" + name +
+                                                "\" is no text, so no assembly file; as a module:\n"
+                                          : "";
+            EXPECT_EQ(run.err, first + said(r.program, c.lines)) << r.line;
+        }
+    }
 }
 
 TEST(ConvertCli, AModuleThatEndsBeforeItsPatternsLoadsButFailsToConvert) {

@@ -94,7 +94,8 @@ TEST(HostileFiles, MessagesShowControlBytesAsEscapes) {
     const std::string goneShown = "\"gone\\x1b]0;title\\x07\\x0d.mod\"";
     const std::string missing = "No such file or directory";
     const auto tagRefused = [](const std::string &program) {
-        return said(program, {"Unknown or not supported MOD Tag.", "(\"\\x1b[2J\")"});
+        return said(program, {"Unknown or not supported MOD Tag.", "(\"\\x1b[2J\")",
+                              "a tag Warbler does not know; it reads M.K., M!K!, FLT4 and 4CHN"});
     };
     const auto unknownOption = [](const std::string &program) {
         return said(program, {"unknown option -\\x1b[5m"}) + "Try '" + program + " --help'.\n";

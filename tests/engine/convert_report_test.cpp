@@ -6,6 +6,7 @@
 
 #include "cli_run.h"
 #include "fixtures.h"
+#include "tests/analysis/analysis_fixture.h"
 
 namespace warbler {
 namespace {
@@ -123,7 +124,9 @@ TEST(SongSize, ASongTooLargeIsWarnedOfAndCheckRefusesIt) {
     EXPECT_EQ(testing::readText(dir.file("old.ASM")), "old") << "a refused song replaces nothing";
 }
 
-TEST(Info, DescribesTheModuleOnStandardErrorAndWritesNothing) {
+// The description is what was asked for, so it goes to standard output; the warning of a song
+// too large stays a message on standard error.
+TEST(Info, DescribesTheModuleOnStandardOutputAndWritesNothing) {
     ScratchDir dir;
     writeSong(dir, "lossy.mod", lossySong());
     writeSong(dir, "big.mod", songOfPatterns(62));
@@ -145,8 +148,8 @@ TEST(Info, DescribesTheModuleOnStandardErrorAndWritesNothing) {
     for (const char *args : {"--info lossy", "--info - <lossy.mod", "--info --check lossy.mod"}) {
         const CliRun run = convert(dir, args);
         EXPECT_EQ(run.status, 0) << args;
-        EXPECT_EQ(run.err, description) << args;
-        EXPECT_EQ(run.out, "") << args;
+        EXPECT_EQ(run.out, description) << args;
+        EXPECT_EQ(run.err, "") << args;
     }
 
     // The warning follows the description.
@@ -154,20 +157,19 @@ TEST(Info, DescribesTheModuleOnStandardErrorAndWritesNothing) {
     EXPECT_EQ(big.status, 0);
     const std::string room = "\nSong data: 32385 bytes from $0212 to $8093; 275 bytes too many "
                              "for the room below the ROM header at $7F80\n";
-    EXPECT_NE(big.err.find(room), std::string::npos) << big.err;
-    EXPECT_TRUE(big.err.ends_with("\nThe conversion carries every effect the song uses.\n" +
-                                  tooLarge("$0212", "$8093", 275)))
-        << big.err;
-    EXPECT_EQ(big.out, "");
+    EXPECT_NE(big.out.find(room), std::string::npos) << big.out;
+    EXPECT_TRUE(big.out.ends_with("\nThe conversion carries every effect the song uses.\n"))
+        << big.out;
+    EXPECT_EQ(big.err, tooLarge("$0212", "$8093", 275));
     const CliRun checked = convert(dir, "--info --check big");
     EXPECT_EQ(checked.status, 5);
     EXPECT_EQ(checked.out, big.out);
     EXPECT_EQ(checked.err, big.err);
 
     const std::string conflict =
-        "warbler-convert: --info converts nothing: -o, -q, --suggest, --save-options and "
-        "--song-only go with a conversion\nTry 'warbler-convert --help'.\n";
-    for (const char *args : {"--info -o x lossy", "--info -q lossy", "--info --suggest lossy",
+        "warbler-convert: --info converts nothing: -o, -q, --save-options and --song-only go "
+        "with a conversion\nTry 'warbler-convert --help'.\n";
+    for (const char *args : {"--info -o x lossy", "--info -q lossy",
                              "--info --save-options x lossy", "--info --song-only lossy"}) {
         const CliRun refused = convert(dir, args);
         EXPECT_EQ(refused.status, 2) << args;
@@ -175,6 +177,45 @@ TEST(Info, DescribesTheModuleOnStandardErrorAndWritesNothing) {
     }
     EXPECT_EQ(convert(dir, "--info missing").status, 3);
     EXPECT_EQ(testing::folderEntries(dir), (std::vector<std::string>{"big.mod", "lossy.mod"}));
+}
+
+// -c and --suggest make the description what a conversion with them would be, and it says so
+// first: the options file, then every value the suggestions change, with the reason.
+TEST(Info, AppliesTheOptionsFileAndTheSuggestionsAndSaysSo) {
+    ScratchDir dir;
+    writeSong(dir, "lossy.mod", lossySong());
+    writeSong(dir, "drums.mod", testing::drumsOnChannelOne());
+    testing::writeFile(dir.file("short.CFG"), shorterProgramOptions());
+
+    const CliRun plain = convert(dir, "--info lossy");
+    const CliRun shorter = convert(dir, "--info -c short lossy");
+    EXPECT_EQ(shorter.status, 0);
+    const std::string said = "With the options file \"short.CFG\".\n\n";
+    ASSERT_TRUE(shorter.out.starts_with(said)) << shorter.out;
+    EXPECT_NE(shorter.out.substr(said.size()), plain.out) << "the room is for these options";
+    EXPECT_NE(shorter.out.find("Song data: 1153 bytes from $01E9"), std::string::npos)
+        << shorter.out;
+
+    const std::string suggested =
+        "With the noise settings the analysis suggests:\n"
+        "  pattern 0 noise channel: channel 1, was channel 3 (channel 1 plays samples 1, 2: "
+        "short, one-shot, noisy)\n"
+        "  pattern 1 noise channel: channel 1, was channel 3 (channel 1 plays samples 1, 2: "
+        "short, one-shot, noisy)\n"
+        "  sample 3 \"kick\": periodic noise, was white noise (short, one-shot, low: periodic "
+        "noise)\n\n";
+    const CliRun drums = convert(dir, "--info --suggest drums");
+    EXPECT_EQ(drums.status, 0);
+    EXPECT_TRUE(drums.out.starts_with(suggested)) << drums.out;
+    EXPECT_EQ(drums.out.substr(suggested.size()), convert(dir, "--info drums").out);
+    EXPECT_EQ(drums.err, "");
+    // Options saved with the suggestions leave them nothing to change.
+    ASSERT_EQ(convert(dir, "-q --suggest --save-options sug.CFG -o /dev/null drums").status, 0);
+    EXPECT_TRUE(convert(dir, "--info -c sug --suggest drums")
+                    .out.starts_with("With the options file \"sug.CFG\", then the noise settings "
+                                     "the analysis suggests:\n  they change nothing\n\n"));
+    EXPECT_EQ(testing::folderEntries(dir),
+              (std::vector<std::string>{"drums.mod", "lossy.mod", "short.CFG", "sug.CFG"}));
 }
 
 // A module's names and tag are code page 437, so every byte above 126 is an escape, also
@@ -190,12 +231,13 @@ TEST(ModuleTexts, AreEscapedByteForByteInTheDescriptionAndInMessages) {
 
     const CliRun info = convert(dir, "--info names");
     EXPECT_EQ(info.status, 0);
-    EXPECT_EQ(info.err.substr(0, info.err.find('\n')),
+    EXPECT_EQ(info.out.substr(0, info.out.find('\n')),
               "Song \"caf\\xc3\\xa9\\x1b[2J\" (M.K.): 3 positions, patterns 0 to 1");
-    EXPECT_NE(info.err.find("\n   2 \"\\x82t\\x82\\x07\"       "), std::string::npos) << info.err;
+    EXPECT_NE(info.out.find("\n   2 \"\\x82t\\x82\\x07\"       "), std::string::npos) << info.out;
 
     const std::string tagLine = ": Unknown or not supported MOD Tag.\n";
     const std::string shown = ": (\"\\xc3\\xa9K.\")\n";
+    const std::string unknown = "a tag Warbler does not know; it reads M.K., M!K!, FLT4 and 4CHN";
     const std::string programs = testing::binaryDir() + "/app/";
     const struct {
         std::string line;
@@ -208,7 +250,9 @@ TEST(ModuleTexts, AreEscapedByteForByteInTheDescriptionAndInMessages) {
     for (const auto &r : runs) {
         const CliRun run = testing::shell(dir, r.line);
         EXPECT_EQ(run.status, 3) << r.line;
-        EXPECT_EQ(run.err, r.program + tagLine + r.program + shown) << r.line;
+        EXPECT_EQ(run.err,
+                  r.program + tagLine + r.program + shown + r.program + ": " + unknown + "\n")
+            << r.line;
     }
 }
 

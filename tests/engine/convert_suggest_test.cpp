@@ -264,5 +264,38 @@ TEST(SaveOptions, FollowsTheFileRulesOfEveryOutput) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("cut.CFG")));
 }
 
+// "-" is standard output, as for -o: the options file alone goes there, the statistics then
+// to standard error, and the assembly file cannot go there too.
+TEST(SaveOptions, IntoStandardOutputAsTheAssemblyFileGoesThere) {
+    ScratchDir dir;
+    writeSong(dir, "drums.mod", drumsOffChannel3());
+    const std::vector<std::uint8_t> expected = suggestedOptionsFile(dir, "drums.mod", [] {
+        OptionSet options;
+        resetOptions(options);
+        return options;
+    }());
+    CliRun run = convert(dir, "--suggest --save-options - drums");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == expected);
+    EXPECT_TRUE(run.err.starts_with("Effect $5:")) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("drums.ASM")));
+
+    run = convert(dir, "-q --suggest --save-options /dev/stdout -o piped.ASM drums | cat");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == expected);
+    EXPECT_EQ(run.err, "");
+
+    for (const char *args : {"--save-options - - <drums.mod", "-o - --save-options - drums"}) {
+        run = convert(dir, args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.err, "warbler-convert: -o and --save-options cannot both be standard "
+                           "output: give -o FILE\nTry 'warbler-convert --help'.\n")
+            << args;
+        EXPECT_EQ(run.out, "") << args;
+    }
+    EXPECT_EQ(testing::folderEntries(dir),
+              (std::vector<std::string>{"drums.ASM", "drums.mod", "expected.CFG", "piped.ASM"}));
+}
+
 } // namespace
 } // namespace warbler

@@ -76,6 +76,9 @@ TEST(FileKinds, NamesOfOneFileToBeAreTheSameFile) {
     std::filesystem::create_directory(dir.file("sub"));
     testing::writeFile(dir.file("there"), {1});
     std::filesystem::create_hard_link(dir.file("there"), dir.file("sub/second"));
+    std::filesystem::create_symlink("later", dir.file("dangling"));
+    std::filesystem::create_symlink("../dangling", dir.file("sub/chain"));
+    std::filesystem::create_symlink("loop", dir.file("loop"));
     struct Case {
         std::string first;
         std::string second;
@@ -88,6 +91,11 @@ TEST(FileKinds, NamesOfOneFileToBeAreTheSameFile) {
         {dir.file("there"), dir.file("sub/there"), false}, // one exists, one does not
         {dir.file("sub"), dir.file("sub"), false},         // not a regular file
         {dir.file("none/x"), dir.file("none/x"), false},   // no folder to make it in
+        // A link is written through to its target, a dangling one too.
+        {dir.file("dangling"), dir.file("later"), true},
+        {dir.file("sub/chain"), dir.file("sub/../later"), true},
+        {dir.file("dangling"), dir.file("sub/later"), false},
+        {dir.file("loop"), dir.file("later"), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(wouldBeSameFile(c.first, c.second), c.same) << c.first << " " << c.second;

@@ -49,7 +49,7 @@ std::vector<OptionSet> optionSetsToCarry() {
 
 TEST(SettingsFile, EveryOptionByteAndEverySettingComeBackWhole) {
     ConversionSettings changed;
-    changed.format = SongFormat::extended;
+    changed.format = SongDataFormat::extended;
     applyFaithfulPreset(changed);
     changed.correction[0] = {-12, 0};
     changed.correction[30] = {3, -45};
@@ -200,7 +200,7 @@ TEST(SettingsFile, FileMessagesNameTheFileAndTheLine) {
 TEST(ConversionSettings, DefaultsAreTheSpecifiedConversionAndThePresetTogglesWhole) {
     ConversionSettings s;
     EXPECT_TRUE(isSpecifiedConversion(s));
-    s.format = SongFormat::extended;
+    s.format = SongDataFormat::extended;
     EXPECT_TRUE(isSpecifiedConversion(s)); // the format is a setting of its own
     s.correction[2] = {0, 5};
     EXPECT_FALSE(isSpecifiedConversion(s));
@@ -210,7 +210,7 @@ TEST(ConversionSettings, DefaultsAreTheSpecifiedConversionAndThePresetTogglesWho
     EXPECT_FALSE(isSpecifiedConversion(s));
     clearFaithfulPreset(s);
     EXPECT_FALSE(hasFaithfulPreset(s));
-    EXPECT_EQ(s.format, SongFormat::extended);
+    EXPECT_EQ(s.format, SongDataFormat::extended);
     EXPECT_EQ(s.correction[2], (PitchCorrection{0, 5}));
     s.correction[2] = {};
     EXPECT_TRUE(isSpecifiedConversion(s));

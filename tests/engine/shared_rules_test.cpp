@@ -34,10 +34,13 @@ std::string usageError(const Program &program, const std::string &problem) {
     return program.name + ": " + problem + "\nTry '" + program.name + " --help'.\n";
 }
 
-// The lines of an option's help in the --help text: its own line and those below it that
-// continue it.
+// The lines of an option's help in the --help text: its own line (which begins with blanks
+// and the option) and those below it that continue it.
 std::string helpOf(const std::string &help, const std::string &option) {
-    const std::size_t start = help.find(option);
+    std::size_t start = help.find(option);
+    while (start != std::string::npos &&
+           help.find_last_not_of(' ', start - 1) != help.rfind('\n', start))
+        start = help.find(option, start + 1);
     if (start == std::string::npos)
         return {};
     std::size_t end = help.find('\n', start);
@@ -56,8 +59,10 @@ TEST(SharedOptions, EveryProgramReadsAndSpeaksOfThemAlike) {
     ScratchDir dir;
     testing::writeSong(dir, "song.mod", testing::smallSong());
     std::string optionsHelp;
+    std::string formatHelp;
     for (const Program &program : programs) {
         const std::string line = "\"" + program.variable + "\" ";
+        const bool takesFormat = program.name != "warbler-preview";
         struct Case {
             std::string args;
             int status;
@@ -71,16 +76,36 @@ TEST(SharedOptions, EveryProgramReadsAndSpeaksOfThemAlike) {
              program.name + ": Couldn't open config file:\n" + program.name + ": nothing.CFG\n" +
                  program.name + ": No such file or directory\n"},
         };
+        const Case formatCases[] = {
+            {"song.mod --format", 2, usageError(program, "--format needs a NAME")},
+            {"--format=tick song.mod", 2,
+             usageError(program, "--format takes standard or extended, not \"tick\"")},
+        };
         for (const Case &c : cases) {
             const CliRun run = shell(dir, line + c.args);
             EXPECT_EQ(run.status, c.status) << program.name << " " << c.args;
             EXPECT_EQ(run.err, c.err) << program.name << " " << c.args;
         }
-        const std::string help = helpOf(shell(dir, line + "--help").out, "-c, --options FILE");
+        for (const Case &c : formatCases) {
+            if (!takesFormat)
+                continue;
+            const CliRun run = shell(dir, line + c.args);
+            EXPECT_EQ(run.status, c.status) << program.name << " " << c.args;
+            EXPECT_EQ(run.err, c.err) << program.name << " " << c.args;
+        }
+        const std::string usage = shell(dir, line + "--help").out;
+        const std::string help = helpOf(usage, "-c, --options FILE");
         EXPECT_NE(help, "") << program.name;
         if (optionsHelp.empty())
             optionsHelp = help;
         EXPECT_EQ(help, optionsHelp) << program.name;
+        if (takesFormat) {
+            const std::string format = helpOf(usage, "--format NAME");
+            EXPECT_NE(format, "") << program.name;
+            if (formatHelp.empty())
+                formatHelp = format;
+            EXPECT_EQ(format, formatHelp) << program.name;
+        }
     }
     EXPECT_EQ(testing::folderEntries(dir), std::vector<std::string>{"song.mod"});
 }

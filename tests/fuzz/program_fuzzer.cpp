@@ -59,6 +59,7 @@ SoundOutput silentOutput() {
     output.flush = [](void *) {};
     output.latency = [](void *) -> std::uint64_t { return 0; };
     output.close = [](void *) {};
+    output.interrupt = [](void *, bool) {};
     return output;
 }
 

@@ -248,12 +248,14 @@ TEST(BuildRom, AModuleThatCannotBeConvertedSaysWhyAndNotTheAssemblers) {
         {{"eight.mod"},
          3,
          "warbler-build-rom: Unknown or not supported MOD Tag.\n"
-         "warbler-build-rom: (\"8CHN\")\n"},
+         "warbler-build-rom: (\"8CHN\")\n"
+         "warbler-build-rom: 8 channels; Warbler reads four\n"},
         {{"eight.dat"},
          3,
          "warbler-build-rom: \"eight.dat\" is no text, so no assembly file; as a module:\n"
          "warbler-build-rom: Unknown or not supported MOD Tag.\n"
-         "warbler-build-rom: (\"8CHN\")\n"},
+         "warbler-build-rom: (\"8CHN\")\n"
+         "warbler-build-rom: 8 channels; Warbler reads four\n"},
         {{"missing.mod"},
          3,
          "warbler-build-rom: Couldn't open inputfile:\nwarbler-build-rom: \"missing.mod\"\n"

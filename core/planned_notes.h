@@ -1,0 +1,48 @@
+// How the conversion settings change a note of the pattern conversion: its divider, its start
+// volume, how long a note of a sample without a loop lasts and how loud it is along the way,
+// and a level in decibels. With no plan, or the specified settings, every answer is the
+// specified conversion's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/conversion_plan.h"
+#include "core/module.h"
+
+namespace warbler {
+
+// The divider of a note of `sample` (255 = none) at `period` on a tone channel (`tone`) or the
+// noise channel, whose bands keep the period rule.
+std::uint16_t plannedDivider(const ConversionPlan *plan, bool tone, std::uint8_t sample,
+                             std::uint16_t period);
+
+// The volume 0..255 a note of `sample` starts with: from its header volume (0..64) in decibel
+// mode, else from its default volume (0..15) as specified.
+std::int16_t plannedNoteVolume(const ConversionPlan *plan, const Module &module,
+                               std::uint8_t sample);
+
+// True when a note of `sample` (which does not loop) sounds on past its row: one_shot
+// "sample", on a tone channel (not `noise`), and the sample no drum (a full-level square held
+// for a drum's length sounds worse than the cut, and a drum's tail held as noise washes over the
+// song: both measured).
+bool lastsItsSample(const ConversionPlan *plan, std::uint8_t sample, bool noise);
+
+// True when a note of `sample`, whose repeat offset of 0 makes it a one-shot sample by the
+// specified rule, loops all the same (a loop from its first byte) and one_shot "sample" holds
+// it like any looping sample: on a tone channel (not `noise`).
+bool loopsFromItsStart(const ConversionPlan *plan, std::uint8_t sample, bool noise);
+
+// The bytes a second a note at `period` plays its sample at (finetune of `sample` folded in).
+double sampleBytesPerSecond(const ConversionPlan &plan, std::uint8_t sample, std::uint16_t period);
+
+// The loudness of bytes `from`..`to` of the sample against its start, 0.. (1 = as loud);
+// 0 past its end.
+double envelopeFactor(const ConversionPlan &plan, std::uint8_t sample, double from, double to);
+
+// The level 0..15 of a note: the specified linear rule, or in decibels (the sample volume
+// 0..15 and the note volume 0..255 as amplitudes, 2 dB a step); `factor` scales the amplitude.
+std::uint8_t plannedLevel(const ConversionPlan *plan, std::uint8_t sampleVolume, int volume,
+                          double factor);
+
+} // namespace warbler
