@@ -80,16 +80,22 @@ void drawEntries(const Window &window, const ConversionSettings &settings, std::
     consolePresent();
 }
 
-void loadSettings(Session &session) {
+// The settings file's name asked for under `title`, completed with ".toml"; empty when the
+// answer is none.
+std::string askSettingsName(Session &session, std::string_view title) {
     Window &window = session.screens.inputWindow;
-    window.title = "Load settings";
+    window.title = title;
     const std::string answer = askFileName(
         window, "Please type in the filename of the settings file. The standard extension",
         "is \".toml\". Just press RETURN if you want to abort.");
     closeWindow(window);
-    if (isNoAnswer(answer))
+    return isNoAnswer(answer) ? std::string() : completeFileName(answer, ".toml");
+}
+
+void loadSettings(Session &session) {
+    const std::string name = askSettingsName(session, "Load settings");
+    if (name.empty())
         return;
-    const std::string name = completeFileName(answer, ".toml");
     Document &document = session.document;
     SettingsError error;
     const SettingsLoadResult result =
@@ -101,15 +107,9 @@ void loadSettings(Session &session) {
 }
 
 void saveSettings(Session &session) {
-    Window &window = session.screens.inputWindow;
-    window.title = "Save settings";
-    const std::string answer = askFileName(
-        window, "Please type in the filename of the settings file. The standard extension",
-        "is \".toml\". Just press RETURN if you want to abort.");
-    closeWindow(window);
-    if (isNoAnswer(answer))
+    const std::string name = askSettingsName(session, "Save settings");
+    if (name.empty())
         return;
-    const std::string name = completeFileName(answer, ".toml");
     if (fileExists(name) &&
         !askYesNo(session.screens.overwriteWindow, "The settings file already exists.",
                   "Shall it be overwritten? (Y/N)"))
