@@ -1,5 +1,7 @@
 #include "replay/trillo_model.h"
 
+#include <algorithm>
+
 #include "core/song_layout.h"
 
 namespace warbler {
@@ -33,6 +35,10 @@ void nextPosition(TrilloState &state, std::span<const std::uint8_t> song, int fr
     std::uint8_t entry = songByte(song, position);
     const bool marker = (entry & songEndBit) != 0;
     if (marker) {
+        if (state.stopAtEnd) {
+            state.songEnded = true;
+            return;
+        }
         position = entry & songRestartBits;
         entry = songByte(song, position);
         if ((entry & songEndBit) != 0) {
@@ -65,37 +71,53 @@ PsgWrites startTrillo(TrilloState &state, std::span<const std::uint8_t> song, Ti
     return writes;
 }
 
+bool countTrilloCall(TrilloState &state) {
+    if (state.pacing == TickPacing::fiveOfSix && ++state.callsInCycle == 6) {
+        state.callsInCycle = 0;
+        return false;
+    }
+    return true;
+}
+
 void tickTrillo(TrilloState &state, std::span<const std::uint8_t> song, TickEvents &events) {
     events.writes.clear();
     events.row.reset();
     events.looped.reset();
     events.ended = false;
-    if (state.soundOff)
+    if (state.soundOff || !countTrilloCall(state))
         return;
-    if (state.pacing == TickPacing::fiveOfSix && ++state.callsInCycle == 6) {
-        state.callsInCycle = 0;
-        return;
-    }
     if (--state.speedCounter != 0)
         return;
-    PsgWrites &writes = events.writes;
     if (state.songEnded) {
         state.speedCounter = 1;
         if (!state.songOver) {
-            silence(writes);
+            silence(events.writes);
             events.ended = true;
         }
         state.songOver = true;
         return;
     }
+    playTrilloRow(state, song, events);
+}
+
+void playTrilloRow(TrilloState &state, std::span<const std::uint8_t> song, TickEvents &events,
+                   RowMix mix) {
+    const auto level = [&](std::uint8_t low) {
+        return static_cast<std::uint8_t>(std::min(15, (low & attenuationBits) + mix.attenuation));
+    };
+    PsgWrites &writes = events.writes;
     events.row = trilloPlace(state, song);
     const std::size_t row = state.rowOffset;
+    state.lastRowOffset = row;
+    state.rowPlayed = true;
     for (std::size_t k = 0; k < toneChannels; ++k) {
+        if ((mix.heldChannels >> k & 1) != 0)
+            continue;
         const std::uint8_t low = songByte(song, row + 2 * k); // divider bits 0-3, attenuation
         const auto latch = static_cast<std::uint8_t>(toneLatch + channelStep * k);
         writes.push_back(static_cast<std::uint8_t>(latch | low >> lowValueShift));
         writes.push_back(songByte(song, row + 2 * k + 1)); // divider bits 4-9
-        writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | (low & attenuationBits)));
+        writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | level(low)));
     }
     const std::size_t noiseAt = row + 2 * noiseChannel;
     const std::uint8_t noiseLow = songByte(song, noiseAt);      // control, attenuation
@@ -104,19 +126,41 @@ void tickTrillo(TrilloState &state, std::span<const std::uint8_t> song, TickEven
     state.speedCounter = noiseHigh & rowSpeedBits;
 
     // Writing the noise control restarts the noise generator, so only a change is written.
-    const auto control = static_cast<std::uint8_t>(noiseLow >> lowValueShift & noiseControlBits);
-    if (!state.noiseControlWritten || control != state.lastNoiseControl)
-        writes.push_back(static_cast<std::uint8_t>(noiseLatch | control));
-    state.noiseControlWritten = true;
-    state.lastNoiseControl = control;
-    writes.push_back(
-        static_cast<std::uint8_t>(noiseLatch | volumeLatch | (noiseLow & attenuationBits)));
+    if ((mix.heldChannels >> noiseChannel & 1) == 0) {
+        const auto control =
+            static_cast<std::uint8_t>(noiseLow >> lowValueShift & noiseControlBits);
+        if (!state.noiseControlWritten || control != state.lastNoiseControl)
+            writes.push_back(static_cast<std::uint8_t>(noiseLatch | control));
+        state.noiseControlWritten = true;
+        state.lastNoiseControl = control;
+        writes.push_back(static_cast<std::uint8_t>(noiseLatch | volumeLatch | level(noiseLow)));
+    }
 
     ++state.row;
     if ((noiseHigh & patternBreakBit) != 0 || state.row == rowsPerPattern) {
         state.row = 0;
-        nextPosition(state, song, state.songPosition, &events.looped);
+        if (mix.positionLater)
+            state.positionDue = true;
+        else
+            nextPosition(state, song, state.songPosition, &events.looped);
     }
+}
+
+void restartTrillo(TrilloState &state, std::span<const std::uint8_t> song, bool stopAtEnd) {
+    const TickPacing pacing = state.pacing;
+    const std::uint8_t calls = state.callsInCycle;
+    const bool soundOff = state.soundOff;
+    state = TrilloState{};
+    state.pacing = pacing;
+    state.callsInCycle = calls;
+    state.soundOff = soundOff;
+    state.stopAtEnd = stopAtEnd;
+    nextPosition(state, song, -1, nullptr);
+}
+
+void nextTrilloPosition(TrilloState &state, std::span<const std::uint8_t> song) {
+    state.positionDue = false;
+    nextPosition(state, song, state.songPosition, nullptr);
 }
 
 void toggleTrillo(TrilloState &state, PsgWrites &writes) {

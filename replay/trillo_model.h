@@ -26,6 +26,20 @@ struct TrilloState {
     bool soundOff = false; // switched off by toggleTrillo
     TickPacing pacing = TickPacing::everyCall;
     std::uint8_t callsInCycle = 0; // calls counted since the last one that only counted
+    // For the game driver's model (replay/game_model.h):
+    bool stopAtEnd = false;        // an end marker ends the song instead of sending it back
+    std::size_t lastRowOffset = 0; // offset in the song of the row played last
+    bool rowPlayed = false;        // since the start: `lastRowOffset` holds one
+    bool positionDue = false;      // the pattern ended: the next position is still to find
+};
+
+// What a row leaves out and adds: the channels whose writes it skips (bit k: tone channel k,
+// bit 3: the noise channel), the attenuation added to each it writes (at most 15), and
+// whether a pattern's end leaves the next position to find for later (positionDue).
+struct RowMix {
+    std::uint8_t heldChannels = 0;
+    std::uint8_t attenuation = 0;
+    bool positionLater = false;
 };
 
 // Starts `song` (the bytes from TRILLO_SONG on; bytes past it read as 0) with the sound on,
@@ -38,6 +52,22 @@ PsgWrites startTrillo(TrilloState &state, std::span<const std::uint8_t> song, Ti
 // One call of TRILLO_PLAY_NEXT_NOTE: a tick unless the pacing makes it a call that only
 // counts. Replaces `events` with what it did.
 void tickTrillo(TrilloState &state, std::span<const std::uint8_t> song, TickEvents &events);
+
+// Counts one call for the pacing: false when the call only counts and plays no tick.
+bool countTrilloCall(TrilloState &state);
+
+// Plays the next row of `song` (which must not have ended) as `mix` has it, appending its
+// writes to `events` and telling the row and a loop there, then goes on to the next row, or
+// to the next position when the pattern breaks or ends.
+void playTrilloRow(TrilloState &state, std::span<const std::uint8_t> song, TickEvents &events,
+                   RowMix mix = {});
+
+// Starts `song` at position 0 as startTrillo does but writes nothing and keeps the pacing, its
+// count and the sound switch: a game's next song. With `stopAtEnd` an end marker ends it.
+void restartTrillo(TrilloState &state, std::span<const std::uint8_t> song, bool stopAtEnd);
+
+// Goes on from the position playing to the next one, as after a pattern's end.
+void nextTrilloPosition(TrilloState &state, std::span<const std::uint8_t> song);
 
 // TRILLO_TOGGLE_SOUND: switches the sound off (appends the writes that silence all four
 // channels and pauses playback) or on again (writes nothing; the next row comes when due).

@@ -29,33 +29,54 @@ struct EntryPoint {
     std::string_view name;
     std::string_view cName;
     std::string_view firstLine; // code of the C entry before the routine's own, or empty
+    bool required;              // one of the three every routine has
 };
 
+constexpr std::string_view disableFirst =
+    "  di                              ; returns with interrupts disabled";
+
 // SDCC's default calling convention (__sdcccall(1)) passes a first 16-bit argument in HL,
-// where TRILLO_INITIATE_NEW_SONG takes the song, and lets a callee change A to L and IY; the
-// routine keeps IX and IY. A tick must not run while the start sets the variables up.
-constexpr std::array<EntryPoint, 3> entryPoints = {
-    {{"TRILLO_INITIATE_NEW_SONG", "_trillo_init",
-      "  di                              ; returns with interrupts disabled"},
-     {"TRILLO_PLAY_NEXT_NOTE", "_trillo_play", ""},
-     {"TRILLO_TOGGLE_SOUND", "_trillo_toggle", ""}}};
+// where the starts take the song or the bank, a first 8-bit one in A and a second in L, as
+// the game calls take them, returns 8 bits in A, and lets a callee change A to L and IY; the
+// routine keeps IX and IY. A tick must not run while a start sets the variables up.
+constexpr std::array<EntryPoint, 13> entryPoints = {{
+    {"TRILLO_INITIATE_NEW_SONG", "_trillo_init", disableFirst, true},
+    {"TRILLO_PLAY_NEXT_NOTE", "_trillo_play", "", true},
+    {"TRILLO_TOGGLE_SOUND", "_trillo_toggle", "", true},
+    {"TRILLO_START_BANK", "_trillo_start_bank", "", false},
+    {"TRILLO_PLAY_SONG", "_trillo_play_song", "", false},
+    {"TRILLO_STOP_SONG", "_trillo_stop", "", false},
+    {"TRILLO_PAUSE_SONG", "_trillo_pause", "", false},
+    {"TRILLO_RESUME_SONG", "_trillo_resume", "", false},
+    {"TRILLO_FADE_OUT", "_trillo_fade_out", "", false},
+    {"TRILLO_SET_VOLUME", "_trillo_volume", "", false},
+    {"TRILLO_PLAY_EFFECT", "_trillo_sfx", "", false},
+    {"TRILLO_SONG_STATE", "_trillo_song_state", "", false},
+    {"TRILLO_EFFECT_PLAYING", "_trillo_sfx_playing", "", false},
+}};
+
+constexpr std::size_t requiredEntryPoints = 3;
+
+// The game calls' RAM: in the including file's RAM at TRILLO_GAME_RAM, its size
+// TRILLO_GAME_RAM_BYTES; in trillo.s a label of the RAM area with that many bytes.
+constexpr std::string_view gameRam = "TRILLO_GAME_RAM";
+constexpr std::string_view gameRamBytes = "TRILLO_GAME_RAM_BYTES";
 
 constexpr std::string_view header =
     ";=============================================================================\n"
     "; TRILLO replay routine in the syntax of sdasz80, for games built with SDCC\n"
     ";=============================================================================\n"
-    "; Made from TRILLO.INC by tools/make-trillo-s: change TRILLO.INC and make this\n"
-    "; file again (build/tools/make-trillo-s player/TRILLO.INC player/trillo.s).\n"
+    "; Made from TRILLO_GAME.INC by tools/make-trillo-s: change TRILLO_GAME.INC and\n"
+    "; make this file again (build/tools/make-trillo-s player/TRILLO_GAME.INC\n"
+    "; player/trillo.s).\n"
     ";\n"
     "; C entry points, declared in trillo.h (SDCC's calling convention\n"
-    "; __sdcccall(1)):\n"
-    ";   void trillo_init(const void *song)  the song in HL; disables interrupts\n"
-    ";                                       and returns with them disabled\n"
-    ";   void trillo_play(void)              once a frame\n"
-    ";   void trillo_toggle(void)            sound off or on again\n"
-    "; The entry points' own names are global too, for games in assembly. The\n"
-    "; seven variables (9 bytes) are in the area _TRILLO_RAM, which the game's\n"
-    "; linker places in RAM; the code is in _CODE.\n"
+    "; __sdcccall(1)): trillo_init (the song in HL) and trillo_start_bank (the\n"
+    "; bank in HL) disable interrupts and return with them disabled;\n"
+    "; trillo_play, trillo_toggle and the game calls. The entry points' own\n"
+    "; names are global too, for games in assembly. The variables are in the\n"
+    "; area _TRILLO_RAM, which the game's linker places in RAM; the code is in\n"
+    "; _CODE.\n"
     "\n"
     "  .module trillo\n"
     "\n";
@@ -106,7 +127,8 @@ struct Translator {
     std::size_t lineNumber = 0;
     std::set<std::string, std::less<>> defined;
     std::vector<std::pair<std::string, std::size_t>> used; // name, line of its first use
-    std::size_t entryPointsFound = 0;
+    std::size_t entryPointsFound = 0;                      // of the required ones
+    std::string gameRamSize; // TRILLO_GAME_RAM_BYTES's value; empty: none
 
     bool fail(std::string_view what) {
         if (error.empty())
@@ -233,7 +255,7 @@ void label(Translator &t, std::string_view name, std::string_view comment,
     for (const EntryPoint &entry : entryPoints) {
         if (name != entry.name)
             continue;
-        ++t.entryPointsFound;
+        t.entryPointsFound += entry.required ? 1 : 0;
         t.out += std::string(entry.cName) + "::\n";
         if (!entry.firstLine.empty())
             t.out += std::string(entry.firstLine) + "\n";
@@ -265,6 +287,11 @@ void translateLine(Translator &t, std::string_view line) {
             t.fail("a constant without a name");
             return;
         }
+        if (name == gameRam && !t.gameRamSize.empty()) {
+            t.out += "; " + std::string(gameRam) + ": a label of the area " +
+                     std::string(trilloRamArea) + "\n";
+            return;
+        }
         t.define(name);
         if (const std::optional<std::string> value = expression(t, trim(text.substr(equals + 1))))
             emit(t, "", std::string(name) + " = " + *value, comment, semicolon);
@@ -277,14 +304,41 @@ void translateLine(Translator &t, std::string_view line) {
     t.fail("neither a label alone on its line nor a constant");
 }
 
+// The value of the line "TRILLO_GAME_RAM_BYTES = N" (N decimal digits) in `source` when it
+// holds one and a line defining TRILLO_GAME_RAM; otherwise empty.
+std::string gameRamSize(std::string_view source) {
+    std::string size;
+    bool placed = false;
+    while (!source.empty()) {
+        const std::size_t end = source.find('\n');
+        const std::string_view line = source.substr(0, end);
+        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || line.starts_with(" ") || line.starts_with(";"))
+            continue;
+        const std::string_view name = trim(line.substr(0, equals));
+        const std::string_view value = trim(line.substr(equals + 1, line.find(';') - equals - 1));
+        if (name == gameRam)
+            placed = true;
+        if (name == gameRamBytes && !value.empty() &&
+            value.find_first_not_of("0123456789") == std::string_view::npos)
+            size = value;
+    }
+    return placed ? size : std::string();
+}
+
 void writeVariables(Translator &t) {
     t.out += "  .area " + std::string(trilloRamArea) + "\n";
-    for (const Variable &v : variables) {
-        std::string line = std::string(v.name) + ":";
+    const auto variable = [&](std::string_view name, const std::string &bytes) {
+        std::string line = std::string(name) + ":";
         line.resize(25, ' ');
-        t.out += line + ".ds " + std::to_string(v.bytes) + "\n";
-        t.define(v.name);
-    }
+        t.out += line + ".ds " + bytes + "\n";
+        t.define(name);
+    };
+    for (const Variable &v : variables)
+        variable(v.name, std::to_string(v.bytes));
+    if (!t.gameRamSize.empty())
+        variable(gameRam, t.gameRamSize);
     t.out += "\n  .area " + std::string(trilloCodeArea) + "\n\n";
 }
 
@@ -293,6 +347,7 @@ void writeVariables(Translator &t) {
 SdasTranslation translateTrilloToSdas(std::string_view source) {
     Translator t;
     t.out = header;
+    t.gameRamSize = gameRamSize(source);
     writeVariables(t);
     while (!source.empty() && t.error.empty()) {
         const std::size_t end = source.find('\n');
@@ -308,7 +363,7 @@ SdasTranslation translateTrilloToSdas(std::string_view source) {
             t.error = std::to_string(line) + ": \"" + name +
                       "\" is neither the routine's own nor one of its variables";
     }
-    if (t.error.empty() && t.entryPointsFound != entryPoints.size())
+    if (t.error.empty() && t.entryPointsFound != requiredEntryPoints)
         t.error = "the routine lacks one of its three entry points";
     return {std::move(t.out), std::move(t.error)};
 }

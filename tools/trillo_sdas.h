@@ -1,7 +1,7 @@
-// The replay routine for SDCC games: TRILLO.INC, written for TASM-style assemblers and GNU as,
-// turned into the syntax of sdasz80 (player/trillo.s), with its seven variables in a RAM
-// area of their own and the C entry points of player/trillo.h. One source, so the two
-// routines never drift.
+// The replay routine for SDCC games: TRILLO_GAME.INC (or TRILLO.INC), written for TASM-style
+// assemblers and GNU as, turned into the syntax of sdasz80 (player/trillo.s), with its
+// variables in a RAM area of their own and the C entry points of player/trillo.h. One
+// source, so the two routines never drift.
 #pragma once
 
 #include <string>
@@ -19,8 +19,10 @@ struct SdasTranslation {
                        // translated", and `text` is incomplete
 };
 
-// Translates TRILLO.INC (`source`): "$" hexadecimal becomes "0x", immediate operands get "#",
-// the three entry points become global labels with their C names beside them, and a name
+// Translates the routine (`source`): "$" hexadecimal becomes "0x", immediate operands get
+// "#", the entry points (the three every routine has, and the game calls) become global
+// labels with their C names beside them; a "TRILLO_GAME_RAM = ..." line with a decimal
+// "TRILLO_GAME_RAM_BYTES = N" becomes a label of N bytes in the RAM area; and a name
 // the routine uses must be its own, one of its seven variables, or a register. Directives
 // other than ".db" and ".dw", strings and a lone "$" are refused, so that nothing is
 // translated on a guess.

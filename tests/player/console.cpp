@@ -17,7 +17,7 @@ constexpr std::uint8_t frameInterruptEnable = 0x20; // register 1 bit 5
 constexpr std::uint8_t gameGearStereoPort = 0x06;
 
 std::uint64_t tStatesPerFrame(const Console &c) {
-    return linesPerFrame(c.video) * tStatesPerLine;
+    return tStatesPerFrame(c.video);
 }
 
 // The V counter of the 192-line display. A frame here begins with the frame interrupt, as
@@ -92,6 +92,7 @@ void writePort(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *user) {
     case 0x40:
     case 0x41:
         c.psgFrames.back().push_back(value);
+        c.psgWriteTimes.push_back(c.tStates + static_cast<std::uint64_t>(z80ex_op_tstate(c.cpu)));
         ++c.psgWriteCount;
         break;
     case 0x81:
@@ -124,9 +125,13 @@ std::array<std::uint16_t, 6> otherRegisters(Z80EX_CONTEXT *cpu) {
 }
 
 void noteProgramCounter(Console &c) {
-    if (c.timing.callAddress == 0)
+    if (c.timing.callAddress == 0 && c.watchedAddress == 0)
         return;
     const std::uint16_t pc = z80ex_get_reg(c.cpu, regPC);
+    if (c.watchedAddress != 0 && pc == c.watchedAddress)
+        c.watchedTimes.push_back(c.tStates);
+    if (c.timing.callAddress == 0)
+        return;
     if (!c.timingRunning && pc == c.timing.callAddress) {
         c.timingRunning = true;
         c.timingStart = c.tStates;
@@ -147,6 +152,15 @@ void noteProgramCounter(Console &c) {
 
 std::uint64_t linesPerFrame(VideoSystem video) {
     return video == VideoSystem::ntsc ? 262 : 313;
+}
+
+std::uint64_t tStatesPerFrame(VideoSystem video) {
+    return linesPerFrame(video) * tStatesPerLine;
+}
+
+void watchAddress(Console &console, std::uint16_t address) {
+    console.watchedAddress = address;
+    console.watchedTimes.clear();
 }
 
 Console::~Console() {

@@ -56,12 +56,15 @@ struct Console {
     std::uint64_t tStates = 0;
     std::size_t frame = 0;
     std::size_t psgWriteCount = 0;
-    std::vector<PsgWrites> psgFrames{1}; // the writes of each frame, the running one last
+    std::vector<PsgWrites> psgFrames{1};      // the writes of each frame, the running one last
+    std::vector<std::uint64_t> psgWriteTimes; // the T-state of every PSG write, in order
     std::vector<StereoWrite> stereoWrites;
     CallTiming timing;
     std::uint64_t timingStart = 0;
     bool timingRunning = false;
     std::array<std::uint16_t, 6> othersAtCall{};
+    std::uint16_t watchedAddress = 0;        // 0: none
+    std::vector<std::uint64_t> watchedTimes; // when an instruction there was fetched
     std::array<bool, 0x2000> ramWritten{};
     _z80_cpu_context *cpu = nullptr;
 
@@ -82,6 +85,12 @@ void runFrame(Console &console);
 
 // Measures every call made by the `call` instruction at `callAddress` from now on.
 void measureCall(Console &console, std::uint16_t callAddress);
+
+// Notes the T-state of every fetch of the instruction at `address` from now on.
+void watchAddress(Console &console, std::uint16_t address);
+
+// The T-states of a frame on the console.
+std::uint64_t tStatesPerFrame(VideoSystem video);
 
 // The address of the `call TRILLO_PLAY_NEXT_NOTE` of a player program: in the interrupt
 // handler at $0040 or right after the main loop's "ld d, 1 / call VWAIT"; 0 if none found.

@@ -1,5 +1,6 @@
 #include "played_frames.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace warbler::testing {
@@ -57,6 +58,39 @@ std::string firstDifference(const PlayedFrames &played, const std::vector<PsgWri
             return "frame " + std::to_string(f) + ": console" + hex(played.frames[f]) + ", model" +
                    hex(expected[f]);
     }
+    return "";
+}
+
+std::string firstRowsOnTime(const emu::Console &console, std::uint64_t startReturned,
+                            const std::vector<PsgWrites> &model, std::uint64_t slack) {
+    std::vector<std::size_t> rows; // the model's frames that write, and the writes before them
+    std::vector<std::size_t> writesBefore;
+    std::size_t writes = 0;
+    for (std::size_t f = 1; f < model.size() && rows.size() < 2; ++f) {
+        if (!model[f].empty()) {
+            rows.push_back(f);
+            writesBefore.push_back(writes);
+        }
+        writes += model[f].size();
+    }
+    const std::vector<std::uint64_t> &times = console.psgWriteTimes;
+    const auto first = std::upper_bound(times.begin(), times.end(), startReturned);
+    const auto firstIndex = static_cast<std::size_t>(first - times.begin());
+    if (rows.size() < 2 || firstIndex + writesBefore[1] >= times.size())
+        return "fewer than two rows played";
+    const std::uint64_t frame = emu::tStatesPerFrame(console.video);
+    const auto text = [&](std::uint64_t t) {
+        return std::to_string(t / frame) + " frames " + std::to_string(t % frame) + " T-states";
+    };
+    const std::uint64_t due = (startReturned / frame + rows[0]) * frame;
+    const std::uint64_t came = *first;
+    const std::uint64_t next = times[firstIndex + writesBefore[1]];
+    const std::uint64_t nextDue = came + (rows[1] - rows[0]) * frame;
+    const auto off = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; };
+    if (came < due || came - due > slack || off(next, nextDue) > slack)
+        return "the start returned at " + text(startReturned) + "; the first row came at " +
+               text(came) + ", due at " + text(due) + "; the next at " + text(next) + ", due at " +
+               text(nextDue);
     return "";
 }
 

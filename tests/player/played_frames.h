@@ -35,6 +35,15 @@ PlayedFrames playedFrames(const emu::Console &console);
 // The first frame in which the console's PSG writes differ from the model's, or "".
 std::string firstDifference(const PlayedFrames &played, const std::vector<PsgWrites> &expected);
 
+// When the song's first rows come, against the model's frames `model` (frame 0 the start's
+// writes): "" when the first tick's writes come at the frame interrupt that the model's frame
+// number says, counted from the first one after `startReturned` (the T-state at which the
+// start returned to its caller), and the next row's writes a whole number of frames later,
+// as many as the model's frames between them, both within `slack` T-states (the handler's
+// way to the call); otherwise what came when, in frames and T-states.
+std::string firstRowsOnTime(const emu::Console &console, std::uint64_t startReturned,
+                            const std::vector<PsgWrites> &model, std::uint64_t slack = 1000);
+
 // The RAM addresses written outside the first `variableBytes` bytes at $C000, the stack's
 // 240 bytes below $DFF0 and the mapper registers at $FFFC-$FFFF (which land in RAM too),
 // as text; "" when there are none.

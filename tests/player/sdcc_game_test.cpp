@@ -30,7 +30,10 @@ namespace {
 
 constexpr std::size_t framesChecked = 1500;
 constexpr std::uint16_t songAddress = 0x8000; // the area _BANK2, in slot 2
-constexpr std::uint64_t playBudgetTStates = 1000;
+// trillo.s is the game driver: a bound on its tick with the music alone that catches a tick
+// gone astray (1,568 T-states on the routine's longest path, every row a break at speed 1).
+constexpr std::uint64_t playBudgetTStates = 2000;
+constexpr std::size_t trilloRamBytes = 9 + 17; // the seven variables and the game calls'
 
 struct BuiltGame {
     std::string failure; // empty when the image was built
@@ -156,10 +159,10 @@ TEST_P(SdccGame, PlaysEveryFrameAsTheModelSays) {
     EXPECT_LE(console.timing.worstTStates, playBudgetTStates);
     std::printf("trillo_play, call included: worst %llu T-states\n",
                 static_cast<unsigned long long>(console.timing.worstTStates));
-    // After the start: C's variables and the routine's nine bytes, in the RAM areas from
+    // After the start: C's variables and the routine's bytes, in the RAM areas from
     // $C000 on.
-    ASSERT_EQ(mapAddress(built.map, "l__TRILLO_RAM"), 9);
-    const std::size_t ramEnd = mapAddress(built.map, "s__TRILLO_RAM") + 9u;
+    ASSERT_EQ(mapAddress(built.map, "l__TRILLO_RAM"), trilloRamBytes);
+    const std::size_t ramEnd = mapAddress(built.map, "s__TRILLO_RAM") + trilloRamBytes;
     ASSERT_GT(ramEnd, 0xC000u);
     EXPECT_EQ(strayRamWrites(console, ramEnd - 0xC000), "");
 }
@@ -191,6 +194,30 @@ TEST(SdccGameButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
               "");
     for (std::size_t f = 501; f <= 900; ++f)
         ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f << ": the sound is off";
+}
+
+// The first row comes at the first frame interrupt after trillo_init has returned and lasts
+// its whole speed: a frame interrupt that came while it timed a frame is not taken at `ei`.
+TEST(SdccGameFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsItsSpeed) {
+    ScratchDir dir;
+    const BuiltGame built = buildGame(dir.path.string(), singlePattern());
+    ASSERT_EQ(built.failure, "");
+    const std::uint16_t initCall = callOf(built.image, mapAddress(built.map, "_trillo_init"));
+    ASSERT_NE(initCall, 0);
+    for (const emu::VideoSystem video : {emu::VideoSystem::ntsc, emu::VideoSystem::pal}) {
+        emu::Console console;
+        console.video = video;
+        emu::powerOn(console, built.image, false);
+        emu::watchAddress(console, static_cast<std::uint16_t>(initCall + 3));
+        for (int f = 0; f < 40; ++f)
+            emu::runFrame(console);
+        ASSERT_EQ(console.watchedTimes.size(), 1u);
+        EXPECT_EQ(
+            firstRowsOnTime(console, console.watchedTimes[0],
+                            replayFrames(standardSong(built.songData), 40, {}, pacingOn(video))),
+            "")
+            << (video == emu::VideoSystem::ntsc ? "NTSC" : "PAL");
+    }
 }
 
 // The text of the first fenced block of `kind` ("c", "sh") after `heading` in `markdown`.

@@ -21,6 +21,16 @@ std::string trilloInc() {
     return readText(sourceDir() + "/player/TRILLO.INC");
 }
 
+// The game driver, the source of trillo.s, with its game calls' RAM at `gameRam`.
+std::string trilloGame(const std::string &gameRam = "$C00B") {
+    std::string routine = readText(sourceDir() + "/player/TRILLO_GAME.INC");
+    const std::string line = "TRILLO_GAME_RAM = $C00B\n";
+    const std::size_t at = routine.find(line);
+    if (at != std::string::npos)
+        routine.replace(at, line.size(), "TRILLO_GAME_RAM = " + gameRam + "\n");
+    return routine;
+}
+
 // Runs the program in `dir`; "" when it exits with 0, else what it printed.
 std::string run(const std::vector<std::string> &arguments, const ScratchDir &dir) {
     const ProgramRun result = runProgram(arguments, dir.path.string());
@@ -35,28 +45,29 @@ std::vector<std::uint8_t> slice(const std::vector<std::uint8_t> &bytes, std::siz
             bytes.begin() + static_cast<std::ptrdiff_t>(from + length)};
 }
 
-TEST(TrilloSdas, TheCommittedFileIsWhatTheToolMakesOfTrilloInc) {
-    const SdasTranslation made = translateTrilloToSdas(trilloInc());
+TEST(TrilloSdas, TheCommittedFileIsWhatTheToolMakesOfTheGameDriver) {
+    const SdasTranslation made = translateTrilloToSdas(trilloGame());
     ASSERT_EQ(made.error, "");
     EXPECT_TRUE(made.text == readText(sourceDir() + "/player/trillo.s"))
-        << "player/trillo.s is stale: build/tools/make-trillo-s player/TRILLO.INC "
+        << "player/trillo.s is stale: build/tools/make-trillo-s player/TRILLO_GAME.INC "
            "player/trillo.s";
+    EXPECT_EQ(translateTrilloToSdas(trilloInc()).error, "") << "TRILLO.INC translates too";
 }
 
-// The variables at $C000 on in both; trillo.s linked so that its routine, after the C
-// entry's "di", starts at $1000 as TRILLO.INC does after ".org $1000".
-TEST(TrilloSdas, SdasMakesTheBytesThatGnuAsMakesOfTrilloInc) {
+// The variables at $C000 on in both, the game calls' right after the seven; trillo.s linked
+// so that its routine, after the C entry's "di", starts at $1000 as the game driver does
+// after ".org $1000".
+TEST(TrilloSdas, SdasMakesTheBytesThatGnuAsMakesOfTheGameDriver) {
     ScratchDir dir;
     const std::string gnu = "TRILLO_PATTERN_ADDRESS  = $C000\nTRILLO_SONG_START       = $C002\n"
                             "TRILLO_SONG_POSITION    = $C004\nTRILLO_PATTERN_POSITION = $C005\n"
                             "TRILLO_CURRENT_SPEED    = $C006\nTRILLO_SPEED_COUNTER    = $C007\n"
                             "TRILLO_SOUND_DISABLED   = $C008\n.org $1000\n"
-                            ".include \"TRILLO.INC\"\n";
+                            ".include \"TRILLO_GAME.INC\"\n";
     writeFile(dir.file("gnu.s"), {gnu.begin(), gnu.end()});
-    ASSERT_EQ(
-        run({"z80-unknown-coff-as", "-z80", "-I", sourceDir() + "/player", "-o", "gnu.o", "gnu.s"},
-            dir),
-        "");
+    const std::string routine = trilloGame("$C009");
+    writeFile(dir.file("TRILLO_GAME.INC"), {routine.begin(), routine.end()});
+    ASSERT_EQ(run({"z80-unknown-coff-as", "-z80", "-o", "gnu.o", "gnu.s"}, dir), "");
     ASSERT_EQ(run({"z80-unknown-coff-objcopy", "-O", "binary", "gnu.o", "gnu.bin"}, dir), "");
     ASSERT_EQ(run({"sdasz80", "-o", "trillo.rel", sourceDir() + "/player/trillo.s"}, dir), "");
     ASSERT_EQ(run({"sdldz80", "-i", "sdas.ihx", "-b", "_CODE=0x0FFF", "-b", "_TRILLO_RAM=0xC000",
