@@ -173,8 +173,8 @@ bool parseItem(std::string_view text, std::string_view prefix, bool effect, Item
     if (const std::size_t colon = file.rfind(':'); effect && colon != std::string_view::npos) {
         const std::string_view number = file.substr(colon + 1);
         unsigned value = 0;
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(),
-                                                  value);
+        const auto [end, error] =
+            std::from_chars(number.data(), number.data() + number.size(), value);
         if (error != std::errc() || end != number.data() + number.size() || value > 127 ||
             number.empty())
             return false;
@@ -237,8 +237,8 @@ int buildBank(int argc, char **argv) {
         if (!parseItem(text, effect ? "SFX_" : "SONG_", effect, item))
             return usageError(me, quoted(text) + " gives no id an assembler takes, or no file");
         if (const auto [at, fresh] = ids.emplace(item.id, text); !fresh)
-            return usageError(me, quoted(text) + " and " + quoted(at->second) +
-                                      " would both be " + item.id);
+            return usageError(me, quoted(text) + " and " + quoted(at->second) + " would both be " +
+                                      item.id);
         return -1;
     };
     for (const std::string &text : args.songs) {

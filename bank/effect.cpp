@@ -54,7 +54,9 @@ unsigned attenuationOf(std::span<const std::uint8_t> song, std::size_t row, std:
 std::string channelList(const std::vector<std::size_t> &channels) {
     std::string text;
     for (std::size_t i = 0; i < channels.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == channels.size() ? " and " : ", ") +
+        text += (i == 0                     ? ""
+                 : i + 1 == channels.size() ? " and "
+                                            : ", ") +
                 std::to_string(channels[i]);
     return text;
 }

@@ -54,8 +54,8 @@ std::string banner(const BankContents &contents, const std::vector<SongPlacement
     }
     for (std::size_t e = 0; e < contents.effectItems.size(); ++e)
         line("effect " + std::to_string(e) + " " + contents.effectItems[e].id + ": " +
-             contents.effectItems[e].from + ", " +
-             std::to_string(contents.bank.effects[e].size()) + " bytes");
+             contents.effectItems[e].from + ", " + std::to_string(contents.bank.effects[e].size()) +
+             " bytes");
     if (!linkOptions.empty())
         line(std::string(linkOptions));
     out += rule + "\n";
@@ -111,10 +111,9 @@ std::string bankSource(const BankContents &contents, const std::vector<SongPlace
                        AsmDialect dialect) {
     const bool sdas = dialect == AsmDialect::sdas;
     const std::string links = bankLinkOptions(placements);
-    std::string out = banner(contents, placements, ";",
-                             sdas && !links.empty()
-                                 ? "Link each _BANKn area at n x $4000: " + links
-                                 : "");
+    std::string out =
+        banner(contents, placements, ";",
+               sdas && !links.empty() ? "Link each _BANKn area at n x $4000: " + links : "");
     if (sdas)
         out += "\n  .module " + contents.name + "\n  .area " + contents.fixedArea + "\n";
     out += "\n" + label(contents, sdas ? "::" : ":", dialect) + "\n";
@@ -165,8 +164,7 @@ std::string bankSource(const BankContents &contents, const std::vector<SongPlace
     return out;
 }
 
-std::string bankHeader(const BankContents &contents,
-                       const std::vector<SongPlacement> &placements) {
+std::string bankHeader(const BankContents &contents, const std::vector<SongPlacement> &placements) {
     std::string out = banner(contents, placements, "//", "");
     std::string guard;
     for (char c : contents.name)

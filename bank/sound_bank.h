@@ -17,15 +17,15 @@
 namespace warbler {
 
 struct BankItem {
-    std::string id; // its name in the header, "SONG_TITLE", "SFX_JUMP"
+    std::string id;   // its name in the header, "SONG_TITLE", "SFX_JUMP"
     std::string from; // where it came from, for the banner: "title.mod", "fx.mod pattern 3"
 };
 
 struct BankContents {
-    std::string name;        // the table's C name; a label as isAssemblerName takes it
+    std::string name; // the table's C name; a label as isAssemblerName takes it
     std::vector<BankItem> songItems;
     std::vector<BankItem> effectItems;
-    SoundBank bank;          // the songs' data and the effects, in the items' order
+    SoundBank bank; // the songs' data and the effects, in the items' order
     std::uint8_t firstBank = 2;
     std::string fixedArea = "_CODE"; // sdas: where the table and the effects go
 };

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "played_frames.h"
 #include "replay/game_model.h"
 #include "rom_build.h"
+#include "sdcc_build.h"
 #include "tests/engine/fixtures.h"
 
 using namespace warbler;
@@ -150,30 +152,6 @@ std::vector<PsgWrites> modelGame(const SoundBank &bank, TickPacing pacing, std::
     return out;
 }
 
-// The address the linker's map gives `name`, or 0.
-std::uint16_t mapAddress(const std::string &map, const std::string &name) {
-    std::istringstream in(map);
-    std::string address;
-    std::string symbol;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        if (words >> address >> symbol && symbol == name) {
-            unsigned value = 0;
-            std::from_chars(address.data(), address.data() + address.size(), value, 16);
-            return static_cast<std::uint16_t>(value);
-        }
-    }
-    return 0;
-}
-
-std::uint16_t callOf(const std::vector<std::uint8_t> &image, std::uint16_t target) {
-    for (std::size_t i = 0; i + 2 < image.size() && i < 0x4000; ++i)
-        if (image[i] == 0xCD && image[i + 1] == (target & 0xFF) && image[i + 2] == target >> 8)
-            return static_cast<std::uint16_t>(i);
-    return 0;
-}
-
 struct GameRun {
     std::vector<PsgWrites> frames; // frame 0 everything up to the start's return
     std::size_t start = 0;         // the console frame in which the start returned
@@ -253,6 +231,37 @@ TEST_P(SdccBankGame, TwoSongsAndThreeEffectsPlayAsTheModelSays) {
         EXPECT_EQ(a.attenuation, b.attenuation) << "after the press at " << press;
         EXPECT_EQ(a.noiseControl, b.noiseControl) << "after the press at " << press;
     }
+}
+
+std::uint8_t idle(std::size_t) {
+    return emu::joypadIdle;
+}
+
+// player/README.md's commands for the game with a sound bank, run as they are from a folder
+// that looks like the repository's top folder: the game plays its first song.
+TEST(SdccBankGameReadme, TheReadmesCommandsBuildTheGameThatPlaysTheBank) {
+    const std::string commands = fencedBlock(readText(sourceDir() + "/player/README.md"),
+                                             "### A game with a sound bank", "sh");
+    ASSERT_NE(commands, "");
+    ScratchDir dir;
+    linkRepository(dir.path.string());
+    const ProgramRun run =
+        runProgram({"bash", "-euo", "pipefail", "-c", commands}, dir.path.string());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    BuiltBankGame built;
+    built.image = readFile(dir.file("game.sms"));
+    built.map = readText(dir.file("game.map"));
+    ASSERT_EQ(built.image.size(), 0x10000u);
+    EXPECT_EQ(built.image[0x7FFF], 0x4E);
+    auto bytes = labelledBytes(readText(dir.file("sound.s")));
+    for (const char *song : {"_sound_song0", "_sound_song1"})
+        built.bank.songs.push_back({0, bytes[song]});
+    for (const char *effect : {"_sound_sfx0", "_sound_sfx1", "_sound_sfx2"})
+        built.bank.effects.push_back(bytes[effect]);
+    const GameRun played = runGame(built, emu::VideoSystem::ntsc, idle);
+    EXPECT_EQ(firstDifference({played.frames, 0, 0}, modelGame(built.bank, TickPacing::fiveOfSix,
+                                                               played.start, idle, framesPlayed)),
+              "");
 }
 
 std::string gameCaseName(const ::testing::TestParamInfo<GameCase> &param) {

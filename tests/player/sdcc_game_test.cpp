@@ -19,6 +19,7 @@
 #include "played_frames.h"
 #include "replay/replay.h"
 #include "rom_build.h"
+#include "sdcc_build.h"
 #include "test_modules.h"
 #include "tests/engine/fixtures.h"
 
@@ -40,27 +41,6 @@ struct BuiltGame {
     std::vector<std::uint8_t> image;
     std::string map; // the linker's map
 };
-
-// The text of the first fenced block of `kind` ("c", "sh") after `heading` in `markdown`.
-std::string fencedBlock(const std::string &markdown, const std::string &heading,
-                        const std::string &kind) {
-    const std::size_t at = markdown.find("\n" + heading + "\n");
-    const std::string fence = "\n```" + kind + "\n";
-    const std::size_t open = at == std::string::npos ? at : markdown.find(fence, at);
-    if (open == std::string::npos)
-        return "";
-    const std::size_t from = open + fence.size();
-    const std::size_t close = markdown.find("\n```\n", from);
-    return close == std::string::npos ? "" : markdown.substr(from, close + 1 - from);
-}
-
-// `dir` made to look like the repository's top folder, for the README's commands.
-void linkRepository(const std::string &dir) {
-    for (const char *folder : {"player", "examples"})
-        std::filesystem::create_directory_symlink(sourceDir() + "/" + folder, dir + "/" + folder);
-    std::filesystem::create_directory_symlink(std::filesystem::absolute(binaryDir()),
-                                              dir + "/build");
-}
 
 // The README's C game built with the README's commands around `song` (converted with the
 // tests' options instead of the demo with the defaults).
@@ -95,23 +75,6 @@ BuiltGame buildGame(const std::string &dir, const modbuild::Song &song) {
     return built;
 }
 
-// The address the linker's map gives `name`, or 0.
-std::uint16_t mapAddress(const std::string &map, const std::string &name) {
-    std::istringstream in(map);
-    std::string address;
-    std::string symbol;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        if (words >> address >> symbol && symbol == name) {
-            unsigned value = 0;
-            std::from_chars(address.data(), address.data() + address.size(), value, 16);
-            return static_cast<std::uint16_t>(value);
-        }
-    }
-    return 0;
-}
-
 // Plays `image` as playImage does, but forgets the RAM writes of the start code (which clears
 // all of RAM) once the start's first PSG writes show that trillo_init has run.
 void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
@@ -130,19 +93,6 @@ void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
             started = true;
         }
     }
-}
-
-// The one `call target` in the image's first 16 KB, or 0.
-std::uint16_t callOf(const std::vector<std::uint8_t> &image, std::uint16_t target) {
-    std::uint16_t found = 0;
-    for (std::size_t i = 0; i + 2 < image.size() && i < 0x4000; ++i) {
-        if (image[i] == 0xCD && image[i + 1] == (target & 0xFF) && image[i + 2] == target >> 8) {
-            if (found != 0)
-                return 0;
-            found = static_cast<std::uint16_t>(i);
-        }
-    }
-    return found;
 }
 
 using GameCase = std::tuple<emu::VideoSystem, std::size_t>; // console, module
