@@ -166,6 +166,19 @@ int analyse(Run &run) {
         args.suggest ? suggestSettings(module, data, options) : Suggestions{};
     if (args.suggest)
         applySuggestions(suggestions, options);
+    // The tuning lives in the conversion settings, which an options file cannot hold: it is
+    // applied where the run uses them, and only suggested otherwise.
+    std::vector<std::string> suggestedTuning;
+    if (args.suggest && !args.info) {
+        const TuningSuggestion tuning = suggestTuning(module, data, options);
+        const bool withSettings = args.settings || args.faithful || args.saveSettings;
+        if (tuning.decided && withSettings)
+            run.input.settings.tuning = tuning.rule;
+        else if (tuning.decided && run.input.settings.tuning != tuning.rule)
+            suggestedTuning.push_back("Suggested: tuning = \"sample\" (" + tuning.reason +
+                                      "); --faithful or --settings converts with it");
+    }
+    const bool withPlan = !isSpecifiedConversion(run.input.settings);
     if (args.info) {
         const int status =
             describeModule(module, data, options,
@@ -177,10 +190,12 @@ int analyse(Run &run) {
                                                     songFit(module, options).songAddress)));
         return status;
     }
-    if (planned) {
+    run.lostEffects = suggestedTuning;
+    if (withPlan) {
         run.plan = planConversion(module, data, run.input.options, run.input.settings,
                                   songFit(module, run.input.options).songAddress);
-        run.lostEffects = planLines(*run.plan);
+        const std::vector<std::string> lines = planLines(*run.plan);
+        run.lostEffects.insert(run.lostEffects.end(), lines.begin(), lines.end());
     }
     if (const LossReport lost =
             findLostEffects(module, data, plannedEffectTable(run.input.settings));

@@ -1,12 +1,10 @@
 #include "app/list_tables.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/file_names.h"
 #include "app/module_lookups.h"
 #include "app/program.h"
 #include "app/report_windows.h"
@@ -22,13 +20,12 @@ std::array<bool, patternSlots> &marksOf(UserChoices &choices, OptionTable table)
 }
 
 // What the suggestion key puts into entries 0..last of the table, each value with its
-// reason; empty when the module file cannot be read.
+// reason.
 struct Suggested {
     std::vector<std::uint8_t> values;
     std::vector<std::string> reasons;
 };
-std::optional<Suggested> suggestedValues(const Document &document, OptionTable table,
-                                         std::size_t last) {
+Suggested suggestedValues(const Document &document, OptionTable table, std::size_t last) {
     Suggested out;
     if (table == OptionTable::sampleVolume) {
         out.values.assign(document.measuredVolumes.begin(),
@@ -36,11 +33,8 @@ std::optional<Suggested> suggestedValues(const Document &document, OptionTable t
         out.reasons.assign(out.values.size(), "the loudness measured from the sample");
         return out;
     }
-    const std::optional<std::vector<Suggestion>> found =
-        analysedValues(document.module, document.options, table, last);
-    if (!found)
-        return std::nullopt;
-    for (const Suggestion &suggestion : *found) {
+    for (const Suggestion &suggestion :
+         analysedValues(document.module, document.moduleBytes, document.options, table, last)) {
         out.values.push_back(suggestion.value);
         out.reasons.push_back(suggestion.reason);
     }
@@ -101,12 +95,8 @@ bool applyToAll(Document &document, OptionTable table, std::size_t current, std:
 
 bool fillSuggestions(Document &document, OptionTable table, std::size_t last,
                      std::vector<std::string> &explanation) {
-    const std::optional<Suggested> found = suggestedValues(document, table, last);
-    if (!found) {
-        showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
-        return false;
-    }
-    const std::vector<std::uint8_t> &suggested = found->values;
+    const Suggested found = suggestedValues(document, table, last);
+    const std::vector<std::uint8_t> &suggested = found.values;
     const std::span<std::uint8_t> values = tableValues(document.options, table);
     auto &marks = marksOf(document.userChoices, table);
     bool changes = false;
@@ -122,7 +112,7 @@ bool fillSuggestions(Document &document, OptionTable table, std::size_t last,
     const std::vector<std::uint8_t> before(values.begin(), values.begin() + suggested.size());
     std::copy(suggested.begin(), suggested.end(), values.begin());
     std::fill(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(suggested.size()), false);
-    explanation = suggestionLines(document.module, table, before, suggested, found->reasons);
+    explanation = suggestionLines(document.module, table, before, suggested, found.reasons);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/file_names.h"
 #include "app/session.h"
 #include "audio/song_block.h"
 #include "ui/message_box.h"
@@ -60,12 +59,8 @@ void haveEngine(Listening &listening) {
 // Starts the song as the options make it now, where `from` says for entry `current`.
 void play(const Document &document, Listening &listening, PlayFrom from, std::size_t current) {
     PlaybackSong song;
-    // A short read leaves zeros where the patterns are missing, as a conversion would.
-    if (makePlaybackSong(document.module, document.options, ntscTiming, song) ==
-        SongBlockResult::cannotOpen) {
-        showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
-        return;
-    }
+    // Patterns the bytes lack play as zeros, as a conversion would make them.
+    makePlaybackSong(document.module, document.moduleBytes, document.options, ntscTiming, song);
     const SongSpot spot = spotFor(document.module, song, from, current);
     listening.stereo = song.stereo;
     startPlayback(listening.playback, std::move(song), spot.position, spot.row);
@@ -122,16 +117,14 @@ void optionsChanged(const Document &document, Listening &listening) {
     if (stereoByte(document.options) != listening.stereo) {
         const SongPlace place = heardPlace(listening.playback).place;
         PlaybackSong song;
-        if (makePlaybackSong(document.module, document.options, ntscTiming, song) ==
-            SongBlockResult::cannotOpen)
-            return;
+        makePlaybackSong(document.module, document.moduleBytes, document.options, ntscTiming, song);
         listening.stereo = song.stereo;
         startPlayback(listening.playback, std::move(song), place.position, place.row);
         return;
     }
     ReplaySong block;
-    if (makeSongBlock(document.module, document.options, block) != SongBlockResult::cannotOpen)
-        replacePlaybackSong(listening.playback, std::move(block));
+    makeSongBlock(document.module, document.moduleBytes, document.options, block);
+    replacePlaybackSong(listening.playback, std::move(block), noiseSourcesOf(document.options));
 }
 
 void stopListening(Listening &listening) {

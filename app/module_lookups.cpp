@@ -4,8 +4,8 @@
 #include <array>
 
 #include "core/analysis.h"
+#include "core/channel_walk.h"
 #include "core/module_data.h"
-#include "core/song_layout.h"
 
 namespace warbler {
 
@@ -28,31 +28,21 @@ SongSpot patternSpot(const Module &module, std::size_t pattern) {
 
 SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFile,
                     std::size_t sample) {
-    const ModuleData data = moduleData(module, moduleFile);
-    for (std::size_t position = 0; position < module.songLength; ++position) {
-        const auto cells = patternCells(data, module.orderTable[position]);
-        for (std::size_t row = 0; row < rowsPerPattern; ++row) {
-            bool patternBreak = false;
-            for (std::size_t channel = 0; channel < moduleChannels; ++channel) {
-                const PatternCell cell = cellAt(cells, row, channel);
-                if (cell.sampleNumber == sample + 1 && cell.period != 0)
-                    return {static_cast<std::uint8_t>(position), static_cast<std::uint8_t>(row)};
-                patternBreak = patternBreak || breaksPattern(effectOf(cell));
-            }
-            if (patternBreak)
-                break;
-        }
-    }
+    for (const WalkedRow &walked : walkSong(module, moduleData(module, moduleFile)))
+        for (const ChannelNote &note : walked.notes)
+            if (note.sample == sample)
+                return {walked.place.position, walked.place.row};
     return {};
 }
 
-std::optional<std::vector<Suggestion>> analysedValues(const Module &module,
-                                                      const OptionSet &options, OptionTable table,
-                                                      std::size_t last) {
-    std::vector<std::uint8_t> bytes;
-    if (table == OptionTable::sampleVolume || !readModuleBytes(module.fileName, bytes))
-        return std::nullopt;
-    const Suggestions suggestions = suggestSettings(module, moduleData(module, bytes), options);
+std::vector<Suggestion> analysedValues(const Module &module,
+                                       std::span<const std::uint8_t> moduleFile,
+                                       const OptionSet &options, OptionTable table,
+                                       std::size_t last) {
+    if (table == OptionTable::sampleVolume)
+        return {};
+    const Suggestions suggestions =
+        suggestSettings(module, moduleData(module, moduleFile), options);
     switch (table) {
     case OptionTable::noiseType:
         return firstOf(suggestions.noiseType, last);
@@ -63,7 +53,7 @@ std::optional<std::vector<Suggestion>> analysedValues(const Module &module,
     case OptionTable::sampleVolume:
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace warbler

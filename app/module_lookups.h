@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,18 +24,21 @@ struct SongSpot {
 // The first song position (0..songLength - 1) that plays `pattern`; the start when none does.
 SongSpot patternSpot(const Module &module, std::size_t pattern);
 
-// The first row that the song plays with a note (a period and the sample's number) of sample
-// `sample` (0..30): positions in order, each pattern from row 0 up to its end or the row of
-// a pattern break. `moduleFile` holds the module's bytes (what it lacks reads as empty
-// cells); the start when no row has one.
+// The first row, in the song as it plays (core/channel_walk.h), at which a channel plays
+// sample `sample` (0..30): a note of it, or a sounding note that takes it up. `moduleFile`
+// holds the module's bytes (what it lacks reads as empty cells); the start when no row has
+// one.
 SongSpot sampleSpot(const Module &module, std::span<const std::uint8_t> moduleFile,
                     std::size_t sample);
 
-// What the analysis of the module file suggests for entries 0..`last` of `table` (the noise
-// types, the noise channel's source or its frequency method; with `options` standing where
-// the analysis has nothing to go by), each value with its reason. Empty when the file cannot
-// be read, or for the sample volumes, which the analysis does not suggest.
-std::optional<std::vector<Suggestion>>
-analysedValues(const Module &module, const OptionSet &options, OptionTable table, std::size_t last);
+// What the analysis of the module's bytes `moduleFile` (what they lack reads as empty cells)
+// suggests for entries 0..`last` of `table` (the noise types, the noise channel's source or
+// its frequency method; with `options` standing where the analysis has nothing to go by),
+// each value with its reason. Empty for the sample volumes, which the analysis does not
+// suggest.
+std::vector<Suggestion> analysedValues(const Module &module,
+                                       std::span<const std::uint8_t> moduleFile,
+                                       const OptionSet &options, OptionTable table,
+                                       std::size_t last);
 
 } // namespace warbler

@@ -213,7 +213,7 @@ int preview(int argc, char **argv) {
     }
 
     PlaybackSong song;
-    switch (makePlaybackSong(module, input.options, timing, song, input.settings)) {
+    switch (readPlaybackSong(module, input.options, timing, song, input.settings)) {
     case SongBlockResult::ok:
         break;
     case SongBlockResult::cannotOpen:

@@ -166,7 +166,8 @@ int runWarbler(Session &session, std::string_view moduleArgument) {
         return 0;
     }
     const LoadResult loaded =
-        loadModule(completeInputFileName(name, ".MOD"), document.module, document.options);
+        loadModuleKeepingBytes(completeInputFileName(name, ".MOD"), document.module,
+                               document.options, document.moduleBytes);
     if (loaded != LoadResult::ok) {
         MessageLines message = loadFailureMessage(loaded, document.module);
         // Only this message carries a file name; the tag of the other one is shown as read.

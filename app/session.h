@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/list_tables.h"
 #include "app/listening.h"
@@ -22,6 +23,10 @@ namespace warbler {
 // which of them the user set, and the output name.
 struct Document {
     Module module;
+    // The module file's bytes as the start-up read them, as far as a module reaches: what
+    // playback and the analysis read, so that they agree with the screen whatever becomes
+    // of the file (a conversion reads the file again).
+    std::vector<std::uint8_t> moduleBytes;
     OptionSet options;
     // The sample volumes as the loader measured them.
     std::array<std::uint8_t, sampleCount> measuredVolumes{};

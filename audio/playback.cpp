@@ -86,12 +86,13 @@ bool isPlaying(const Playback &playback) {
     return playback.engine->playing;
 }
 
-void replacePlaybackSong(Playback &playback, ReplaySong block) {
+void replacePlaybackSong(Playback &playback, ReplaySong block, const NoiseSources &noiseSources) {
     if (!playback.engine)
         return;
     PlaybackCommand command;
     command.kind = PlaybackCommandKind::replaceSong;
     command.block = std::move(block);
+    command.noiseSources = noiseSources;
     post(*playback.engine, std::move(command));
 }
 

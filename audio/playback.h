@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/module_stream.h"
 #include "audio/psg_stream.h"
 #include "audio/sound_output.h"
 
@@ -39,8 +40,9 @@ enum class SoundSource : std::uint8_t {
 };
 
 struct PlaybackSong {
-    ReplaySong block;                   // the song as its routine reads it
-    std::optional<std::uint8_t> stereo; // the Game Gear stereo byte, when written
+    ReplaySong block;                                  // the song as its routine reads it
+    NoiseSources noiseSources = unmovedNoiseSources(); // how the conversion routed the channels
+    std::optional<std::uint8_t> stereo;                // the Game Gear stereo byte, when written
     ConsoleTiming timing = ntscTiming;
     std::vector<std::uint8_t> moduleFile; // the module's bytes, for the original; may be empty
 };
@@ -113,10 +115,12 @@ void stopPlayback(Playback &playback);
 bool isPlaying(const Playback &playback);
 
 // New song data for the playing song (the options changed): the PSG version follows it from
-// its next row on.
-void replacePlaybackSong(Playback &playback, ReplaySong block);
+// its next row on, the original's mix follows `noiseSources` at once.
+void replacePlaybackSong(Playback &playback, ReplaySong block, const NoiseSources &noiseSources);
 
-// Mutes and solos PSG channels; the original is not affected.
+// Mutes and solos PSG channels, in the PSG version and in the original alike: there the
+// module channel each PSG channel plays in the pattern playing (audio/module_stream.h). The
+// mix holds for both sources, also across a switch between them.
 void setPlaybackChannels(Playback &playback, const ChannelMix &mix);
 
 // Switches between the PSG version and the original at the song position and row playing.

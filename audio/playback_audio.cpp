@@ -114,6 +114,7 @@ void apply(PlaybackEngine &engine, AudioState &audio, PlaybackCommand &command) 
                                openModuleStream(audio.original, audio.song.moduleFile, error);
         if (!audio.song.moduleFile.empty() && !audio.originalLoaded)
             keepRenderProblem(engine, "the original module cannot be played: " + error);
+        setModuleMix(audio.original, audio.song.noiseSources, audio.audible);
         startSource(audio, command.position, command.row);
         audio.playing = true;
         audio.startNumber = command.startNumber;
@@ -132,12 +133,15 @@ void apply(PlaybackEngine &engine, AudioState &audio, PlaybackCommand &command) 
         break;
     case PlaybackCommandKind::replaceSong:
         audio.song.block = command.block;
+        audio.song.noiseSources = command.noiseSources;
+        setModuleMix(audio.original, audio.song.noiseSources, audio.audible);
         if (audio.playing && audio.source == SoundSource::psg)
             replacePsgSong(audio.psg, std::move(command.block));
         break;
     case PlaybackCommandKind::channels:
         audio.audible = command.audible;
         setPsgAudible(audio.psg, audio.audible);
+        setModuleMix(audio.original, audio.song.noiseSources, audio.audible);
         break;
     case PlaybackCommandKind::source:
         // Chosen while stopped, the source is used by the next start if it can be.

@@ -22,6 +22,7 @@ struct PlaybackCommand {
     std::uint8_t row = 0;          // start
     std::uint64_t startNumber = 0; // start
     ReplaySong block;              // replaceSong
+    NoiseSources noiseSources{};   // replaceSong
     std::uint8_t audible = 0x0F;   // channels
     SoundSource source = SoundSource::psg;
 };

@@ -1,5 +1,7 @@
 #include "audio/song_block.h"
 
+#include <algorithm>
+
 #include "core/conversion_plan.h"
 #include "core/module_data.h"
 #include "core/song_data.h"
@@ -7,23 +9,21 @@
 
 namespace warbler {
 
-SongBlockResult makeSongBlock(const Module &module, const OptionSet &options, ReplaySong &block,
+SongBlockResult makeSongBlock(const Module &module, std::span<const std::uint8_t> moduleFile,
+                              const OptionSet &options, ReplaySong &block,
                               const ConversionSettings &settings) {
-    ByteFile moduleFile;
-    if (!openRead(moduleFile, module.fileName))
-        return SongBlockResult::cannotOpen;
     std::optional<ConversionPlan> plan;
-    if (!isSpecifiedConversion(settings)) {
-        std::vector<std::uint8_t> bytes;
-        if (!readModuleBytes(module.fileName, bytes))
-            return SongBlockResult::readFailed;
-        plan = planFromBytes(module, bytes, options, settings);
-    }
+    if (!isSpecifiedConversion(settings))
+        plan = planFromBytes(module, moduleFile, options, settings);
+    // The conversion reads the patterns only: a copy of them is all it needs.
+    const std::size_t patternsEnd =
+        std::min<std::size_t>(moduleFile.size(), patternOffset(module.highestPattern + 1u));
+    ByteFile file;
+    openMemory(file, {moduleFile.begin(), moduleFile.begin() + patternsEnd});
     ConversionState state;
-    block =
-        standardSong(songDataBlock(moduleFile, module, options, state, plan ? &*plan : nullptr));
-    const bool failed = moduleFile.failed;
-    closeFile(moduleFile);
+    block = standardSong(songDataBlock(file, module, options, state, plan ? &*plan : nullptr));
+    const bool failed = file.failed;
+    closeFile(file);
     return failed ? SongBlockResult::readFailed : SongBlockResult::ok;
 }
 
@@ -33,16 +33,31 @@ std::optional<std::uint8_t> stereoByte(const OptionSet &options) {
     return stereoMaskValue(options);
 }
 
-SongBlockResult makePlaybackSong(const Module &module, const OptionSet &options,
-                                 const ConsoleTiming &timing, PlaybackSong &song,
-                                 const ConversionSettings &settings) {
+SongBlockResult makePlaybackSong(const Module &module, std::span<const std::uint8_t> moduleFile,
+                                 const OptionSet &options, const ConsoleTiming &timing,
+                                 PlaybackSong &song, const ConversionSettings &settings) {
     song = PlaybackSong{};
     song.stereo = stereoByte(options);
+    song.noiseSources = noiseSourcesOf(options);
     song.timing = timing;
-    const SongBlockResult result = makeSongBlock(module, options, song.block, settings);
-    if (result == SongBlockResult::ok && !readModuleBytes(module.fileName, song.moduleFile))
-        song.moduleFile.clear();
+    const SongBlockResult result = makeSongBlock(module, moduleFile, options, song.block, settings);
+    if (result == SongBlockResult::ok)
+        song.moduleFile.assign(moduleFile.begin(), moduleFile.end());
     return result;
+}
+
+SongBlockResult readPlaybackSong(const Module &module, const OptionSet &options,
+                                 const ConsoleTiming &timing, PlaybackSong &song,
+                                 const ConversionSettings &settings) {
+    std::vector<std::uint8_t> bytes;
+    if (!readModuleBytes(module.fileName, bytes)) {
+        ByteFile file;
+        if (!openRead(file, module.fileName))
+            return SongBlockResult::cannotOpen;
+        closeFile(file);
+        return SongBlockResult::readFailed;
+    }
+    return makePlaybackSong(module, bytes, options, timing, song, settings);
 }
 
 } // namespace warbler

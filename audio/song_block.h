@@ -1,10 +1,12 @@
 // What playback needs from the converter, in memory: the song data block as the current
 // options make it (the conversion writes no file for this), the Game Gear stereo byte, and
-// the module file itself for the original.
+// the module file itself for the original. All of it comes from the module's bytes as they
+// were read once, so that what plays is what the screen shows, whatever becomes of the file.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "audio/playback.h"
@@ -16,20 +18,27 @@ namespace warbler {
 enum class SongBlockResult : std::uint8_t {
     ok,
     cannotOpen, // the module file could not be opened again
-    readFailed, // a read of its patterns failed; the block holds what could be read
+    readFailed, // a read of its patterns failed, or they end early; the block holds what was read
 };
 
-// Converts the module's patterns from its file with `options` into `block`, and with the
-// conversion settings `settings` (core/conversion_plan.h) when they are not the defaults.
-SongBlockResult makeSongBlock(const Module &module, const OptionSet &options, ReplaySong &block,
+// Converts the module's patterns from `moduleFile` (its bytes, as far as a module reaches)
+// with `options` into `block`, and with the conversion settings `settings`
+// (core/conversion_plan.h) when they are not the defaults; ok or readFailed.
+SongBlockResult makeSongBlock(const Module &module, std::span<const std::uint8_t> moduleFile,
+                              const OptionSet &options, ReplaySong &block,
                               const ConversionSettings &settings = {});
 
 // The stereo byte the player program writes, if it writes one.
 std::optional<std::uint8_t> stereoByte(const OptionSet &options);
 
-// The song block, stereo byte and module bytes for playing `module` with `options`; the
-// module bytes stay empty when the file cannot be read whole.
-SongBlockResult makePlaybackSong(const Module &module, const OptionSet &options,
+// The song block, stereo byte and module bytes (a copy of `moduleFile`) for playing `module`
+// with `options` and `settings`; ok or readFailed.
+SongBlockResult makePlaybackSong(const Module &module, std::span<const std::uint8_t> moduleFile,
+                                 const OptionSet &options, const ConsoleTiming &timing,
+                                 PlaybackSong &song, const ConversionSettings &settings = {});
+
+// makePlaybackSong with the module's bytes read from its file now.
+SongBlockResult readPlaybackSong(const Module &module, const OptionSet &options,
                                  const ConsoleTiming &timing, PlaybackSong &song,
                                  const ConversionSettings &settings = {});
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/channel_walk.h"
 #include "core/effect_table.h"
 #include "core/pattern.h"
 
@@ -177,35 +178,30 @@ struct ToneRendering {
     }
 };
 
-// Follows each channel through the pattern as the conversion plays it: the pattern starts
-// without a sample, a note plays the sample last named on its channel, and every row counts
-// at the level the conversion gives it.
-std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternBytes> cells,
-                                        std::size_t p, const Module &module, const Suggestions &s,
-                                        ToneRendering &tones) {
-    tones.convert(cells, p, module);
+// Follows each channel through the pattern as the conversion plays it, from row 0 with every
+// channel silent to its end or its break: each row counts for the sample the channel plays
+// there, at the level the conversion gives it.
+std::array<ChannelNotes, 4> scanPattern(const ModuleData &data, std::size_t p, const Module &module,
+                                        const Suggestions &s, ToneRendering &tones) {
+    tones.convert(patternCells(data, p), p, module);
     std::array<ChannelNotes, 4> notes{};
-    for (std::size_t c = 0; c < 4; ++c) {
-        ChannelNotes &n = notes[c];
-        std::size_t sampleNumber = 0;
-        for (std::size_t row = 0; row < rowsPerPattern; ++row) {
-            const PatternCell cell = cellAt(cells, row, c);
-            if (cell.period != 0 && cell.sampleNumber != 0)
-                sampleNumber = cell.sampleNumber <= sampleCount ? cell.sampleNumber : 0;
-            const int level = tones.level(row, c);
-            if (sampleNumber == 0 || level == 0)
+    for (const WalkedRow &walked : walkPattern(module, data, p)) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            ChannelNotes &n = notes[c];
+            const ChannelNote &note = walked.notes[c];
+            const int level = tones.level(walked.place.row, c);
+            if (note.sample == ChannelNote::none || level == 0)
                 continue;
-            const std::size_t sample = sampleNumber - 1;
-            const SampleKind kind = s.samples[sample].kind;
+            const SampleKind kind = s.samples[note.sample].kind;
             if (!isDrum(kind)) {
-                n.toneLoad += rowWeight(cell, level, tones.effects);
+                n.toneLoad += rowWeight(walked.cells[c], level, tones.effects);
                 continue;
             }
-            if (cell.period == 0)
+            if (!note.starts)
                 continue;
             ++(kind == SampleKind::noiseDrum ? n.noisyDrums : n.lowDrums);
-            n.drumSamples |= 1u << sample;
-            const std::uint16_t divider = periodToDivider(cell.period);
+            n.drumSamples |= 1u << note.sample;
+            const std::uint16_t divider = periodToDivider(note.period);
             n.drumBands |= 1u << standardBand(divider);
             if (std::find(n.drumDividers.begin(), n.drumDividers.end(), divider) ==
                 n.drumDividers.end())
@@ -215,22 +211,23 @@ std::array<ChannelNotes, 4> scanPattern(std::span<const std::uint8_t, patternByt
     return notes;
 }
 
-// How the patterns use each sample: its notes, on how many periods, and the share of them on
-// its two commonest periods. A note without a sample number plays the channel's last one.
-void countNotes(const ModuleData &data, std::size_t patterns,
+// How the song uses each sample: the notes it plays with it as it plays, each written note
+// once however often the song comes back to it (a pattern played twice tells no more of
+// how the sample is used), on how many periods, and the share of them on its two commonest
+// periods.
+void countNotes(const Module &module, const ModuleData &data,
                 std::array<SampleTraits, sampleCount> &traits) {
     std::array<std::vector<std::uint16_t>, sampleCount> periods;
-    std::array<std::size_t, 4> last{};
-    for (std::size_t p = 0; p < patterns; ++p) {
-        const auto cells = patternCells(data, p);
-        for (std::size_t row = 0; row < rowsPerPattern; ++row)
-            for (std::size_t c = 0; c < 4; ++c) {
-                const PatternCell cell = cellAt(cells, row, c);
-                if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
-                    last[c] = cell.sampleNumber;
-                if (cell.period != 0 && last[c] != 0)
-                    periods[last[c] - 1].push_back(cell.period);
-            }
+    std::vector<bool> counted(patternSlots * rowsPerPattern * moduleChannels);
+    for (const WalkedRow &walked : walkSong(module, data)) {
+        const std::size_t row = walked.place.pattern * rowsPerPattern + walked.place.row;
+        for (std::size_t c = 0; c < moduleChannels; ++c) {
+            const ChannelNote &note = walked.notes[c];
+            if (!note.starts || counted[row * moduleChannels + c])
+                continue;
+            counted[row * moduleChannels + c] = true;
+            periods[note.sample].push_back(note.period);
+        }
     }
     for (std::size_t i = 0; i < sampleCount; ++i) {
         std::vector<int> counts; // notes per period, most first
@@ -384,7 +381,7 @@ Suggestions suggestSettings(const Module &module, const ModuleData &data,
     s.patternCount = module.highestPattern + 1u;
     for (std::size_t i = 0; i < sampleCount; ++i)
         s.samples[i] = measureSample(data.sampleData[i], data.repeatLengthWords[i]);
-    countNotes(data, s.patternCount, s.samples);
+    countNotes(module, data, s.samples);
     for (std::size_t i = 0; i < sampleCount; ++i) {
         SampleTraits &t = s.samples[i];
         const SampleKind measured = t.kind;
@@ -395,7 +392,7 @@ Suggestions suggestSettings(const Module &module, const ModuleData &data,
     }
     ToneRendering tones{options, standardEffectTable(), {}, {}, {}, {}};
     for (std::size_t p = 0; p < s.patternCount; ++p)
-        suggestPattern(p, scanPattern(patternCells(data, p), p, module, s, tones), options, s);
+        suggestPattern(p, scanPattern(data, p, module, s, tones), options, s);
     return s;
 }
 

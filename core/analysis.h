@@ -34,7 +34,7 @@ struct SampleTraits {
     int periodicityPercent = 0; // 0..100: best match of the start with itself shifted
     int crossingsPerMille = 0;  // zero crossings per 1000 bytes of the start
     int tailPercent = 0;        // energy of the last quarter, percent of the loudest block
-    int notes = 0;              // notes the patterns play with it
+    int notes = 0;              // notes the song plays with it, each written note once
     int pitches = 0;            // the periods of those notes
     int commonNotesPercent = 0; // the share of its notes on its two commonest periods
 };

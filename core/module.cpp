@@ -101,6 +101,25 @@ LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &opti
     return readModule(file, fileName, module, options);
 }
 
+LoadResult loadModuleKeepingBytes(std::string_view fileName, Module &module, OptionSet &options,
+                                  std::vector<std::uint8_t> &bytes) {
+    module.fileName = std::string(fileName);
+    if (!readModuleBytes(fileName, bytes)) {
+        // Whether it would not open, or a read failed, as loadModule tells them apart.
+        ByteFile file;
+        if (!openRead(file, fileName))
+            return LoadResult::cannotOpen;
+        closeFile(file);
+        return LoadResult::corrupt;
+    }
+    ByteFile memory;
+    openMemory(memory, bytes);
+    const LoadResult result = readModule(memory, fileName, module, options);
+    if (result != LoadResult::ok)
+        bytes.clear();
+    return result;
+}
+
 LoadResult readModule(ByteFile &file, std::string_view fileName, Module &module,
                       OptionSet &options) {
     module.fileName = std::string(fileName);

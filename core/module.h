@@ -53,12 +53,27 @@ struct Module {
     friend bool operator==(const Module &, const Module &) = default;
 };
 
+// A place in the song, in the module's terms whatever plays it: `position` indexes the order
+// list, `pattern` is the pattern number there, and `row` (0..63) the row of that pattern.
+struct SongPlace {
+    std::uint8_t position = 0;
+    std::uint8_t pattern = 0;
+    std::uint8_t row = 0;
+    friend bool operator==(const SongPlace &, const SongPlace &) = default;
+};
+
 enum class LoadResult { ok, cannotOpen, corrupt, unknownTag };
 
 // Fills `module` from the file and replaces the 31 sample volumes of `options` by the
 // loudness measured from the sample data. A failed seek or read makes the file corrupt;
 // the tag is looked at only when every read succeeded.
 LoadResult loadModule(std::string_view fileName, Module &module, OptionSet &options);
+
+// loadModule reading the file only once: its bytes as far as a module reaches (as
+// readModuleBytes reads them) into `bytes`, and the module from those, with loadModule's
+// results; `bytes` is empty unless the result is ok.
+LoadResult loadModuleKeepingBytes(std::string_view fileName, Module &module, OptionSet &options,
+                                  std::vector<std::uint8_t> &bytes);
 
 // loadModule from a file just opened (in memory too), which it closes; `fileName` is the
 // name the module goes by. Never cannotOpen.

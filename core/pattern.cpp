@@ -85,14 +85,6 @@ void fillRowSpeeds(const std::uint8_t *bytes, ConversionState &state, ConvertedP
     }
 }
 
-// The module channel that PSG channel k plays: the noise channel plays module channel n,
-// and tone channel n takes module channel 3 in exchange (with n = 3 nothing moves).
-std::size_t sourceChannel(std::size_t k, std::uint8_t n) {
-    if (k == noiseChannel)
-        return n;
-    return k == n ? noiseChannel : k;
-}
-
 // What one channel pass carries from row to row; nothing of it outlives the pattern.
 struct Voice {
     std::uint8_t sample = noSample; // index 0..30 of the sample sounding
@@ -284,6 +276,12 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
 }
 
 } // namespace
+
+std::size_t sourceChannel(std::size_t k, std::uint8_t n) {
+    if (k == noiseChannel)
+        return n;
+    return k == n ? noiseChannel : k;
+}
 
 std::uint16_t periodToDivider(std::uint16_t period) {
     return dividers[period & 0x0FFF];

@@ -52,6 +52,11 @@ std::uint8_t noteLevel(std::uint8_t sampleVolume, int volume);
 // The volume 0..255 a new note starts with, from the sample's default volume (0..15).
 std::int16_t noteVolume(std::uint8_t defaultVolume);
 
+// The module channel that PSG channel `k` plays in a pattern whose noise channel source is
+// `n` (0..3): the noise channel plays module channel n, and tone channel n takes module
+// channel 3 in exchange (with n = 3 nothing moves).
+std::size_t sourceChannel(std::size_t k, std::uint8_t n);
+
 // Converts the 1024 pattern bytes (64 rows of 4 cells of 4 bytes) of pattern `pattern`:
 // fills `out` and carries the running speed, the last noise divider and the counts on in
 // `state`.

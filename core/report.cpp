@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/channel_walk.h"
 #include "core/song_data.h"
 #include "util/command_line.h"
 
@@ -232,16 +233,11 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
         if (module.samples[i].lengthBytes != 0)
             lines.push_back(sampleLine(i, module, data, suggestions));
 
-    std::array<std::uint32_t, 4> used{};
-    for (const auto &entry : patternsInSongOrder(module)) {
-        const auto cells = patternCells(data, entry.second);
-        for (std::size_t row = 0; row < rowsPerPattern; ++row)
-            for (std::size_t c = 0; c < 4; ++c) {
-                const PatternCell cell = cellAt(cells, row, c);
-                if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
-                    used[c] |= 1u << (cell.sampleNumber - 1);
-            }
-    }
+    std::array<std::uint32_t, moduleChannels> used{};
+    for (const WalkedRow &walked : walkSong(module, data))
+        for (std::size_t c = 0; c < moduleChannels; ++c)
+            if (walked.notes[c].sample != ChannelNote::none)
+                used[c] |= 1u << walked.notes[c].sample;
     lines.push_back("Samples each channel plays:");
     for (std::size_t c = 0; c < 4; ++c) {
         std::string line = "  channel " + std::to_string(c) + ":";

@@ -12,6 +12,11 @@ namespace {
 // dip, so that a strong second harmonic does not halve the cycle and a cycle repeated twice
 // does not double it).
 constexpr double dipThreshold = 0.15;
+// A whole fraction of that lag is the cycle when it repeats at least this well.
+constexpr double fractionThreshold = 0.3;
+// In a loop, a lag of the loop's length always matches, the loop being played round: it is
+// the cycle only for a short loop; a longer one is searched to half its length.
+constexpr std::size_t longestOneCycleLoop = 256;
 // A sample's windows agree on a cycle when they lie this close to their median.
 constexpr double agreement = 0.03;
 constexpr std::size_t bodyWindows = 5;
@@ -78,6 +83,22 @@ CycleEstimate findCycle(std::span<const float> values, double minLag, double max
     }
     if (best == 0)
         best = last;
+    // A cycle that repeats with a small change (vibrato, chorus) dips less at its own length
+    // than at twice or three times that: the shortest whole fraction of the lag found that
+    // still repeats well is the cycle.
+    for (std::size_t k = 4; k >= 2; --k) {
+        const std::size_t centre = (best + k / 2) / k;
+        if (centre < first + 1)
+            continue;
+        std::size_t low = centre;
+        for (std::size_t lag = centre - 1; lag <= std::min(centre + 1, last); ++lag)
+            if (normalised[lag] < normalised[low])
+                low = lag;
+        if (normalised[low] < fractionThreshold) {
+            best = low;
+            break;
+        }
+    }
     double length = static_cast<double>(best);
     if (best >= 1 && best + 1 < d.size()) {
         const double a = d[best - 1], b = d[best], c = d[best + 1];
@@ -96,19 +117,23 @@ SampleCycle measureSampleCycle(std::span<const std::int8_t> data, std::uint32_t 
         const std::size_t loop = std::min<std::size_t>(repeatLengthBytes, size - repeatOffsetBytes);
         if (loop >= 4 && loop <= longestLoop) {
             const std::vector<float> x = floatsOf(data.subspan(repeatOffsetBytes, loop));
+            const double reach = loop <= longestOneCycleLoop ? double(loop) : loop / 2.0;
             const CycleEstimate e =
-                findCycle(x, shortestCycleBytes, std::min(longestCycleBytes, double(loop)), true);
+                findCycle(x, shortestCycleBytes, std::min(longestCycleBytes, reach), true);
             const int percent = static_cast<int>(std::lround(e.confidence * 100));
             if (e.length >= shortestCycleBytes && percent >= pitchedConfidencePercent)
                 return {e.length, percent, CycleSource::loop};
             none.confidencePercent = percent;
         }
     }
-    // The body after its attack, in windows spread over it; they must agree.
+    // The body after its attack, in windows spread over its first part, the part most notes
+    // play before the next; they must agree.
     const std::size_t start = std::min(attackBytes, size / 10);
     if (size < start + 16)
         return none;
-    const std::size_t span = size - start;
+    const std::size_t heard =
+        std::max<std::size_t>(size * 2 / 5, std::min<std::size_t>(size, 4096));
+    const std::size_t span = std::max(heard, start + 16) - start;
     const double maxLag = std::min(longestCycleBytes, static_cast<double>(span) / 3);
     const std::size_t window = std::min<std::size_t>(span, 1024 + static_cast<std::size_t>(maxLag));
     std::vector<double> lengths, confidences;

@@ -34,7 +34,7 @@ struct SampleCycle {
 inline constexpr double shortestCycleBytes = 2.0;
 inline constexpr double longestCycleBytes = 1024.0;
 // The least confidence for a pitch.
-inline constexpr int pitchedConfidencePercent = 80;
+inline constexpr int pitchedConfidencePercent = 85;
 
 // The cycle of a sample from its data and its loop (offset and length in bytes; a length of 2
 // or less is no loop): over the loop when there is one and it repeats, else over the body

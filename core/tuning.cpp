@@ -143,6 +143,42 @@ Tuning computeTuning(const Module &module, const ModuleData &data, const OptionS
     return t;
 }
 
+TuningSuggestion suggestTuning(const Module &module, const ModuleData &data,
+                               const OptionSet &options) {
+    ConversionSettings bySample;
+    bySample.tuning = TuningRule::sample;
+    const Tuning t = computeTuning(module, data, options, bySample);
+    double lowest = 0, highest = 0;
+    std::size_t pitched = 0;
+    for (const SampleTuning &s : t.samples) {
+        if (!s.pitched || s.notes == 0)
+            continue;
+        // How far the period rule moves the sample's notes from the module's pitch.
+        const double cents =
+            1200.0 * std::log2(std::ldexp(s.dividerPerPeriod, t.octaveShift) / periodRuleFactor);
+        lowest = pitched == 0 ? cents : std::min(lowest, cents);
+        highest = pitched == 0 ? cents : std::max(highest, cents);
+        ++pitched;
+    }
+    TuningSuggestion suggestion;
+    if (pitched == 0) {
+        suggestion.reason = "no pitched sample plays a note: the tuning changes nothing";
+        return suggestion;
+    }
+    const auto semitones = [](double cents) {
+        const long tenths = std::lround(cents / 10);
+        return (tenths < 0 ? "-" : "+") + std::to_string(std::labs(tenths) / 10) + "." +
+               std::to_string(std::labs(tenths) % 10);
+    };
+    suggestion.rule = TuningRule::sample;
+    suggestion.decided = true;
+    suggestion.reason = std::to_string(pitched) + " pitched sample(s), which the period rule " +
+                        "moves by " + semitones(lowest) +
+                        (pitched > 1 ? " to " + semitones(highest) : "") +
+                        " semitones: each at its own pitch";
+    return suggestion;
+}
+
 double dividerPerPeriod(const Tuning &tuning, std::size_t sample) {
     const double f = sample < sampleCount ? tuning.samples[sample].dividerPerPeriod : 0;
     return f != 0 ? f : periodRuleFactor;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/module_data.h"
 #include "core/sample_pitch.h"
@@ -52,6 +53,17 @@ SampleCycle sampleCycle(const Module &module, const ModuleData &data, std::size_
 // notes of the tone channels, as `options` routes them, count). Deterministic.
 Tuning computeTuning(const Module &module, const ModuleData &data, const OptionSet &options,
                      const ConversionSettings &settings);
+
+// The tuning the analysis suggests, with its reason: "sample" when the song plays pitched
+// samples, which the period rule moves off the module's pitch each by its own amount (the
+// reason says by how much); undecided when it plays none.
+struct TuningSuggestion {
+    TuningRule rule = TuningRule::period;
+    bool decided = false;
+    std::string reason;
+};
+TuningSuggestion suggestTuning(const Module &module, const ModuleData &data,
+                               const OptionSet &options);
 
 // The divider per period unit of sample `sample` in effect: its tuned factor, or the period
 // rule's.

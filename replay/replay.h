@@ -11,8 +11,8 @@
 //   and nothing else: the emulated console is held to them frame by frame. A routine that
 //   writes registers every tick reports them every tick; a row is told by `row` alone.
 // - `row` is set in the tick that starts a row, at most one a tick, with its place in the
-//   module the song came from (tick_events.h): for a format without fixed blocks of 64 rows
-//   too, the position in the module's order list, the module's pattern there and its row.
+//   module the song came from (SongPlace, core/module.h): for a format without fixed blocks of 64
+//   rows too, the position in the module's order list, the module's pattern there and its row.
 // - `looped` is set in the tick after whose row the song goes on elsewhere than below that
 //   row or in the next position (its end sent it to its restart position, or a position jump
 //   to another), with the place of the next row. A recording of the song loops back (a VGM

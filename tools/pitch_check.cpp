@@ -16,7 +16,7 @@ namespace warbler::pitch {
 
 namespace {
 
-constexpr double lowestPitch = 30.0, highestPitch = 4000.0; // Hz tracked
+constexpr double lowestPitch = 20.0, highestPitch = 16000.0; // Hz tracked
 constexpr std::size_t trackWindow = 4096;
 constexpr double minimumConfidence = 0.6;
 constexpr std::size_t speed = 6;

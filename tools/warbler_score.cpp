@@ -18,6 +18,7 @@
 #include "core/song_data.h"
 #include "core/vgm.h"
 #include "replay/replay.h"
+#include "tools/band_score.h"
 #include "tools/likeness.h"
 #include "util/command_line.h"
 
@@ -54,8 +55,9 @@ struct ModuleScores {
     std::string name;
     std::size_t patterns = 0;
     std::array<audio::Likeness, settingCount> likeness{};
-    double moduleSeconds = 0;                      // libopenmpt's length of the song
-    std::array<double, settingCount> psgSeconds{}; // the PSG version's, to its loop or end
+    double moduleSeconds = 0;                              // libopenmpt's length of the song
+    std::array<double, settingCount> psgSeconds{};         // the PSG version's, to its loop or end
+    std::array<audio::BandLikeness, settingCount> bands{}; // the independent score
     double nullChange = 0; // the defaults' score moved by a change nobody would hear
     bool rendered = false;
 };
@@ -172,6 +174,8 @@ bool scoreModule(const std::string &name, double seconds, bool faithfulTable, Mo
         return false;
     }
     const audio::Features original = audio::features(originalSound);
+    const audio::Spectrogram originalSpectrum =
+        faithfulTable ? audio::spectrogram(originalSound) : audio::Spectrogram{};
     // The conversion plays 50 ticks a second whatever tempo the module sets; a 60 Hz frame is
     // 59736 cycles of the 3.58 MHz clock, so five ticks in six frames come 49.93 times a second.
     const double ticksPerSecond = 5.0 / 6.0 * ntscTiming.psgClock / ntscTiming.cyclesPerFrame;
@@ -215,6 +219,9 @@ bool scoreModule(const std::string &name, double seconds, bool faithfulTable, Mo
         out.likeness[i] = audio::compare(original, audio::features(psg),
                                          rules[i].tempo == TempoRule::bpm ? ownTime : stretch);
         if (faithfulTable) {
+            out.bands[i] = audio::compareBands(originalSpectrum, audio::spectrogram(psg),
+                                               rules[i].tempo == TempoRule::bpm ? ownTime : stretch,
+                                               out.likeness[i].lagFrames);
             std::vector<std::uint8_t> fileBytes;
             readWholeFile(module.fileName, fileBytes);
             const ConversionPlan plan = planFromBytes(module, fileBytes, settings[i], rules[i]);
@@ -299,8 +306,9 @@ int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<b
     for (const char *n : faithfulNames)
         header += std::string(" ") + n + " |", rule += "---:|";
     say(header + " in key: default / suggest / faithful | faithful - default | verdict |"
-                 " seconds: module / default / tempo / structure / faithful |");
-    say(rule + "---|---:|---|---|");
+                 " seconds: module / default / tempo / structure / faithful |"
+                 " bands: default / suggest / faithful / suggest+f |");
+    say(rule + "---|---:|---|---|---|");
     std::array<double, settingCount> sums{};
     int worse = 0, better = 0, disagreeing = 0, betterWhereDisagree = 0;
     for (std::size_t k = 0; k < all.size(); ++k) {
@@ -325,13 +333,23 @@ int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<b
                      : "same") +
             " | " + fixed(m.moduleSeconds) + " / " + fixed(m.psgSeconds[0]) + " / " +
             fixed(m.psgSeconds[4]) + " / " + fixed(m.psgSeconds[5]) + " / " +
-            fixed(m.psgSeconds[presetSetting]) + " |");
+            fixed(m.psgSeconds[presetSetting]) + " | " + fixed(m.bands[0].score) + " / " +
+            fixed(m.bands[suggestedSetting].score) + " / " + fixed(m.bands[presetSetting].score) +
+            " / " + fixed(m.bands[7].score) + " |");
     }
     const double n = static_cast<double>(std::max<std::size_t>(all.size(), 1));
     std::string means = "| mean | |";
     for (double v : sums)
         means += " " + fixed(v / n) + " |";
-    say(means + " | | | |");
+    double bandDefault = 0, bandSuggest = 0, bandFaithful = 0, bandBoth = 0;
+    for (const ModuleScores &m : all) {
+        bandDefault += m.bands[0].score;
+        bandSuggest += m.bands[suggestedSetting].score;
+        bandFaithful += m.bands[presetSetting].score;
+        bandBoth += m.bands[7].score;
+    }
+    say(means + " | | | | " + fixed(bandDefault / n) + " / " + fixed(bandSuggest / n) + " / " +
+        fixed(bandFaithful / n) + " / " + fixed(bandBoth / n) + " |");
     say("");
     say("--faithful clearly better than the defaults on " + std::to_string(better) + " of " +
         std::to_string(all.size()) + " modules, clearly worse on " + std::to_string(worse) +

@@ -249,6 +249,33 @@ TEST(SuggestSettings, TheNotesTellADrumFromAnInstrument) {
     EXPECT_EQ(s.samples[0].commonNotesPercent, 81); // 8 + 1 of 11
 }
 
+TEST(SuggestSettings, TheNotesCountAsTheSongPlaysThem) {
+    // Positions play patterns 2, 1 and 2 again; pattern 0 is never played.
+    modbuild::Song song = testing::drumKitSong();
+    song.samples[1] = {"hit", 64, 0, 1, noiseBurst(3000)};
+    song.songLength = 3;
+    song.order = {2, 1, 2};
+    const std::uint16_t scale[] = {428, 381, 339, 320, 285, 254, 226, 214};
+    for (std::size_t row = 0; row < 4; ++row)
+        song.at(2, row, 0) = {428, 1, 0, 0}; // four snares on one note, played twice
+    song.at(2, 10, 3) = {0, 0, 0xD, 0};
+    for (std::size_t i = 0; i < 8; ++i) {
+        song.at(2, 12 + i, 0) = {scale[i], 1, 0, 0}; // after the break: never played
+        song.at(0, i, 0) = {scale[i], 1, 0, 0};      // in no position
+        song.at(1, i, 1) = {scale[i], 0, 0, 0};      // without a number: the one named before
+    }
+    song.at(2, 0, 1) = {428, 2, 0, 0}; // names sample 2 on channel 1 before pattern 1
+    song.at(0, 0, 1) = {428, 3, 0, 0}; // pattern 0 would name the low drum
+    const testing::LoadedModule m = loadSong(song);
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    EXPECT_EQ(s.samples[0].notes, 4) << "each note once, however often it is played";
+    EXPECT_EQ(s.samples[0].pitches, 1);
+    EXPECT_EQ(s.samples[0].kind, SampleKind::noiseDrum);
+    EXPECT_EQ(s.samples[1].notes, 9);
+    EXPECT_EQ(s.noiseType[1].reason, "short and one-shot, but played at 8 notes: not a drum: kept");
+    EXPECT_EQ(s.samples[2].notes, 0);
+}
+
 TEST(SuggestSettings, TonesCountAsTheConversionPlaysThem) {
     // No drums: the channel whose tones the PSG plays least goes to the noise channel, with
     // slides and set-volume effects as the conversion does them.

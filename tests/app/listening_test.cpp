@@ -3,11 +3,15 @@
 // song following a changed option, and the state the key window tells.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/list_tables.h"
 #include "app/listening.h"
 #include "app/listening_status.h"
 #include "audio/memory_output.h"
 #include "audio/song_block.h"
 #include "scripted_run.h"
+#include "tests/analysis/analysis_fixture.h"
 #include "tests/audio/signals.h"
 #include "ui/memory_console.h"
 
@@ -19,9 +23,14 @@ using testing::waitFor;
 // Three positions playing patterns 2, 0 and 1; pattern 3 is in the file but not in the song.
 // Sample 2 sounds first at position 0, row 3; sample 3 at position 1, row 7 (its note after
 // the break in pattern 2 is never played); sample 4 is named without a note in pattern 0
-// and first played at position 2, row 20; sample 1 at position 2, row 0; sample 5 never.
+// on a silent channel and first played at position 2, row 20; sample 1 at position 2, row 0;
+// sample 5 never; sample 6 is named alone and played by a note without a number at position
+// 2, row 40; sample 7 named alone at row 50 is taken up there by the note of sample 1.
+// Samples 3 to 7 loop; sample 8, which has no data, sounds nowhere.
 modbuild::Song placesSong() {
     modbuild::Song song = testing::smallSong();
+    for (std::size_t i = 2; i < 7; ++i)
+        song.samples[i] = {"looping", 64, 0, 8, std::vector<std::int8_t>(16, 30)};
     song.songLength = 3;
     song.order = {2, 0, 1, 3};
     song.patterns.clear();
@@ -33,6 +42,10 @@ modbuild::Song placesSong() {
     song.at(0, 7, 2) = {214, 3, 0, 0};
     song.at(1, 0, 0) = {428, 1, 0, 0};
     song.at(1, 20, 3) = {856, 4, 0, 0};
+    song.at(1, 30, 1) = {0, 6, 0, 0};
+    song.at(1, 40, 1) = {428, 0, 0, 0};
+    song.at(1, 50, 0) = {0, 7, 0, 0};
+    song.at(1, 60, 0) = {428, 8, 0, 0};
     return song;
 }
 
@@ -55,7 +68,8 @@ TEST(PlayKeys, PatternAndSampleSpots) {
     const struct {
         std::size_t sample;
         SongSpot spot;
-    } samples[] = {{1, {0, 3}}, {2, {1, 7}}, {3, {2, 20}}, {0, {2, 0}}, {4, {0, 0}}, {30, {0, 0}}};
+    } samples[] = {{1, {0, 3}},  {2, {1, 7}},  {3, {2, 20}}, {0, {2, 0}}, {4, {0, 0}},
+                   {5, {2, 40}}, {6, {2, 50}}, {7, {0, 0}},  {30, {0, 0}}};
     for (const auto &c : samples)
         EXPECT_EQ(sampleSpot(module, bytes, c.sample), c.spot) << "sample " << c.sample;
     // A file cut short inside its first pattern: what is missing has no notes.
@@ -78,9 +92,9 @@ struct Listener : ::testing::Test {
     }
     void load(const modbuild::Song &song) {
         testing::writeFile(dir.file("song.mod"), modbuild::build(song));
-        ASSERT_EQ(
-            loadModule(dir.file("song.mod"), session.document.module, session.document.options),
-            LoadResult::ok);
+        ASSERT_EQ(loadModuleKeepingBytes(dir.file("song.mod"), session.document.module,
+                                         session.document.options, session.document.moduleBytes),
+                  LoadResult::ok);
     }
     std::vector<std::int16_t> handed() {
         std::lock_guard guard(out.lock);
@@ -114,7 +128,8 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
 
     // What was handed over is the PSG version from position 1, where pattern 0 plays.
     PlaybackSong song;
-    ASSERT_EQ(makePlaybackSong(session.document.module, session.document.options, ntscTiming, song),
+    ASSERT_EQ(makePlaybackSong(session.document.module, session.document.moduleBytes,
+                               session.document.options, ntscTiming, song),
               SongBlockResult::ok);
     PsgStream reference;
     std::string error;
@@ -131,6 +146,56 @@ TEST_F(Listener, ThePlayKeyStartsAtThePatternAndStopsAgain) {
         listeningKey(session.document, session.listening, {'x', false}, PlayFrom::songStart, 0));
     EXPECT_FALSE(
         listeningKey(session.document, session.listening, {keyF1, true}, PlayFrom::songStart, 0));
+}
+
+// The module's bytes are read once, at the start: a file changed or removed afterwards
+// changes neither what plays (the song data and the place a sample is first played) nor what
+// G suggests.
+TEST_F(Listener, TheSoundAndTheSuggestionsKeepToTheModuleAsLoaded) {
+    load(testing::drumsOnChannelOne());
+    const Module &module = session.document.module;
+    const std::vector<std::uint8_t> loaded = session.document.moduleBytes;
+    PlaybackSong song;
+    ASSERT_EQ(makePlaybackSong(module, loaded, session.document.options, ntscTiming, song),
+              SongBlockResult::ok);
+    const SongSpot hiHat = sampleSpot(module, loaded, 1);
+    EXPECT_EQ(hiHat, (SongSpot{0, 4}));
+    const std::size_t last = module.highestPattern;
+    const std::vector<Suggestion> suggested = analysedValues(
+        module, loaded, session.document.options, OptionTable::noiseChannelSource, last);
+    ASSERT_EQ(suggested.size(), last + 1);
+    EXPECT_EQ(suggested[0].value, 1) << "the drums of channel 1 on the noise channel";
+
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the file removed" : "another song in the file");
+        if (removed)
+            std::filesystem::remove(dir.file("song.mod"));
+        else
+            testing::writeFile(dir.file("song.mod"), modbuild::build(testing::squareWaveSong()));
+        session.document.options.noiseChannelSource.fill(3); // as when `song` was made
+        {
+            std::lock_guard guard(out.lock);
+            out.values.clear();
+        }
+        press(' ', PlayFrom::sample, 1);
+        ASSERT_TRUE(waitFor([&] { return handed().size() >= 2 * 4096; }));
+        press(' ');
+        PsgStream reference;
+        std::string error;
+        ASSERT_TRUE(startPsgStream(reference, song.block, song.stereo, song.timing, hiHat.position,
+                                   hiHat.row, error));
+        std::vector<std::int16_t> expected(2 * 4096);
+        renderPsgStream(reference, expected.data(), 4096);
+        const std::vector<std::int16_t> first = handed();
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first.begin()));
+
+        std::vector<std::string> explanation;
+        EXPECT_TRUE(
+            fillSuggestions(session.document, OptionTable::noiseChannelSource, last, explanation));
+        for (std::size_t p = 0; p <= last; ++p)
+            EXPECT_EQ(session.document.options.noiseChannelSource[p], suggested[p].value)
+                << "pattern " << p;
+    }
 }
 
 TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
@@ -154,8 +219,11 @@ TEST_F(Listener, ChannelKeysAndAChangedOptionChangeTheSound) {
     EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: playing the PSG version");
     EXPECT_EQ(listeningStatus(session.listening)[1], "PSG channels heard: tone 1");
     press('\t');
-    EXPECT_GT(loudnessAfter(0.3), 300) << "the original, which has no mix";
+    EXPECT_LT(loudnessAfter(0.3), 50)
+        << "the original with the same mix: tone 1 alone, and it plays module channel 3";
     EXPECT_EQ(listeningStatus(session.listening)[0], "Sound: playing the original module");
+    press('f');
+    EXPECT_GT(loudnessAfter(0.3), 300) << "the noise alone: module channel 0 in the original";
     press(' ');
     EXPECT_EQ(listeningStatus(session.listening)[0],
               "Sound: stopped; the play key plays the original module");

@@ -8,6 +8,15 @@
 namespace warbler::testing {
 namespace {
 
+// Built with ThreadSanitizer, as the program the test runs is.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool threadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool threadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool threadSanitizer = false;
+#endif
+
 // The peak resident memory of the running process `pid` in KB, from the kernel; -1 when it
 // cannot be read.
 long peakKilobytes(const std::string &pid) {
@@ -28,8 +37,9 @@ TEST_F(WarblerSession, ThePlaySuggestionAndLossKeysReadAHugeFileOnlyAsFarAsAModu
     ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
     std::string pid = readText(dir.file("warbler.pid"));
     pid.erase(pid.find_last_not_of("\n") + 1);
-    // About 30 MB, 60 MB with the sanitizers; reading the whole file takes over 256 MB.
-    constexpr long mostKilobytes = 128 * 1024;
+    // About 30 MB, 60 MB with the address sanitizer, 120-160 MB with the thread sanitizer;
+    // reading the whole file takes over 256 MB.
+    constexpr long mostKilobytes = (threadSanitizer ? 224 : 128) * 1024;
 
     terminal.press("Space");
     terminal.press("F1");

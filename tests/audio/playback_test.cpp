@@ -49,7 +49,7 @@ PlaybackSong demoSong() {
     resetOptions(options);
     EXPECT_EQ(loadModule(sourceDir() + "/examples/demo.mod", module, options), LoadResult::ok);
     PlaybackSong song;
-    EXPECT_EQ(makePlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
+    EXPECT_EQ(readPlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
     EXPECT_FALSE(song.moduleFile.empty());
     return song;
 }
@@ -73,7 +73,7 @@ TEST(Playback, WithoutASoundDeviceOneLineAndNothingElse) {
     EXPECT_FALSE(isPlaying(engine.playback));
     EXPECT_FALSE(heardPlace(engine.playback).playing);
     setPlaybackSource(engine.playback, SoundSource::original);
-    replacePlaybackSong(engine.playback, {});
+    replacePlaybackSong(engine.playback, {}, unmovedNoiseSources());
     stopPlayback(engine.playback);
     std::lock_guard guard(engine.out.lock);
     EXPECT_EQ(engine.out.writes, 0u);
@@ -100,7 +100,8 @@ TEST(Playback, PlaysFromThePlaceAskedForAndStops) {
     EXPECT_TRUE(heard.originalAvailable);
     EXPECT_EQ(heard.place.position, 1);
     EXPECT_GT(heard.seconds, 0.5);
-    EXPECT_LT(heard.seconds, static_cast<double>(handed.size() / 2) / 44100)
+    // Counted after the look, as the engine plays on meanwhile.
+    EXPECT_LT(heard.seconds, static_cast<double>(samplesHanded(engine.out)) / 44100)
         << "what the output still holds is not heard yet";
 
     stopPlayback(engine.playback);
@@ -145,9 +146,11 @@ TEST(Playback, ChannelsAndSongDataChangeWhatIsHandedOver) {
     mix.muted[1] = true;
     setPlaybackChannels(engine.playback, mix);
     EXPECT_GT(recentLoudness(), 1000) << "tone 0 sounds again";
-    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 1, 200)));
+    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 1, 200)),
+                        unmovedNoiseSources());
     EXPECT_LT(recentLoudness(), 50) << "the new song plays tone 1, which is muted";
-    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 2, 200)));
+    replacePlaybackSong(engine.playback, standardSong(oneVoiceSong({0, 0x80}, 1, 2, 200)),
+                        unmovedNoiseSources());
     EXPECT_GT(recentLoudness(), 1000) << "and then tone 2";
 }
 

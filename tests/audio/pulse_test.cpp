@@ -36,7 +36,7 @@ struct Demo {
         OptionSet options;
         resetOptions(options);
         EXPECT_EQ(loadModule(sourceDir() + "/examples/demo.mod", module, options), LoadResult::ok);
-        EXPECT_EQ(makePlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
+        EXPECT_EQ(readPlaybackSong(module, options, ntscTiming, song), SongBlockResult::ok);
         std::string error;
         rendered = renderVgm(previewPass(module, song, ntscTiming, 4).vgm, 4 * 44100, error);
     }

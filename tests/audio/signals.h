@@ -81,6 +81,24 @@ inline double frequency(const std::vector<std::int16_t> &values, std::size_t fro
     return crossings / 2.0 * 44100 / count;
 }
 
+// The amplitude of the component at `hertz` of both channels' mean over samples [from, from +
+// count) (Goertzel's filter): about 4/pi of a square wave's half height for its fundamental.
+inline double toneLevel(const std::vector<std::int16_t> &values, std::size_t from,
+                        std::size_t count, double hertz) {
+    const double step = 2 * 3.141592653589793 * hertz / 44100;
+    const double coefficient = 2 * std::cos(step);
+    double previous = 0, beforePrevious = 0;
+    for (std::size_t i = from; i < from + count && 2 * i + 1 < values.size(); ++i) {
+        const double mean = (values[2 * i] + values[2 * i + 1]) / 2.0;
+        const double current = mean + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = current;
+    }
+    const double power = previous * previous + beforePrevious * beforePrevious -
+                         coefficient * previous * beforePrevious;
+    return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(count);
+}
+
 // The frequency of PSG tone divider `divider`.
 inline double toneFrequency(unsigned divider, const ConsoleTiming &timing) {
     return timing.psgClock / (32.0 * divider);

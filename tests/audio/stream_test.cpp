@@ -259,5 +259,66 @@ TEST(ModuleStream, PlaysTheModuleFromAPlace) {
     EXPECT_FALSE(error.empty());
 }
 
+// The original with the PSG version's mix: each PSG channel muted or left out silences the
+// module channel the conversion gives it in the pattern playing. Every module channel holds
+// a tone of its own; pattern 0 leaves the channels in place (noise source 3), pattern 1 puts
+// module channel 1 on the noise channel and module channel 3 on tone 2.
+TEST(ModuleStream, TheMixSilencesTheModuleChannelsTheConversionRoutesThere) {
+    modbuild::Song song = squareWaveSong();
+    song.songLength = 2;
+    song.order = {0, 1};
+    song.patterns.clear();
+    constexpr std::array<std::uint16_t, 4> periods = {428, 320, 254, 190};
+    for (std::size_t pattern = 0; pattern < 2; ++pattern)
+        for (std::size_t channel = 0; channel < 4; ++channel)
+            song.at(pattern, 0, channel) = {periods[channel], 1, 0xF, 1}; // speed 1: 1.28 s
+    const std::vector<std::uint8_t> file = modbuild::build(song);
+    NoiseSources sources = unmovedNoiseSources();
+    sources[1] = 1;
+    const auto heardChannels = [&](const std::vector<std::int16_t> &sound, std::size_t from) {
+        std::string heard;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const double level = toneLevel(sound, from, 8820, 3546895.0 / 32 / periods[c]);
+            heard += level > 2000 ? static_cast<char>('0' + c) : level < 500 ? '-' : '?';
+        }
+        return heard;
+    };
+
+    const struct {
+        const char *name;
+        ChannelMix mix;
+        const char *pattern0; // the module channels heard, by number
+        const char *pattern1;
+    } cases[] = {
+        {"all", {}, "0123", "0123"},
+        {"tone 1 muted", {{true, false, false, false}, std::nullopt}, "-123", "-123"},
+        {"tone 2 muted", {{false, true, false, false}, std::nullopt}, "0-23", "012-"},
+        {"the noise muted", {{false, false, false, true}, std::nullopt}, "012-", "0-23"},
+        {"tone 2 alone", {{}, 1}, "-1--", "---3"},
+        {"the noise alone", {{}, 3}, "---3", "-1--"},
+    };
+    for (const auto &c : cases) {
+        ModuleStream stream;
+        std::string error;
+        setModuleMix(stream, sources, audibleChannels(c.mix));
+        ASSERT_TRUE(openModuleStream(stream, file, error)) << error;
+        // From pattern 0 on into pattern 1, in pieces as an output asks for them.
+        std::vector<std::int16_t> sound(2 * 44100 * 2);
+        for (std::size_t at = 0; at < 88200; at += playbackBufferSamples)
+            renderModuleStream(stream, sound.data() + 2 * at,
+                               std::min<std::size_t>(playbackBufferSamples, 88200 - at));
+        EXPECT_EQ(heardChannels(sound, 22050), c.pattern0) << c.name << ", pattern 0";
+        EXPECT_EQ(heardChannels(sound, 66150), c.pattern1) << c.name << ", pattern 1";
+
+        // Started in pattern 1, and with the mix changed while it plays.
+        seekModuleStream(stream, 1, 0);
+        renderModuleStream(stream, sound.data(), 22050);
+        EXPECT_EQ(heardChannels(sound, 4410), c.pattern1) << c.name << ", from pattern 1";
+        setModuleMix(stream, sources, 0x0F);
+        renderModuleStream(stream, sound.data(), 22050);
+        EXPECT_EQ(heardChannels(sound, 4410), "0123") << c.name << ", all again";
+    }
+}
+
 } // namespace
 } // namespace warbler

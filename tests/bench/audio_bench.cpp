@@ -12,6 +12,7 @@
 
 #include "app/preview_output.h"
 #include "audio/memory_output.h"
+#include "audio/module_stream.h"
 #include "audio/song_block.h"
 #include "bench_module.h"
 
@@ -33,7 +34,7 @@ LoadedSong load(const char *name) {
     OptionSet options;
     resetOptions(options);
     loadModule(name, loaded.module, options);
-    makePlaybackSong(loaded.module, options, ntscTiming, loaded.song);
+    readPlaybackSong(loaded.module, options, ntscTiming, loaded.song);
     return loaded;
 }
 
@@ -70,6 +71,33 @@ void BM_PlaybackWorkPerSecondOfSound(benchmark::State &state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlaybackWorkPerSecondOfSound)->Unit(benchmark::kMicrosecond);
+
+// One second of the original, buffer by buffer: with every channel heard, and with tone 1
+// muted while the noise channel's source moves from pattern to pattern (the mix then set
+// every 32 samples).
+void BM_OriginalPerSecondOfSound(benchmark::State &state) {
+    const LoadedSong demo = load(demoName);
+    ModuleStream stream;
+    std::string error;
+    if (state.range(0) != 0) {
+        NoiseSources sources = unmovedNoiseSources();
+        for (std::size_t p = 0; p < sources.size(); p += 2)
+            sources[p] = 0;
+        setModuleMix(stream, sources, 0x0E);
+    }
+    openModuleStream(stream, demo.song.moduleFile, error);
+    std::vector<std::int16_t> buffer(2 * playbackBufferSamples);
+    constexpr std::size_t buffersPerSecond = 44100 / playbackBufferSamples + 1;
+    for (auto _ : state) {
+        for (std::size_t b = 0; b < buffersPerSecond; ++b)
+            renderModuleStream(stream, buffer.data(), playbackBufferSamples);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["core_percent"] = benchmark::Counter(
+        static_cast<double>(buffersPerSecond * playbackBufferSamples) / 44100 / 100,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OriginalPerSecondOfSound)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Starting the PSG version: the first segment of commands made and opened.
 void BM_StartPsgStream(benchmark::State &state, const char *name) {

@@ -71,6 +71,13 @@ TEST(ConvertCli, SettingsFileAndPresetAfterTheOptionsAndSavedForTheNextRun) {
     ASSERT_EQ(convert(dir, "-q --settings plain.toml -o same.ASM song").status, 0);
     EXPECT_EQ(testing::readText(dir.file("same.ASM")), testing::readText(dir.file("plain.ASM")));
 
+    // --suggest suggests the tuning; it converts with it where the run uses settings.
+    const CliRun suggested = convert(dir, "--suggest -o s1.ASM song");
+    EXPECT_NE(suggested.err.find("Suggested: tuning = \"sample\""), std::string::npos)
+        << suggested.err;
+    ASSERT_EQ(convert(dir, "-q --suggest --save-settings t.toml -o s2.ASM song").status, 0);
+    EXPECT_NE(testing::readText(dir.file("t.toml")).find("tuning = \"sample\""), std::string::npos);
+
     const std::string bad = "tuning = \"sample\"\n[output]\nvdp = 1\n";
     testing::writeFile(dir.file("bad.toml"), std::vector<std::uint8_t>(bad.begin(), bad.end()));
     const CliRun refused = convert(dir, "--settings bad.toml -o bad.ASM song");

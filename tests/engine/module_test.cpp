@@ -173,5 +173,62 @@ TEST(LoadModule, AFailedReadInTheTablesIsCorrupt) {
     }
 }
 
+// loadModuleKeepingBytes reads the file once and gives what loadModule gives, with the bytes
+// as far as a module reaches.
+TEST(LoadModule, KeepingTheBytesGivesWhatLoadModuleGives) {
+    const std::vector<std::uint8_t> good = modbuild::build(onePattern());
+    modbuild::Song unknown = onePattern();
+    unknown.tag = "8CHN";
+    std::vector<std::uint8_t> huge = good;
+    huge.resize(moduleReachBytes + 1000, 0x55);
+    const struct {
+        const char *name;
+        std::vector<std::uint8_t> bytes; // empty: no file at all
+        LoadResult result;
+        std::uint64_t failingOperation = 0;
+    } cases[] = {
+        {"a module", good, LoadResult::ok},
+        {"no file", {}, LoadResult::cannotOpen},
+        {"cut before its patterns", {good.begin(), good.begin() + 1083}, LoadResult::corrupt},
+        {"an unknown tag", modbuild::build(unknown), LoadResult::unknownTag},
+        {"more than a module reaches", huge, LoadResult::ok},
+        {"a read that fails", good, LoadResult::corrupt, 1},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        const std::string name = dir.file("t.mod");
+        if (!c.bytes.empty())
+            testing::writeFile(name, c.bytes);
+        Loaded once{};
+        resetOptions(once.options);
+        std::vector<std::uint8_t> kept(3, 1);
+        ioFaultPlan = {c.failingOperation, 0};
+        once.result = loadModuleKeepingBytes(name, once.module, once.options, kept);
+        ioFaultPlan = {c.failingOperation, 0};
+        const Loaded plain = c.bytes.empty() ? Loaded{} : load(c.bytes);
+        ioFaultPlan = {};
+        EXPECT_EQ(once.result, c.result) << c.name;
+        const MessageLines said = loadFailureMessage(once.result, once.module);
+        const MessageLines expected =
+            c.bytes.empty() ? MessageLines{"Couldn't open inputfile:", "\"" + name + "\""}
+                            : loadFailureMessage(plain.result, plain.module);
+        EXPECT_EQ(said.first + "|" + said.second, expected.first + "|" + expected.second) << c.name;
+        // What a corrupt file leaves in the module is never shown.
+        if (!c.bytes.empty() && c.result != LoadResult::corrupt) {
+            EXPECT_EQ(plain.result, c.result) << c.name;
+            Module renamed = plain.module;
+            renamed.fileName = name;
+            EXPECT_EQ(once.module, renamed) << c.name;
+            EXPECT_EQ(once.options, plain.options) << c.name;
+        }
+        const std::size_t keptBytes = std::min<std::size_t>(c.bytes.size(), moduleReachBytes);
+        EXPECT_EQ(kept,
+                  c.result == LoadResult::ok
+                      ? std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.begin() + keptBytes)
+                      : std::vector<std::uint8_t>{})
+            << c.name;
+    }
+}
+
 } // namespace
 } // namespace warbler
