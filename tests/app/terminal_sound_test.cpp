@@ -226,7 +226,7 @@ TEST_F(WarblerSession, WithoutASoundServerThePlayKeySaysSoAndTheProgramGoesOn) {
 
     terminal.press("F1");
     ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
-    EXPECT_EQ(terminal.rows()[14], " Sound: no sound output: Connection refused");
+    EXPECT_EQ(terminal.rows()[16], " Sound: no sound output: Connection refused");
     terminal.press("x");
     expectControlCenter();
     choose(12);
