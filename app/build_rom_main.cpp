@@ -208,18 +208,19 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
     return -1;
 }
 
-// Writes the image through a temporary file, which takes the name only when all of it
-// was written, and no stop signal came meanwhile.
-int writeImage(const std::string &name, const std::vector<std::uint8_t> &image) {
-    ByteFile file;
-    if (!createWrite(file, name, FifoWriting::waitForReader))
-        return fail(exitFailed, "cannot write the image " + quoted(name), file.openError);
-    writeBytes(file, image.data(), image.size());
-    if (stopSignal() != 0)
-        return exitFailed; // the temporary file goes with `file`
-    if (!closeFile(file))
-        return fail(exitFailed, "cannot write the image " + quoted(name), file.writeError);
-    return exitOk;
+int writeImage(const std::string &name, const RomBuild &build) {
+    int error = 0;
+    switch (writeRomImage(name, build, error)) {
+    case ImageWrite::written:
+        return exitOk;
+    case ImageWrite::cannotOpen:
+    case ImageWrite::cannotWrite:
+        return fail(exitFailed, "cannot write the image " + quoted(name), error);
+    case ImageWrite::noImage:
+    case ImageWrite::stopped:
+        break;
+    }
+    return exitFailed;
 }
 
 int buildRom(int argc, char **argv) {
@@ -260,8 +261,8 @@ int buildRom(int argc, char **argv) {
     // The image is none of the files the build reads.
     const std::string output = args.output.value_or(withExtension(song, ".sms"));
     for (const std::string &input :
-         {song, args.options ? optionsFileName(*args.options) : "", findRoutine(song, "TRILLO.INC"),
-          findRoutine(song, "TRILLOX.INC")})
+         {song, args.options ? optionsFileName(*args.options) : "", args.settings.value_or(""),
+          findRoutine(song, "TRILLO.INC"), findRoutine(song, "TRILLOX.INC")})
         if (!input.empty() && isSameFile(output, input))
             return fail(exitUsage, "the image would be written over " + quoted(input) + " itself");
 
@@ -294,7 +295,7 @@ int buildRom(int argc, char **argv) {
         return fail(exitFailed, build.failure);
     for (const std::string &warning : build.warnings)
         say("warning: " + warning);
-    return writeImage(output, build.image);
+    return writeImage(output, build);
 }
 
 } // namespace

@@ -132,8 +132,10 @@ std::vector<std::uint8_t> finishVgm(VgmWriter &writer, const Gd3Tag *tag) {
     writeLe32(h, 0x18, static_cast<std::uint32_t>(total)); // total samples
     if (writer.loopOffset) {
         writeLe32(h, 0x1C, *writer.loopOffset - 0x1C); // loop offset
-        writeLe32(h, 0x20,
-                  static_cast<std::uint32_t>(total - samplesBeforeFrame(writer.loopFrame, timing)));
+        // From the loop's frame to the end, in the console's frames as the file counts them.
+        const std::uint64_t beforeLoop =
+            samplesBeforeFrame(writer.firstFrame + writer.loopFrame, timing) - start;
+        writeLe32(h, 0x20, static_cast<std::uint32_t>(total - beforeLoop));
     }
     writeLe32(h, 0x24, timing.framesPerSecond); // frame rate
     writeLe16(h, 0x28, 0x0009);                 // noise feedback of the Sega chip

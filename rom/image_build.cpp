@@ -221,4 +221,22 @@ RomBuild buildRomImage(const RomSources &sources, RomRegion region, const RunLim
     return build;
 }
 
+ImageWrite writeRomImage(const std::string &name, const RomBuild &build, int &error) {
+    if (!build.failure.empty() || build.stopped || build.image.empty())
+        return ImageWrite::noImage;
+    ByteFile file;
+    if (!createWrite(file, name, FifoWriting::waitForReader)) {
+        error = file.openError;
+        return ImageWrite::cannotOpen;
+    }
+    writeBytes(file, build.image.data(), build.image.size());
+    if (stopSignal() != 0)
+        return ImageWrite::stopped; // the temporary file goes with `file`
+    if (!closeFile(file)) {
+        error = file.writeError;
+        return ImageWrite::cannotWrite;
+    }
+    return ImageWrite::written;
+}
+
 } // namespace warbler

@@ -52,4 +52,12 @@ inline constexpr std::string_view routineEntryPoints[] = {
 RomBuild buildRomImage(const RomSources &sources, RomRegion region,
                        const RunLimits &limits = romToolLimits);
 
+enum class ImageWrite { written, noImage, cannotOpen, cannotWrite, stopped };
+
+// Writes the image of a build that made one to `name` (an existing device or FIFO as a
+// stream) through a temporary file, which takes the name only when all of it was written and
+// no stop signal came meanwhile; a build that failed writes nothing (noImage). `error` gets
+// the reason of a failed open or write.
+ImageWrite writeRomImage(const std::string &name, const RomBuild &build, int &error);
+
 } // namespace warbler

@@ -118,6 +118,39 @@ TEST_F(SoundSession, PlayStopMuteSoloTheOriginalAndANoiseChannelChangedWhilePlay
     quit();
 }
 
+TEST_F(SoundSession, MuteAndSoloActOnTheOriginalTooAndShowOnTheStatusLine) {
+    constexpr double psgTone = 3579545.0 / (32 * 239);
+    constexpr double originalTone = 3546895.0 / 428 / 32;
+    const auto statusShows = [&](const std::string &text) { return terminal.waitForRow(24, text); };
+    EXPECT_GT(pressAndHear("Space", toneAt(psgTone)), 0);
+    EXPECT_GT(pressAndHear("Tab", toneAt(originalTone)), 0) << "the original";
+    EXPECT_GT(pressAndHear("q", silent), 0) << "tone 1 muted: the original's channel 0 with it";
+    EXPECT_TRUE(statusShows(" Original ")) << terminal.dump();
+    EXPECT_TRUE(statusShows("  heard - 2 3 N")) << terminal.dump();
+    EXPECT_GT(pressAndHear("Tab", silent), 0) << "back on the PSG version, tone 1 still muted";
+    EXPECT_TRUE(statusShows(" PSG version ")) << terminal.dump();
+    EXPECT_TRUE(statusShows("  heard - 2 3 N")) << terminal.dump();
+    EXPECT_GT(pressAndHear("Q", toneAt(psgTone)), 0) << "and heard again";
+    EXPECT_GT(pressAndHear("Tab", toneAt(originalTone)), 0);
+    EXPECT_GT(pressAndHear("d", silent), 0) << "tone 3 alone: the original's channel 2";
+    EXPECT_TRUE(statusShows("  solo tone 3")) << terminal.dump();
+    EXPECT_GT(pressAndHear("a", toneAt(originalTone)), 0) << "tone 1 alone: its channel 0";
+
+    // The noise channel takes module channel 0 in every pattern: the noise key mutes it now.
+    terminal.press("A");
+    choose(6);
+    ASSERT_TRUE(terminal.waitForRow(1, "Noise channel channels")) << terminal.dump();
+    terminal.type("0*");
+    ASSERT_TRUE(terminal.waitForRow(4, "  2: [ Channel 0 ]")) << terminal.dump();
+    EXPECT_GT(pressAndHear("q", toneAt(originalTone)), 0) << "tone 1 plays channel 3 now";
+    EXPECT_GT(pressAndHear("r", silent), 0) << "the noise plays channel 0";
+    EXPECT_TRUE(statusShows("  heard - 2 3 -")) << terminal.dump();
+    terminal.press("Escape");
+    expectControlCenter();
+    EXPECT_GT(pressAndHear("F5", silent), 0) << "stop";
+    quit();
+}
+
 // The "row N" field of the status line; -1 when the line does not show one.
 int shownRow(const std::string &statusLine) {
     const std::size_t at = statusLine.find("  row ");
@@ -193,7 +226,7 @@ TEST_F(WarblerSession, WithoutASoundServerThePlayKeySaysSoAndTheProgramGoesOn) {
 
     terminal.press("F1");
     ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
-    EXPECT_EQ(terminal.rows()[14], " Sound: no sound output: Connection refused");
+    EXPECT_EQ(terminal.rows()[16], " Sound: no sound output: Connection refused");
     terminal.press("x");
     expectControlCenter();
     choose(12);

@@ -246,11 +246,12 @@ TEST(BuildRomBounds, EveryStopSignalEndsTheAssemblerWithTheBuildAndRemovesItsFol
         ASSERT_GT(build, 0);
         std::vector<pid_t> assembler;
         ASSERT_TRUE(waitFor(
-            [&] { return !(assembler = childrenNamed(build, "z80-unknown-coff-as")).empty(); },
-            20));
+            [&] { return !(assembler = childrenNamed(build, "z80-unknown-coff-as")).empty(); }, 20))
+            << "no assembler started: " << readText(dir.file("output.txt"));
         ASSERT_EQ(c.toGroup ? ::killpg(build, c.signal) : ::kill(build, c.signal), 0);
         int status = 0;
-        ASSERT_TRUE(waitFor([&] { return ::waitpid(build, &status, WNOHANG) == build; }, 20));
+        ASSERT_TRUE(waitFor([&] { return ::waitpid(build, &status, WNOHANG) == build; }, 20))
+            << "the build runs on: " << readText(dir.file("output.txt"));
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
             << "ended as by the signal; wait status " << status << ": "
             << readText(dir.file("output.txt"));
@@ -260,11 +261,12 @@ TEST(BuildRomBounds, EveryStopSignalEndsTheAssemblerWithTheBuildAndRemovesItsFol
                 return state == 0 || state == 'Z';
             },
             5);
-        EXPECT_TRUE(ended) << "the assembler runs on";
+        EXPECT_TRUE(ended) << "the assembler runs on, state " << processState(assembler[0]);
         if (!ended)
             ::kill(assembler[0], SIGKILL);
         if (c.folderRemoved) {
-            EXPECT_TRUE(fs::is_empty(tmp.dir.path)) << "the scratch folder is left";
+            EXPECT_TRUE(fs::is_empty(tmp.dir.path))
+                << "the scratch folder is left: " << readText(dir.file("output.txt"));
         }
         fs::remove_all(tmp.dir.path);
         fs::create_directory(tmp.dir.path);

@@ -76,6 +76,25 @@ TEST(Vgm, FramesKeepTheConsolesPace) {
         << "887 + 887 samples";
 }
 
+// A file whose frame 0 is a later frame of the console: its frames last as the console's do
+// from there, and its loop lasts from the loop's frame to the end in those frames.
+TEST(Vgm, AFileFromALaterFrameLoopsInItsOwnFrames) {
+    const std::uint64_t first = 1; // then the file's frames last 736, 736, 735 samples
+    VgmWriter writer;
+    beginVgm(writer, ntscTiming, first);
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 1)
+            setVgmLoop(writer, vgmCommandOffset(writer), 1);
+        addPsgWrites(writer, PsgWrites{0x9F});
+        endVgmFrame(writer);
+    }
+    const std::vector<std::uint8_t> vgm = finishVgm(writer);
+    const std::uint64_t total = samplesBeforeFrame(4) - samplesBeforeFrame(1);
+    EXPECT_EQ(readLe32(vgm.data(), 0x18), total);
+    EXPECT_EQ(readLe32(vgm.data(), 0x20), samplesBeforeFrame(4) - samplesBeforeFrame(2))
+        << "the loop: the file's frames 1 and 2";
+}
+
 TEST(SongPass, LengthRules) {
     struct Case {
         const char *name;
