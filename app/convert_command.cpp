@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include <optional>
+
 #include "app/commands.h"
 #include "app/file_names.h"
 #include "app/program.h"
 #include "app/session.h"
 #include "core/asm_writer.h"
 #include "core/conversion.h"
+#include "core/conversion_plan.h"
 #include "core/module.h"
 #include "core/pattern.h"
 #include "core/song_data.h"
@@ -98,8 +101,12 @@ void convertModule(Document &document, Screens &screens) {
     hooks.context = &progress;
     hooks.patterns = {showPatternStarted, &progress};
     TextSink out = fileSink(asmFile);
-    const ConversionState state =
-        runConversion(out, moduleFile, module, document.options, currentDate(), hooks);
+    // The conversion settings as F2 and P left them; the defaults convert as specified.
+    std::optional<ConversionPlan> plan;
+    if (!isSpecifiedConversion(document.settings))
+        plan = planFromBytes(module, document.moduleBytes, document.options, document.settings);
+    const ConversionState state = runConversion(out, moduleFile, module, document.options,
+                                                currentDate(), hooks, plan ? &*plan : nullptr);
     // The close empties the last of the file to the device, so it comes before the verdict.
     if (!closeConversionFiles(asmFile, moduleFile))
         showError("There was an error while creating the output file.", "");

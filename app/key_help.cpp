@@ -90,8 +90,11 @@ std::vector<KeyLine> screenKeys(KeyScreen which) {
     keys.push_back({"Q W E R", "mute or unmute tone 1, tone 2, tone 3, the noise"});
     keys.push_back({"A S D F", "solo tone 1, tone 2, tone 3, the noise; again: all of them"});
     keys.push_back({"Tab", "switch between the PSG version and the original module"});
-    if (which == KeyScreen::controlCenter)
+    if (which == KeyScreen::controlCenter) {
         keys.push_back({"I", "what the conversion loses, and the room left in the ROM"});
+        keys.push_back({"F2", "the conversion settings, and the settings file"});
+        keys.push_back({"P", "the faithful preset on or off"});
+    }
     keys.push_back({"F1", "this window"});
     return keys;
 }

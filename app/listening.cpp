@@ -60,7 +60,8 @@ void haveEngine(Listening &listening) {
 void play(const Document &document, Listening &listening, PlayFrom from, std::size_t current) {
     PlaybackSong song;
     // Patterns the bytes lack play as zeros, as a conversion would make them.
-    makePlaybackSong(document.module, document.moduleBytes, document.options, ntscTiming, song);
+    makePlaybackSong(document.module, document.moduleBytes, document.options, ntscTiming, song,
+                     document.settings);
     const SongSpot spot = spotFor(document.module, song, from, current);
     listening.stereo = song.stereo;
     startPlayback(listening.playback, std::move(song), spot.position, spot.row);
@@ -117,13 +118,15 @@ void optionsChanged(const Document &document, Listening &listening) {
     if (stereoByte(document.options) != listening.stereo) {
         const SongPlace place = heardPlace(listening.playback).place;
         PlaybackSong song;
-        makePlaybackSong(document.module, document.moduleBytes, document.options, ntscTiming, song);
+        makePlaybackSong(document.module, document.moduleBytes, document.options, ntscTiming, song,
+                         document.settings);
         listening.stereo = song.stereo;
         startPlayback(listening.playback, std::move(song), place.position, place.row);
         return;
     }
     ReplaySong block;
-    makeSongBlock(document.module, document.moduleBytes, document.options, block);
+    makeSongBlock(document.module, document.moduleBytes, document.options, block,
+                  document.settings);
     replacePlaybackSong(listening.playback, std::move(block), noiseSourcesOf(document.options));
 }
 

@@ -62,19 +62,6 @@ Failure applySettings(const std::optional<std::string> &given, bool faithful, Mo
     return {};
 }
 
-SampleNames settingsSampleNames(const Module &module) {
-    SampleNames names;
-    for (std::size_t i = 0; i < sampleCount; ++i) {
-        const auto &raw = module.samples[i].name;
-        std::string name(raw.begin(), raw.end());
-        name = name.substr(0, name.find('\0'));
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        names[i] = name;
-    }
-    return names;
-}
-
 std::string optionsFileName(std::string_view given) {
     return fileExists(given) ? std::string(given) : completeInputFileName(given, ".CFG");
 }

@@ -51,9 +51,6 @@ Failure loadModuleInput(const std::string &name, bool fromStandardInput,
 // exitOptionsFailed and the file's message (its line for a refused text).
 Failure applySettings(const std::optional<std::string> &given, bool faithful, ModuleInput &input);
 
-// The sample names of the module as a settings file shows them.
-SampleNames settingsSampleNames(const Module &module);
-
 // The usage check of an output of the run against the files it reads: the failure with
 // usageErrorStatus and "The output file would be the module file itself:" (or the options file)
 // and `name` when the file or stream `output` is one of them; status 0 otherwise.

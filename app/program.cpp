@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/settings_window.h"
 
 #include <array>
 #include <cstdio>
@@ -82,13 +83,17 @@ std::string askModuleName(Window &inputWindow) {
     return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
 }
 
-// F1, I and the listening keys of the main menu.
+// F1, I, F2, P and the listening keys of the main menu.
 void controlCenterKey(void *context, KeyPress key) {
     Session &session = *static_cast<Session *>(context);
     if (key == KeyPress{keyF1, true})
         showKeys(session.listening, KeyScreen::controlCenter);
     else if (key == KeyPress{'I', false} || key == KeyPress{'i', false})
         showLossWindow(session.document);
+    else if (key == KeyPress{keyF2, true})
+        runSettingsWindow(session);
+    else if (key == KeyPress{'P', false} || key == KeyPress{'p', false})
+        toggleFaithfulPreset(session);
     else
         listeningKey(session.document, session.listening, key, PlayFrom::songStart, 0);
 }

@@ -14,6 +14,7 @@
 #include "app/listening.h"
 #include "core/module.h"
 #include "options/options.h"
+#include "options/settings.h"
 #include "ui/screen.h"
 #include "ui/selection_list.h"
 
@@ -28,6 +29,7 @@ struct Document {
     // of the file (a conversion reads the file again).
     std::vector<std::uint8_t> moduleBytes;
     OptionSet options;
+    ConversionSettings settings; // the conversion settings (F2, P), beside the options
     // The sample volumes as the loader measured them.
     std::array<std::uint8_t, sampleCount> measuredVolumes{};
     UserChoices userChoices; // entries of the option lists that the user set

@@ -129,6 +129,10 @@ bool connect(PulseConnection &connection, std::string &reason) {
     pa_context_set_state_callback(connection.context, onContextState, &connection);
     connection.alarm =
         pa_context_rttime_new(connection.context, PA_USEC_INVALID, onAlarm, &connection);
+    if (connection.alarm == nullptr) {
+        reason = pa_strerror(PA_ERR_INTERNAL);
+        return false;
+    }
     if (pa_context_connect(connection.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
         reason = pa_strerror(pa_context_errno(connection.context));
         return false;
@@ -211,12 +215,13 @@ bool writePulse(void *context, const std::int16_t *values, std::size_t samples,
             connection,
             [&] {
                 room = pa_stream_writable_size(connection.stream);
-                return room != static_cast<std::size_t>(-1) && room > 0;
+                return room != static_cast<std::size_t>(-1) && room >= bytesPerSample;
             },
             connection.owner->stallLimit, stalledReason, reason);
         if (!good)
             break;
-        const std::size_t count = std::min(room, left);
+        // Whole samples only: the stream refuses a part of one.
+        const std::size_t count = std::min(room - room % bytesPerSample, left);
         if (pa_stream_write(connection.stream, bytes, count, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             reason = pa_strerror(pa_context_errno(connection.context));
             good = false;

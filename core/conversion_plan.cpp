@@ -320,6 +320,19 @@ std::vector<std::string> planLines(const ConversionPlan &plan) {
     return lines;
 }
 
+SampleNames settingsSampleNames(const Module &module) {
+    SampleNames names;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        const auto &raw = module.samples[i].name;
+        std::string name(raw.begin(), raw.end());
+        name = name.substr(0, name.find('\0'));
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        names[i] = name;
+    }
+    return names;
+}
+
 bool isSpecifiedPlan(const ConversionPlan &plan) {
     return isSpecifiedConversion(plan.settings);
 }

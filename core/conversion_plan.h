@@ -17,6 +17,7 @@
 #include "core/song_layout.h"
 #include "core/tuning.h"
 #include "options/settings.h"
+#include "options/settings_file.h"
 
 namespace warbler {
 
@@ -78,6 +79,10 @@ EffectTable plannedEffectTable(const ConversionSettings &settings);
 // confidence and correction, the song's octave shift and the notes folded, break targets
 // without room for a copy, positions cut, rows too slow; empty for the specified settings.
 std::vector<std::string> planLines(const ConversionPlan &plan);
+
+// The sample names of the module as a settings file shows them: up to the first zero byte,
+// without the blanks at the end.
+SampleNames settingsSampleNames(const Module &module);
 
 // True when the plan changes nothing: the song data is the specified one.
 bool isSpecifiedPlan(const ConversionPlan &plan);

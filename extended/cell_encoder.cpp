@@ -12,6 +12,8 @@ namespace warbler::extended {
 namespace {
 
 constexpr double amigaClock = 3546895.0;
+constexpr int endlessTicks = 255;        // a note's one-shot time when it never ends
+constexpr std::uint8_t silentBit = 0x80; // of the routine's volume
 
 // The continuous effect a row asks of the routine.
 struct Wanted {
@@ -26,6 +28,7 @@ struct TickEvent {
     bool note = false;    // a note starts (a delayed one)
     bool restart = false; // the note starts again (retrigger)
     bool cut = false;     // the volume becomes 0
+    bool ends = false;    // the note has played out: silence
 };
 
 struct PendingNote {
@@ -63,19 +66,19 @@ std::uint8_t noiseControl(const RowContext &context, const SampleFacts &sample, 
 }
 
 // Ticks a note of `sample` at `period` sounds from tick `start` of the row: 255 for ever.
-std::uint8_t noteLength(const RowContext &context, std::size_t psgChannel, int sample,
-                        double period, int start) {
+int noteLength(const RowContext &context, std::size_t psgChannel, int sample, double period,
+               int start) {
     const SampleFacts &facts = (*context.samples)[static_cast<std::size_t>(sample)];
     const int rowRest = std::max(1, context.speed - start);
     if (psgChannel == noiseChannel && context.noiseRowTones)
-        return static_cast<std::uint8_t>(std::min(rowRest, 254));
+        return std::min(rowRest, 254);
     if (sample == 0 || !facts.oneShot)
-        return endlessNote;
+        return endlessTicks;
     if (!context.oneShotBySample)
-        return static_cast<std::uint8_t>(std::min(rowRest, 254));
+        return std::min(rowRest, 254);
     const double seconds = facts.lengthBytes * period / amigaClock;
     const double ticks = std::ceil(seconds * context.tempo * 2.0 / 5.0);
-    return static_cast<std::uint8_t>(std::clamp(ticks, 1.0, 254.0));
+    return static_cast<int>(std::clamp(ticks, 1.0, 254.0));
 }
 
 // The module's note of a cell at the channel's finetune: a table period moves with the
@@ -88,6 +91,21 @@ PendingNote cellNote(const PatternCell &cell, int finetune) {
                       : cell.period;
     note.sample = cell.sampleNumber >= 1 && cell.sampleNumber <= 31 ? cell.sampleNumber : 0;
     return note;
+}
+
+// The offset table of `wave` (its E4x/E7x number) at `depth` (the magnitude's factor / 256)
+// in `tables`, added when it is not there yet: its offset there.
+std::uint16_t waveTableFor(std::vector<std::uint8_t> &tables, int wave, int depth) {
+    std::vector<std::uint8_t> table(wavePositions);
+    for (std::size_t p = 0; p < wavePositions; ++p)
+        table[p] = static_cast<std::uint8_t>(
+            waveTables[static_cast<std::size_t>(std::min(wave & 3, 2))][p] * depth >> 8);
+    for (std::size_t at = 0; at + wavePositions <= tables.size(); at += wavePositions)
+        if (std::equal(table.begin(), table.end(),
+                       tables.begin() + static_cast<std::ptrdiff_t>(at)))
+            return static_cast<std::uint16_t>(at);
+    tables.insert(tables.end(), table.begin(), table.end());
+    return static_cast<std::uint16_t>(tables.size() - wavePositions);
 }
 
 int waveMagnitude(int wave, int position) {
@@ -176,9 +194,9 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
             const int base = dividerOf(mod.period);
             depth = std::clamp(std::min(depth, std::min(1023 - base, base - 1)), 0, 255);
         }
-        wanted.effect = static_cast<std::uint8_t>(
-            (vibrato ? effectVibratoSine : effectTremoloSine) + std::min(wave & 3, 2));
-        wanted.first = static_cast<std::uint16_t>(speedNibble | depth << 8);
+        wanted.effect = vibrato ? effectVibrato : effectTremolo;
+        wanted.first = static_cast<std::uint16_t>(speedNibble);
+        wanted.second = waveTableFor(*context.waveTables, wave, depth);
     };
     if (!repeat) {
         switch (cell.effect) {
@@ -274,18 +292,17 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
     // The routine's side of the first tick.
     Stream &s = out.items;
     const std::size_t before = s.size();
+    // A note of a sample that sounds for ever, or for its one-shot time.
     auto instrumentFor = [&](int sample, double period, int start) {
         const std::uint8_t attenuation = samples[static_cast<std::size_t>(sample)].attenuation;
-        const std::uint8_t length = noteLength(context, k, sample, period, start);
-        if (!out.instrumentKnown || routine.attenuation != attenuation ||
-            routine.length != length) {
-            s.push_back(StreamItem{0, ItemKind::instrument,
-                                   static_cast<std::uint16_t>(attenuation << 8 | length)});
+        mod.ticksLeft = noteLength(context, k, sample, period, start);
+        if (!out.instrumentKnown || routine.attenuation != attenuation) {
+            put(s, {static_cast<std::uint8_t>(opAttenuationFirst + attenuation)});
             out.instrumentKnown = true;
             routine.attenuation = attenuation;
-            routine.length = length;
         }
     };
+    auto sounding = [&]() { return mod.sample != 0 && mod.ticksLeft != 0; };
     auto routineNote = [&]() {
         if (tone) {
             const std::uint16_t word = noteWord(fixedDivider(mod.period, factor));
@@ -299,15 +316,36 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
             startNote(routine, 0);
         }
     };
-    auto routineVolume = [&]() {
-        if (!out.volumeKnown || routine.volume != mod.volume) {
+    // The routine's volume: the module's while the note sounds; silent once it has ended,
+    // with no volume slide or tremolo then.
+    // (With `noteFollows`, a note starts right after it, which ends a silence itself.)
+    auto routineVolume = [&](bool noteFollows = false) {
+        if (!sounding()) {
+            if (routine.volumeSlide != 0 || routine.effect >= effectTremolo) {
+                put(s, {opEffectsOff});
+                routine.effect = effectNone;
+                routine.volumeSlide = 0;
+            }
+            if (!out.volumeKnown || (routine.volume & silentBit) == 0) {
+                out.silenceAt = s.size();
+                put(s, {opSilence});
+                out.volumeKnown = true;
+                routine.volume |= silentBit;
+            }
+            return;
+        }
+        const int routineVolumeNow = noteFollows ? routine.volume & ~silentBit : routine.volume;
+        if (!out.volumeKnown || routineVolumeNow != mod.volume) {
             put(s, {static_cast<std::uint8_t>(opVolumeFirst + mod.volume)});
             out.volumeKnown = true;
             routine.volume = static_cast<std::uint8_t>(mod.volume);
         }
     };
+    // Attenuation and volume before the note, so that a segment's first note finds them in
+    // the segment's start.
     if (delay == 0 && note) {
         instrumentFor(mod.sample, mod.period, 0);
+        routineVolume(true);
         routineNote();
     }
     routineVolume();
@@ -320,46 +358,48 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
             routine.fraction = static_cast<std::uint8_t>(ideal);
         }
     }
-    const bool effectChanges = routine.effect != wanted.effect || routine.first != wanted.first ||
-                               routine.second != wanted.second;
-    if ((wanted.effect == effectNone && routine.effect != effectNone) ||
-        (wanted.effect == effectNone && wanted.volumeSlide == 0 && routine.volumeSlide != 0)) {
+    Wanted ask = wanted; // of the routine: no volume effects for a note that has ended
+    if (!sounding()) {
+        ask.volumeSlide = 0;
+        if (ask.effect >= effectTremolo)
+            ask.effect = effectNone;
+    }
+    const bool effectChanges =
+        routine.effect != ask.effect || routine.first != ask.first || routine.second != ask.second;
+    if ((ask.effect == effectNone && routine.effect != effectNone) ||
+        (ask.effect == effectNone && ask.volumeSlide == 0 && routine.volumeSlide != 0)) {
         put(s, {opEffectsOff});
         routine.effect = effectNone;
         routine.volumeSlide = 0;
     }
-    if (wanted.effect != effectNone && effectChanges) {
-        switch (wanted.effect) {
+    if (ask.effect != effectNone && effectChanges) {
+        switch (ask.effect) {
         case effectPorta:
-            putWord(s, opPorta, wanted.second, wanted.first);
+            putWord(s, opPorta, ask.second, ask.first);
             break;
         case effectArpeggio:
-            putWord(s, opArpeggio, wanted.first, wanted.second);
+            putWord(s, opArpeggio, ask.first, ask.second);
             break;
-        default: {
-            const bool vibrato = wanted.effect < effectTremoloSine;
-            const auto op = static_cast<std::uint8_t>(
-                vibrato ? opVibrato + (wanted.effect - effectVibratoSine)
-                        : opTremolo + (wanted.effect - effectTremoloSine));
-            put(s, {op, static_cast<std::uint8_t>(wanted.first),
-                    static_cast<std::uint8_t>(wanted.first >> 8)});
+        default:
+            put(s, {ask.effect == effectVibrato ? opVibrato : opTremolo,
+                    static_cast<std::uint8_t>(ask.first)});
+            s.push_back(StreamItem{0, ItemKind::waveTable, ask.second});
         }
-        }
-        routine.effect = wanted.effect;
-        routine.first = wanted.first;
-        routine.second = wanted.second;
+        routine.effect = ask.effect;
+        routine.first = ask.first;
+        routine.second = ask.second;
     }
-    if (wanted.effect >= effectVibratoSine) {
-        const int position = wanted.effect < effectTremoloSine ? mod.vibPos : mod.tremPos;
+    if (ask.effect >= effectVibrato) {
+        const int position = ask.effect < effectTremolo ? mod.vibPos : mod.tremPos;
         if (!out.positionKnown || (routine.position & 0x3F) != position) {
             out.positionKnown = true;
             put(s, {opPosition, static_cast<std::uint8_t>(position)});
             routine.position = static_cast<std::uint8_t>(position);
         }
     }
-    if (routine.volumeSlide != wanted.volumeSlide) {
-        put(s, {opVolumeSlide, static_cast<std::uint8_t>(wanted.volumeSlide)});
-        routine.volumeSlide = wanted.volumeSlide;
+    if (routine.volumeSlide != ask.volumeSlide) {
+        put(s, {opVolumeSlide, static_cast<std::uint8_t>(ask.volumeSlide)});
+        routine.volumeSlide = ask.volumeSlide;
     }
 
     // The ticks: the events as the routine reads them, the module's channel beside.
@@ -375,22 +415,21 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
                     startModNote(*note);
                 if (note) {
                     instrumentFor(mod.sample, mod.period, t);
+                    routineVolume(true);
                     routineNote();
                 }
                 routineVolume();
             }
-            if (event->second.restart) {
-                if (tone) {
-                    put(s, {opRestart});
-                    routine.ticksLeft = routine.length;
-                } else {
+            if (event->second.restart && mod.sample != 0) {
+                mod.ticksLeft = noteLength(context, k, mod.sample, mod.period, t);
+                if (!tone)
                     routineNote();
-                }
+                routineVolume();
             }
-            if (event->second.cut) {
+            if (event->second.cut)
                 mod.volume = 0;
+            if (event->second.cut || event->second.ends)
                 routineVolume();
-            }
         }
         if (t > 0) {
             if (wanted.volumeSlide != 0)
@@ -411,39 +450,55 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
                 period = notePeriod(
                     static_cast<std::size_t>(std::min(mod.note + (phase == 1 ? heldX : heldY), 35)),
                     mod.finetune);
-            if (wanted.effect >= effectVibratoSine && wanted.effect < effectTremoloSine) {
+            if (wanted.effect >= effectVibrato && wanted.effect < effectTremolo) {
                 const int offset = waveMagnitude(mod.vibWave, mod.vibPos) * mod.vibDepth / 128;
                 period += (mod.vibPos & 0x20) != 0 ? -offset : offset;
             }
-            if (wanted.effect >= effectTremoloSine) {
+            if (wanted.effect >= effectTremolo) {
                 const int offset = waveMagnitude(mod.tremWave, mod.tremPos) * mod.tremDepth / 64;
                 volume = std::clamp(volume + ((mod.tremPos & 0x20) != 0 ? -offset : offset), 0, 64);
             }
             target.divider =
                 tone && period != 0 ? static_cast<std::uint16_t>(dividerOf(period)) : 0;
-            const bool sounding = mod.sample != 0 && routine.ticksLeft != 0;
             target.attenuation =
-                sounding ? static_cast<std::uint8_t>(std::min<int>(
-                               15, (*context.volumeTable)[static_cast<std::size_t>(volume)] +
-                                       samples[static_cast<std::size_t>(mod.sample)].attenuation))
-                         : 15;
+                sounding() ? static_cast<std::uint8_t>(std::min<int>(
+                                 15, (*context.volumeTable)[static_cast<std::size_t>(volume)] +
+                                         samples[static_cast<std::size_t>(mod.sample)].attenuation))
+                           : 15;
             targets->push_back(target);
         }
-        if (t > 0 && wanted.effect >= effectVibratoSine) {
-            if (wanted.effect < effectTremoloSine)
+        if (t > 0 && wanted.effect >= effectVibrato) {
+            if (wanted.effect < effectTremolo)
                 mod.vibPos = (mod.vibPos + mod.vibSpeed) & 0x3F;
             else
                 mod.tremPos = (mod.tremPos + mod.tremSpeed) & 0x3F;
         }
-        channelTick(routine, t == 0, static_cast<std::uint8_t>(t % 3), *context.volumeTable);
+        if (mod.ticksLeft > 0 && mod.ticksLeft < endlessTicks && --mod.ticksLeft == 0 &&
+            t + 1 < speed)
+            events[t + 1].ends = true;
+        channelTick(routine, t == 0, static_cast<std::uint8_t>(t % 3), *context.volumeTable,
+                    *context.waveTables);
     }
 
-    if (s.size() == before && out.rowEnd && s[*out.rowEnd].byte < 0xFF) {
-        ++s[*out.rowEnd].byte;
-        return;
+    // A row without bytes adds to the rows the last row end skips; a silence just before the
+    // row end is one byte with it.
+    if (s.size() == before && out.rowEnd) {
+        std::uint8_t &end = s[*out.rowEnd].byte;
+        const bool silent = end <= opEndRowLast;
+        if (end < (silent ? opEndRowLast : 0xFF)) {
+            ++end;
+            return;
+        }
     }
-    out.rowEnd = s.size();
-    put(s, {opRowEndFirst});
+    if (out.silenceAt && *out.silenceAt + 1 == s.size() && s.back().kind == ItemKind::byte &&
+        s.back().byte == opSilence) {
+        s.back().byte = opEndRowFirst;
+        out.rowEnd = s.size() - 1;
+    } else {
+        out.rowEnd = s.size();
+        put(s, {opRowEndFirst});
+    }
+    out.silenceAt.reset();
 }
 
 } // namespace warbler::extended

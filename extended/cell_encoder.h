@@ -36,7 +36,7 @@ struct ModChannel {
     int tremSpeed = 0, tremDepth = 0, tremWave = 0;
     int vibPos = 0, tremPos = 0;
     int loopRow = 0, loopCount = 0;
-    int ticksLeft = 0; // one-shot time, as the routine counts it: 0 silent, 255 endless
+    int ticksLeft = 0; // the note's one-shot time: 0 ended (silent), 255 for ever
 };
 
 // What the module plays on one PSG channel in one tick, for the tests.
@@ -55,6 +55,7 @@ struct RowContext {
     bool noiseRowTones = false; // long noise tones off: a noise note sounds its row only
     int noiseMethod = 0;        // 0 standard, 1 tone channel 2, 2 relative
     std::uint16_t *lastNoiseDivider = nullptr;
+    std::vector<std::uint8_t> *waveTables = nullptr; // the song's offset tables so far
 };
 
 // A channel's stream of the segment being built, with the place of its last row end (whose
@@ -64,6 +65,7 @@ struct RowContext {
 struct ChannelStream {
     Stream items;
     std::optional<std::size_t> rowEnd;
+    std::optional<std::size_t> silenceAt; // a silence op of the row being built
     bool instrumentKnown = false;
     bool volumeKnown = false;
     bool positionKnown = false;

@@ -81,8 +81,9 @@ PatternCell cellOf(const Walk &walk, std::size_t pattern, std::size_t row, std::
 struct SegmentBuild {
     Segment segment;
     std::array<ChannelStream, channels> streams;
-    std::optional<std::size_t> timingRun; // the count byte of the rows being counted
-    bool begun = false;                   // its first row is in
+    std::optional<std::size_t> timingRun;        // the count byte of the rows being counted
+    bool begun = false;                          // its first row is in
+    std::array<ChannelState, channels> before{}; // the routine's channels where it begins
 };
 
 void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo) {
@@ -119,11 +120,13 @@ void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo) {
 void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t row, int speed,
              int tempo, int repeats) {
     for (int pass = 0; pass <= repeats; ++pass) {
-        if (!build.begun) // the routine ends every channel's effects where a segment begins
+        if (!build.begun) { // the routine ends every channel's effects where a segment begins
             for (ChannelState &routine : walk.routine) {
                 routine.effect = effectNone;
                 routine.volumeSlide = 0;
             }
+            build.before = walk.routine;
+        }
         countTimingRow(walk, build, speed, tempo);
         walk.context.speed = speed;
         walk.context.tempo = tempo;
@@ -155,10 +158,50 @@ void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t r
     }
 }
 
+// The volume, attenuation and silence a channel's stream sets before anything else, taken
+// out of the stream into the segment's start for the channel, which sets them as the
+// segment begins: the same for the routine, and less to read in the segment's first row.
+ChannelStart hoistStart(Stream &items, const ChannelState &before,
+                        const std::array<std::uint8_t, moduleVolumes> &volumes) {
+    std::uint8_t volume = before.volume;
+    std::uint8_t attenuation = before.attenuation;
+    std::size_t taken = 0;
+    bool hoisted = false;
+    for (; taken < items.size() && items[taken].kind == ItemKind::byte; ++taken) {
+        hoisted = true;
+        const std::uint8_t code = items[taken].byte;
+        if (code >= opVolumeFirst && code <= opVolumeLast) {
+            volume = static_cast<std::uint8_t>(code - opVolumeFirst);
+        } else if (code == opSilence) {
+            volume |= 0x80;
+        } else if (code >= opAttenuationFirst && code < opRowEndFirst) {
+            attenuation = code & 0x0F;
+        } else if (code >= opEndRowFirst && code <= opEndRowLast) {
+            volume |= 0x80; // a silence that ends the row: the row end stays
+            items[taken].byte =
+                static_cast<std::uint8_t>(opRowEndFirst | (code & maxEndRowsSkipped));
+            break;
+        } else {
+            hoisted = taken > 0;
+            break;
+        }
+    }
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (!hoisted)
+        return {};
+    const bool silent = (volume & 0x80) != 0;
+    const auto level =
+        static_cast<std::uint8_t>(silent ? 15 : std::min(15, volumes[volume] + attenuation));
+    return {volume, attenuation, level};
+}
+
 void closeSegment(Walk &walk, SegmentBuild &build) {
     appendBytes(build.segment.streams[0], {timingSegmentEnd});
-    for (std::size_t k = 0; k < channels; ++k)
+    for (std::size_t k = 0; k < channels; ++k) {
+        build.segment.starts[k] =
+            hoistStart(build.streams[k].items, build.before[k], walk.volumeTable);
         build.segment.streams[k + 1] = std::move(build.streams[k].items);
+    }
     walk.plan.segments.push_back(std::move(build.segment));
     build = SegmentBuild{};
 }
@@ -191,6 +234,7 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     walk.context.oneShotBySample = settings.oneShotBySample;
     walk.context.noiseRowTones = options.disableNoiseLongTones != 0;
     walk.context.lastNoiseDivider = &walk.lastNoiseDivider;
+    walk.context.waveTables = &walk.plan.waveTables;
 
     EncodedSong encoded;
     const int length = module.songLength;

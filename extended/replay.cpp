@@ -13,7 +13,8 @@ constexpr std::uint8_t attenuationLatch = 0x90;
 constexpr std::uint8_t noiseLatch = 0xE0;
 constexpr std::uint8_t channelStep = 0x20;
 constexpr std::uint8_t silentAttenuation = 15;
-constexpr std::uint16_t dividerBits = 0x3FF;
+constexpr std::uint8_t silentBit = 0x80;     // of a channel's volume
+constexpr std::uint16_t dividerBits = 0x3FF; // a note table word's divider
 // Reads of the timing stream and the play list a row may take before the model gives up on
 // a song that never reaches a row (the routine would hang; our songs never do that).
 constexpr int readLimit = 4096;
@@ -61,6 +62,11 @@ bool nextSegment(ReplayState &state) {
             channel.ticksToWait = 0;
             channel.effect = effectNone;
             channel.volumeSlide = 0;
+            const std::size_t start = entry + 2 * segmentStreams + 3 * k;
+            if (byteAt(state, start) != keepChannel) {
+                channel.volume = byteAt(state, start);
+                channel.attenuation = byteAt(state, start + 1);
+            }
         }
         return true;
     }
@@ -97,6 +103,11 @@ void readChannel(ReplayState &state, std::size_t k, PsgWrites &writes) {
     std::uint16_t &at = channel.stream;
     for (int reads = 0; reads < readLimit; ++reads) {
         const std::uint8_t code = nextByte(state, at);
+        if (code >= opEndRowFirst && code <= opEndRowLast) {
+            channel.volume |= silentBit;
+            channel.rowsToSkip = code & maxEndRowsSkipped;
+            return;
+        }
         if (code <= opNoteLast) {
             if (k == noiseChannel) {
                 startNote(channel, 0);
@@ -110,16 +121,12 @@ void readChannel(ReplayState &state, std::size_t k, PsgWrites &writes) {
         } else if (code >= opRowEndFirst) {
             channel.rowsToSkip = code & maxRowsSkipped;
             return;
-        } else if (code >= opTableInstrumentFirst) {
-            const std::uint16_t entry = static_cast<std::uint16_t>(
-                wordAt(state, instrumentTableField) + 2 * (code - opTableInstrumentFirst));
-            channel.attenuation = byteAt(state, entry);
-            channel.length = byteAt(state, entry + 1u);
+        } else if (code >= opAttenuationFirst) {
+            channel.attenuation = code & 0x0F;
         } else {
             switch (code) {
-            case opInstrument:
-                channel.attenuation = nextByte(state, at);
-                channel.length = nextByte(state, at);
+            case opSilence:
+                channel.volume |= silentBit;
                 break;
             case opEffectsOff:
                 channel.effect = effectNone;
@@ -148,30 +155,24 @@ void readChannel(ReplayState &state, std::size_t k, PsgWrites &writes) {
             case opPosition:
                 channel.position = nextByte(state, at);
                 break;
-            case opRestart:
-                channel.ticksLeft = channel.length;
+            case opVibrato:
+            case opTremolo:
+                channel.first = nextByte(state, at);
+                channel.second = nextWord(state, at);
+                channel.effect = code == opVibrato ? effectVibrato : effectTremolo;
                 break;
-            default: { // the waves: vibrato $A5..$A7, tremolo $A9..$AB
-                const bool tremolo = code >= opTremolo;
-                const std::uint8_t wave =
-                    static_cast<std::uint8_t>(code - (tremolo ? opTremolo : opVibrato));
-                const std::uint8_t speed = nextByte(state, at);
-                const std::uint8_t depth = nextByte(state, at);
-                channel.first = static_cast<std::uint16_t>(speed | depth << 8);
-                channel.effect = static_cast<std::uint8_t>(
-                    (tremolo ? effectTremoloSine : effectVibratoSine) + std::min<int>(wave, 2));
+            default: // no op
                 break;
-            }
             }
         }
     }
 }
 
-// The wave's offset at the channel's position: magnitude times depth / 256, negative in the
-// cycle's second half; the position moves on after a row's first tick.
-int waveOffset(ChannelState &channel, int wave, bool rowBegins) {
-    const int magnitude = waveTables[static_cast<std::size_t>(wave)][channel.position & 0x3F];
-    const int offset = magnitude * (channel.first >> 8) >> 8;
+// The wave's offset at the channel's position, from the channel's offset table in `song`,
+// negative in the cycle's second half; the position moves on after a row's first tick.
+int waveOffset(ChannelState &channel, std::span<const std::uint8_t> song, bool rowBegins) {
+    const std::size_t at = std::size_t{channel.second} + (channel.position & 0x3F);
+    const int offset = at < song.size() ? song[at] : 0;
     const bool negative = (channel.position & 0x20) != 0;
     if (!rowBegins)
         channel.position = static_cast<std::uint8_t>(channel.position + (channel.first & 0xFF));
@@ -221,12 +222,13 @@ const std::array<std::array<std::uint8_t, moduleVolumes>, 2> volumeTables = [] {
 void startNote(ChannelState &channel, std::uint16_t note) {
     channel.divider = note & dividerBits;
     channel.fraction = static_cast<std::uint8_t>(note >> 10 << 2);
-    channel.ticksLeft = channel.length;
     channel.position = 0;
+    channel.volume &= ~silentBit & 0xFF;
 }
 
 ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t phase,
-                          std::span<const std::uint8_t, moduleVolumes> volumeTable) {
+                          std::span<const std::uint8_t, moduleVolumes> volumeTable,
+                          std::span<const std::uint8_t> song) {
     if (!rowBegins && channel.volumeSlide != 0)
         channel.volume =
             static_cast<std::uint8_t>(std::clamp(channel.volume + channel.volumeSlide, 0, 64));
@@ -241,28 +243,22 @@ ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t ph
     case effectArpeggio:
         divider = phase == 0 ? channel.divider : phase == 1 ? channel.first : channel.second;
         break;
-    case effectVibratoSine:
-    case effectVibratoSine + 1:
-    case effectVibratoSine + 2:
-        divider += waveOffset(channel, channel.effect - effectVibratoSine, rowBegins);
+    case effectVibrato:
+        divider += waveOffset(channel, song, rowBegins);
         break;
-    case effectTremoloSine:
-    case effectTremoloSine + 1:
-    case effectTremoloSine + 2:
-        volume = std::clamp(
-            volume + waveOffset(channel, channel.effect - effectTremoloSine, rowBegins), 0, 64);
+    case effectTremolo:
+        volume = std::clamp(volume + waveOffset(channel, song, rowBegins), 0, 64);
         break;
     default:
         break;
     }
     ChannelOutput out;
-    out.divider = static_cast<std::uint16_t>(divider & dividerBits);
-    if (channel.ticksLeft != 0)
-        out.attenuation = static_cast<std::uint8_t>(
-            std::min<int>(silentAttenuation,
-                          volumeTable[static_cast<std::size_t>(volume)] + channel.attenuation));
-    if (channel.ticksLeft != 0 && channel.ticksLeft != endlessNote)
-        --channel.ticksLeft;
+    out.divider = static_cast<std::uint16_t>(divider);
+    out.attenuation = (channel.volume & silentBit) != 0
+                          ? silentAttenuation
+                          : static_cast<std::uint8_t>(std::min<int>(
+                                silentAttenuation, volumeTable[static_cast<std::size_t>(volume)] +
+                                                       channel.attenuation));
     return out;
 }
 
@@ -291,11 +287,14 @@ void playTick(ReplayState &state, PsgWrites &writes) {
             state.phase = 0;
             readTiming(state);
             state.ticksLeft = state.speed;
+            // The segment ends after this row: the next one is taken at the row's last tick,
+            // when no stream of this one has anything left to read.
+            state.segmentEnds = !state.songEnded && state.timingRows == 0 &&
+                                byteAt(state, state.timing) == timingSegmentEnd;
         } else {
             state.phase = state.phase == 2 ? 0 : static_cast<std::uint8_t>(state.phase + 1);
         }
         if (!state.songEnded) {
-            const auto &volumes = volumeTables[byteAt(state, volumeRuleField) & 1];
             for (std::size_t k = 0; k < channels; ++k) {
                 ChannelState &channel = state.channel[k];
                 if (rowBegins) {
@@ -306,15 +305,23 @@ void playTick(ReplayState &state, PsgWrites &writes) {
                 } else if (channel.ticksToWait != 0 && --channel.ticksToWait == 0) {
                     readChannel(state, k, writes);
                 }
-                const ChannelOutput out = channelTick(channel, rowBegins, state.phase, volumes);
+            }
+            const auto &volumes = volumeTables[byteAt(state, volumeRuleField) & 1];
+            for (std::size_t k = 0; k < channels; ++k) {
+                const ChannelOutput out =
+                    channelTick(state.channel[k], rowBegins, state.phase, volumes, state.song);
                 const auto latch = static_cast<std::uint8_t>(channelStep * k);
                 if (k != noiseChannel) {
                     writes.push_back(
                         static_cast<std::uint8_t>(toneLatch | latch | (out.divider & 0x0F)));
-                    writes.push_back(static_cast<std::uint8_t>(out.divider >> 4));
+                    writes.push_back(dividerDataByte(out.divider));
                 }
                 writes.push_back(
                     static_cast<std::uint8_t>(attenuationLatch | latch | out.attenuation));
+            }
+            if (state.segmentEnds && state.ticksLeft == 1) {
+                state.segmentEnds = false;
+                nextSegment(state);
             }
             return;
         }

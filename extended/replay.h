@@ -16,23 +16,23 @@
 
 namespace warbler::extended {
 
-// One PSG channel; the fields mirror the routine's 18 bytes a channel.
+// One PSG channel; the fields mirror the routine's 16 bytes a channel (the routine keeps the
+// attenuation of the volume too, which this model works out when it plays).
 struct ChannelState {
     std::uint16_t stream = 0;     // offset of the next stream byte
     std::uint8_t rowsToSkip = 0;  // rows that begin without a read
     std::uint8_t ticksToWait = 0; // ticks until the row's stream goes on; 0: none pending
     std::uint8_t fraction = 0;    // divider fraction, 1/256
     std::uint16_t divider = 0;    // the note's divider, 0..1023
-    std::uint16_t first = 0;      // porta speed 8.8, the second arpeggio divider, or the
-                                  // wave's speed (low byte) and depth (high byte)
-    std::uint16_t second = 0;     // porta target or the third arpeggio divider
+    std::uint16_t first = 0;      // porta speed 8.8, the second arpeggio divider, or the wave's
+                                  // speed (low byte)
+    std::uint16_t second = 0;     // porta target, the third arpeggio divider, or the wave's
+                                  // offset table (its offset in the song)
     std::uint8_t effect = effectNone;
-    std::uint8_t position = 0;         // wave position, 0..63 used
-    std::uint8_t volume = 0;           // 0..64
-    std::int8_t volumeSlide = 0;       // a tick, ticks after a row's first
-    std::uint8_t attenuation = 0;      // the instrument's, added to the volume table's
-    std::uint8_t length = endlessNote; // one-shot ticks of the instrument
-    std::uint8_t ticksLeft = 0;        // until the note falls silent; 0 silent, endlessNote never
+    std::uint8_t position = 0;    // wave position, 0..63 used
+    std::uint8_t volume = 0;      // 0..64; bit 7 set: silent (the note has ended)
+    std::int8_t volumeSlide = 0;  // a tick, ticks after a row's first
+    std::uint8_t attenuation = 0; // the instrument's, added to the volume table's
 };
 
 // The divider and the attenuation a channel plays in one tick.
@@ -40,6 +40,13 @@ struct ChannelOutput {
     std::uint16_t divider = 0;
     std::uint8_t attenuation = 15;
 };
+
+// The data byte of a divider as the routine writes it: ((low byte AND $F0) OR high byte)
+// rotated right by four, bits 4-9 for a divider of 0..1023.
+constexpr std::uint8_t dividerDataByte(std::uint16_t divider) {
+    const unsigned value = ((divider & 0xF0u) | (divider >> 8 & 0xFFu)) & 0xFFu;
+    return static_cast<std::uint8_t>((value >> 4 | value << 4) & 0xFFu);
+}
 
 // One playing song; the fields mirror the routine's variables.
 struct ReplayState {
@@ -53,14 +60,16 @@ struct ReplayState {
     std::uint16_t accumulator = 0xFFFF;
     std::uint16_t step = 0;
     bool sixtyHertz = false;
-    bool songEnded = false; // silence is due at the next tick
-    bool songOver = false;  // silent for good
+    bool songEnded = false;   // silence is due at the next tick
+    bool songOver = false;    // silent for good
+    bool segmentEnds = false; // after this row: the next segment is taken at its last tick
     bool soundOff = false;
     std::array<ChannelState, channels> channel{};
 };
 
-// The routine's wave tables: 64 magnitudes 0..255 each for sine, ramp down and square; the
-// positions 32..63 count negative.
+// The waves of a vibrato or tremolo, as the module plays them: 64 magnitudes 0..255 each for
+// sine, ramp down and square; the positions 32..63 count negative. A song's offset tables are
+// these times a depth / 256.
 extern const std::array<std::array<std::uint8_t, wavePositions>, 3> waveTables;
 
 // The routine's two volume tables, linear and by decibels: the attenuation (0 loudest ..
@@ -83,19 +92,21 @@ std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::siz
                                     std::span<const std::size_t> toggleFrames = {},
                                     TickPacing pacing = TickPacing::everyCall);
 
-// The channel's own work of one tick, after its stream has been read: the slides, the waves
-// and the one-shot time; `rowBegins` on a row's first tick, `phase` the row's tick modulo 3,
-// `volumeTable` the one of volumeTables the song names.
+// The channel's own work of one tick, after its stream has been read: the slides and the
+// waves; `rowBegins` on a row's first tick, `phase` the row's tick modulo 3,
+// `volumeTable` the one of volumeTables the song names, `song` the bytes the wave's offset
+// table lies in.
 ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t phase,
-                          std::span<const std::uint8_t, moduleVolumes> volumeTable);
+                          std::span<const std::uint8_t, moduleVolumes> volumeTable,
+                          std::span<const std::uint8_t> song);
 
 // A note table word: the divider in bits 0-9, its fraction's top six bits in bits 10-15.
 constexpr std::uint16_t noteWord(std::uint32_t fixedDivider) {
     return static_cast<std::uint16_t>((fixedDivider >> 8 & 0x3FF) | (fixedDivider & 0xFC) << 8);
 }
 
-// Starts a note of the note table word `note` (0 on the noise channel): one-shot time and
-// wave position from the beginning.
+// Starts a note of the note table word `note` (0 on the noise channel): the wave position
+// from the beginning.
 void startNote(ChannelState &channel, std::uint16_t note);
 
 } // namespace warbler::extended

@@ -50,25 +50,23 @@ std::optional<std::uint8_t> indexIn(const std::vector<std::uint16_t> &table, std
 }
 
 std::vector<std::uint8_t> streamBytes(const Stream &stream, const std::vector<std::uint16_t> &notes,
-                                      const std::vector<std::uint16_t> &instruments) {
+                                      std::size_t tablesAt) {
     std::vector<std::uint8_t> bytes;
     for (const StreamItem &item : stream) {
         if (item.kind == ItemKind::byte) {
             bytes.push_back(item.byte);
-        } else if (item.kind == ItemKind::instrument) {
-            if (const auto index = indexIn(instruments, item.value))
-                bytes.push_back(static_cast<std::uint8_t>(opTableInstrumentFirst + *index));
-            else
-                bytes.insert(bytes.end(), {opInstrument, static_cast<std::uint8_t>(item.value >> 8),
-                                           static_cast<std::uint8_t>(item.value)});
+        } else if (item.kind == ItemKind::waveTable) {
+            const std::size_t at = tablesAt + item.value;
+            bytes.push_back(static_cast<std::uint8_t>(at));
+            bytes.push_back(static_cast<std::uint8_t>(at >> 8));
         } else if (const auto index = indexIn(notes, item.value)) {
             bytes.push_back(*index);
         } else { // the note as the note op would start it
             const std::uint16_t divider = item.value & 0x3FF;
-            bytes.insert(bytes.end(), {opSetDivider, static_cast<std::uint8_t>(divider),
-                                       static_cast<std::uint8_t>(divider >> 8),
-                                       static_cast<std::uint8_t>(item.value >> 10 << 2), opRestart,
-                                       opPosition, 0});
+            bytes.insert(bytes.end(),
+                         {opSetDivider, static_cast<std::uint8_t>(divider),
+                          static_cast<std::uint8_t>(divider >> 8),
+                          static_cast<std::uint8_t>(item.value >> 10 << 2), opPosition, 0});
         }
     }
     return bytes;
@@ -83,27 +81,25 @@ void appendBytes(Stream &stream, std::initializer_list<std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
     const std::vector<std::uint16_t> notes = chooseTable(plan, ItemKind::note, noteTableSize);
-    const std::vector<std::uint16_t> instruments =
-        chooseTable(plan, ItemKind::instrument, tableInstruments);
     std::vector<std::uint8_t> out(headerBytes, 0);
     out[volumeRuleField] = plan.volumeRule;
     putWord(out, noteTableField, out.size());
     for (std::uint16_t note : notes)
         pushWord(out, note);
-    putWord(out, instrumentTableField, out.size());
-    for (std::uint16_t instrument : instruments) {
-        out.push_back(static_cast<std::uint8_t>(instrument >> 8));
-        out.push_back(static_cast<std::uint8_t>(instrument));
-    }
+    const std::size_t tablesAt = out.size();
+    out.insert(out.end(), plan.waveTables.begin(), plan.waveTables.end());
 
     // Each distinct stream once, and each distinct segment.
     std::map<std::vector<std::uint8_t>, std::size_t> stored;
-    std::vector<std::array<std::size_t, segmentStreams>> records;
+    using Record =
+        std::pair<std::array<std::size_t, segmentStreams>, std::array<ChannelStart, channels>>;
+    std::vector<Record> records;
     for (const Segment &segment : plan.segments) {
-        std::array<std::size_t, segmentStreams> record{};
+        Record full{{}, segment.starts};
+        auto &record = full.first;
         for (std::size_t s = 0; s < segmentStreams; ++s) {
             const std::vector<std::uint8_t> bytes =
-                streamBytes(segment.streams[s], notes, instruments);
+                streamBytes(segment.streams[s], notes, tablesAt);
             const auto found = stored.find(bytes);
             if (found != stored.end()) {
                 record[s] = found->second;
@@ -113,9 +109,9 @@ std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
             stored.emplace(bytes, out.size());
             out.insert(out.end(), bytes.begin(), bytes.end());
         }
-        records.push_back(record);
+        records.push_back(full);
     }
-    std::map<std::array<std::size_t, segmentStreams>, std::size_t> recordAt;
+    std::map<Record, std::size_t> recordAt;
     std::vector<std::size_t> segmentOffsets;
     for (const auto &record : records) {
         const auto found = recordAt.find(record);
@@ -125,8 +121,11 @@ std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
         }
         recordAt.emplace(record, out.size());
         segmentOffsets.push_back(out.size());
-        for (std::size_t offset : record)
+        for (std::size_t offset : record.first)
             pushWord(out, offset);
+        for (const ChannelStart &start : record.second)
+            out.insert(out.end(),
+                       {start.volume.value_or(keepChannel), start.attenuation, start.level});
     }
     const std::size_t playList = out.size();
     putWord(out, playListField, playList);

@@ -14,9 +14,9 @@
 namespace warbler::extended {
 
 enum class ItemKind : std::uint8_t {
-    byte,       // written as it is
-    note,       // a tone note: `value` its note word, written as its table index
-    instrument, // `value` the attenuation (high byte) and one-shot ticks: a table index
+    byte,      // written as it is
+    note,      // a tone note: `value` its note word, written as its table index
+    waveTable, // `value` an offset in the plan's wave tables, written as the song's (a word)
 };
 
 struct StreamItem {
@@ -29,22 +29,35 @@ struct StreamItem {
 
 using Stream = std::vector<StreamItem>;
 
+// What a segment sets in a channel as it begins: the volume (bit 7: silent) and the
+// instrument's attenuation, and the attenuation of both; or nothing (the channel goes on as
+// it was).
+struct ChannelStart {
+    std::optional<std::uint8_t> volume;
+    std::uint8_t attenuation = 0;
+    std::uint8_t level = 15;
+    friend bool operator==(const ChannelStart &, const ChannelStart &) = default;
+    friend auto operator<=>(const ChannelStart &, const ChannelStart &) = default;
+};
+
 struct Segment {
     std::array<Stream, segmentStreams> streams; // timing, tone 0, 1, 2, noise
+    std::array<ChannelStart, channels> starts{};
 };
 
 struct SongPlan {
     std::uint8_t volumeRule = linearVolumes;
-    std::vector<Segment> segments;     // in the order played
-    std::optional<std::size_t> loopTo; // the segment the song goes on from after the last
+    std::vector<std::uint8_t> waveTables; // the offset tables, 64 bytes each
+    std::vector<Segment> segments;        // in the order played
+    std::optional<std::size_t> loopTo;    // the segment the song goes on from after the last
 };
 
 // Appends the plain bytes `bytes` to `stream`.
 void appendBytes(Stream &stream, std::initializer_list<std::uint8_t> bytes);
 
 // The song's bytes: header, note table (the 96 most used notes; a note outside it is written
-// as a divider setting and a restart), instrument table (the 16 most used; others written
-// out), the streams and segments each stored once, and the play list.
+// as a divider setting and a wave position), the streams and segments each stored once, and
+// the play list.
 std::vector<std::uint8_t> layOutSong(const SongPlan &plan);
 
 } // namespace warbler::extended

@@ -20,6 +20,7 @@ inline constexpr std::uint8_t keyDelete = 83;
 inline constexpr std::uint8_t keyPageUp = 73;
 inline constexpr std::uint8_t keyPageDown = 81;
 inline constexpr std::uint8_t keyF1 = 59;
+inline constexpr std::uint8_t keyF2 = 60;
 inline constexpr std::uint8_t keyF5 = 63;
 
 // True for Esc and Ctrl-C, which are the same key everywhere.

@@ -166,6 +166,8 @@ TerminalKey namedKey(wint_t code) {
         return TerminalKey::pageDown;
     case KEY_F(1):
         return TerminalKey::f1;
+    case KEY_F(2):
+        return TerminalKey::f2;
     case KEY_F(5):
         return TerminalKey::f5;
     case KEY_BACKSPACE:

@@ -56,6 +56,8 @@ KeyCodes translateKey(TerminalKey key) {
         return extended(keyPageDown);
     case TerminalKey::f1:
         return extended(keyF1);
+    case TerminalKey::f2:
+        return extended(keyF2);
     case TerminalKey::f5:
         return extended(keyF5);
     case TerminalKey::backspace:

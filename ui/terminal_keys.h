@@ -19,6 +19,7 @@ enum class TerminalKey : std::uint8_t {
     pageUp,
     pageDown,
     f1,
+    f2,
     f5,
     backspace,
     enter,

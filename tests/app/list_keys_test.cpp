@@ -424,8 +424,8 @@ TEST_F(ListKeys, TheKeyWindowTellsWhatIsHeard) {
          "PSG channels heard: tone 2, tone 3, noise"},
     };
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(windowRowText(picture(windows[i]), 14), status[i][0]);
-        EXPECT_EQ(windowRowText(picture(windows[i]), 15), status[i][1]);
+        EXPECT_EQ(windowRowText(picture(windows[i]), 16), status[i][0]);
+        EXPECT_EQ(windowRowText(picture(windows[i]), 17), status[i][1]);
     }
     expectRestored();
 }

@@ -361,7 +361,7 @@ TEST_F(ScriptedRun, ALostSoundServerTakesTheStatusLineAwayAndF1SaysWhy) {
     EXPECT_NE(rowText(shownBeforeKey(4), 24).find(" PSG version "), std::string::npos);
     const ScreenBuffer &keys = shownBeforeKey(3);
     EXPECT_EQ(rowText(keys, 1, 1, 20), "Keys: Control center");
-    EXPECT_EQ(rowText(keys, 14, 1, 47), "Sound: the sound stopped: Connection terminated");
+    EXPECT_EQ(rowText(keys, 16, 1, 47), "Sound: the sound stopped: Connection terminated");
     EXPECT_EQ(rowText(keys, 24), rowText(before, 24)) << "no status line without sound";
     EXPECT_EQ(rowText(shownBeforeKey(2), 24), rowText(before, 24));
     EXPECT_NE(rowText(shownBeforeKey(1), 24).find(" PSG version "), std::string::npos)

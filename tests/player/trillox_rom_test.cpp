@@ -23,9 +23,10 @@ namespace {
 
 constexpr std::size_t framesChecked = 3200;
 // The goal is 2,500 T-states; the routine does not reach it yet. This bound holds it to what
-// it takes today (the EveryEffect module, a row that starts four notes in a new segment).
-constexpr std::uint64_t playBudgetTStates = 7500;
-constexpr std::size_t trilloxRamEnd = 16 + 94; // from $C000: the program's bytes, the routine's
+// it takes today: 5,317 on EveryEffect (four notes with their effects in one row), 5,557 at
+// most over the corpus of tools/measure-extended.
+constexpr std::uint64_t playBudgetTStates = 5600;
+constexpr std::size_t trilloxRamEnd = 16 + 88; // from $C000: the program's bytes, the routine's
 
 void square(Song &song, std::size_t number, std::uint8_t volume, bool loops) {
     modbuild::Sample &s = song.samples[number - 1];

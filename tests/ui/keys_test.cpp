@@ -122,7 +122,8 @@ TEST(TerminalKeys, NamedKeysBecomeExtendedCodes) {
         {TerminalKey::deleteChar, extended(83)}, {TerminalKey::backspace, single(8)},
         {TerminalKey::enter, single(13)},        {TerminalKey::other, none()},
         {TerminalKey::pageUp, extended(73)},     {TerminalKey::pageDown, extended(81)},
-        {TerminalKey::f1, extended(59)},         {TerminalKey::f5, extended(63)},
+        {TerminalKey::f1, extended(59)},         {TerminalKey::f2, extended(60)},
+        {TerminalKey::f5, extended(63)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.key));
