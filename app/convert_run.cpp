@@ -222,10 +222,26 @@ int analyse(Run &run) {
     return goOn;
 }
 
+// With --song-only into an area _BANKn: the warning of a song that cannot lie in its bank.
+std::optional<std::string> bankTooSmallWarning(const Run &run) {
+    constexpr std::uint32_t bankBytes = 0x4000;
+    const std::string &area = run.songOnly.area;
+    const bool bankArea = area.size() > 5 && area.starts_with("_BANK") &&
+                          area.find_first_not_of("0123456789", 5) == std::string::npos;
+    const std::uint32_t bytes = songDataBytes(run.input.module);
+    if (run.songOnly.dialect != AsmDialect::sdas || !bankArea || bytes <= bankBytes)
+        return std::nullopt;
+    return "Warning: the song data (" + std::to_string(bytes) +
+           " bytes) is more than the 16384 bytes of a ROM bank, so in the area " + area +
+           " it runs past its bank; warbler-bank lays a song across banks for the game driver";
+}
+
 // The warning of a song too large for the ROM, which --check makes a failure.
 int checkSongFits(Run &run) {
     if (!run.args.songOnly && !run.extendedFormat)
         run.tooLarge = songTooLargeWarning(songFit(run.input.module, run.input.options));
+    if (run.args.songOnly && !run.extendedFormat)
+        run.tooLarge = bankTooSmallWarning(run);
     if (run.tooLarge && run.args.check)
         return fail(exitTooLarge, {*run.tooLarge, ""});
     return goOn;
