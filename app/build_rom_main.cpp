@@ -261,8 +261,8 @@ int buildRom(int argc, char **argv) {
     // The image is none of the files the build reads.
     const std::string output = args.output.value_or(withExtension(song, ".sms"));
     for (const std::string &input :
-         {song, args.options ? optionsFileName(*args.options) : "", findRoutine(song, "TRILLO.INC"),
-          findRoutine(song, "TRILLOX.INC")})
+         {song, args.options ? optionsFileName(*args.options) : "", args.settings.value_or(""),
+          findRoutine(song, "TRILLO.INC"), findRoutine(song, "TRILLOX.INC")})
         if (!input.empty() && isSameFile(output, input))
             return fail(exitUsage, "the image would be written over " + quoted(input) + " itself");
 

@@ -101,6 +101,8 @@ int chooseOutputs(Run &run) {
         if (const int status = chooseAssemblyOutput(run.args, run.moduleName, run.assembly);
             status >= 0)
             return status;
+    if (run.args.saveSettings)
+        run.settingsFile.name = *run.args.saveSettings;
     if (run.args.saveOptions)
         return chooseOptionsOutput(run.args, run.moduleName, run.optionsFile);
     return goOn;
@@ -124,13 +126,23 @@ int loadTheModule(Run &run) {
     return goOn;
 }
 
-// No output is a file the run reads, and the two outputs are not one file.
+// No output is a file the run reads, and no two outputs are one file.
 int keepFilesApart(Run &run) {
-    for (const OutputTarget *output : {&run.assembly, &run.optionsFile}) {
-        const FileIdentity identity = output->descriptor >= 0
-                                          ? descriptorIdentity(output->descriptor)
-                                          : nameIdentity(output->name);
-        if (const Failure failed = checkNotAnInput(run.input, identity, output->name);
+    struct Output {
+        const OutputTarget &target;
+        std::string_view role;
+    };
+    std::vector<Output> outputs;
+    for (const Output output :
+         {Output{run.assembly, "output file"}, Output{run.optionsFile, "options file"},
+          Output{run.settingsFile, "settings file"}})
+        if (output.target.descriptor >= 0 || !output.target.name.empty())
+            outputs.push_back(output);
+    for (const Output &output : outputs) {
+        const OutputTarget &target = output.target;
+        const FileIdentity identity = target.descriptor >= 0 ? descriptorIdentity(target.descriptor)
+                                                             : nameIdentity(target.name);
+        if (const Failure failed = checkNotAnInput(run.input, identity, target.name);
             failed.status != 0)
             return reportFailure(convertProgram, failed);
     }
@@ -138,9 +150,13 @@ int keepFilesApart(Run &run) {
         run.assembly.descriptor == STDOUT_FILENO)
         return usageError(convertProgram, "-o and --save-options cannot both be standard "
                                           "output: give -o FILE");
-    if (run.args.saveOptions && !run.args.info && sameOutput(run.assembly, run.optionsFile))
-        return fail(exitUsage, {"The options file would be the output file itself:",
-                                quoted(run.optionsFile.name)});
+    for (std::size_t later = 1; later < outputs.size(); ++later)
+        for (std::size_t earlier = 0; earlier < later; ++earlier)
+            if (sameOutput(outputs[earlier].target, outputs[later].target))
+                return fail(exitUsage,
+                            {"The " + std::string(outputs[later].role) + " would be the " +
+                                 std::string(outputs[earlier].role) + " itself:",
+                             quoted(outputs[later].target.name)});
     return goOn;
 }
 
@@ -206,10 +222,26 @@ int analyse(Run &run) {
     return goOn;
 }
 
+// With --song-only into an area _BANKn: the warning of a song that cannot lie in its bank.
+std::optional<std::string> bankTooSmallWarning(const Run &run) {
+    constexpr std::uint32_t bankBytes = 0x4000;
+    const std::string &area = run.songOnly.area;
+    const bool bankArea = area.size() > 5 && area.starts_with("_BANK") &&
+                          area.find_first_not_of("0123456789", 5) == std::string::npos;
+    const std::uint32_t bytes = songDataBytes(run.input.module);
+    if (run.songOnly.dialect != AsmDialect::sdas || !bankArea || bytes <= bankBytes)
+        return std::nullopt;
+    return "Warning: the song data (" + std::to_string(bytes) +
+           " bytes) is more than the 16384 bytes of a ROM bank, so in the area " + area +
+           " it runs past its bank; warbler-bank lays a song across banks for the game driver";
+}
+
 // The warning of a song too large for the ROM, which --check makes a failure.
 int checkSongFits(Run &run) {
     if (!run.args.songOnly && !run.extendedFormat)
         run.tooLarge = songTooLargeWarning(songFit(run.input.module, run.input.options));
+    if (run.args.songOnly && !run.extendedFormat)
+        run.tooLarge = bankTooSmallWarning(run);
     if (run.tooLarge && run.args.check)
         return fail(exitTooLarge, {*run.tooLarge, ""});
     return goOn;
@@ -278,7 +310,7 @@ int saveOptions(Run &run) {
 int saveSettings(Run &run) {
     if (!run.args.saveSettings)
         return goOn;
-    const std::string &name = *run.args.saveSettings;
+    const std::string &name = run.settingsFile.name;
     const SettingsSaveResult saved = saveSettingsFile(name, run.input.options, run.input.settings,
                                                       settingsSampleNames(run.input.module));
     if (saved != SettingsSaveResult::ok)

@@ -60,10 +60,13 @@ RowEffects readRow(std::span<const std::uint8_t, patternBytes> cells, std::size_
 
 // Walks the song as the module plays it, from position 0 until it comes back to a place it
 // has played or runs out of positions, filling the order list and the played rows.
-void walkSong(const Module &module, const ModuleData &data, std::size_t patternRoom,
+// With `byTempo` a pattern entered again at another speed or BPM gets a copy too, so that its
+// rows keep the ticks of that tempo.
+void walkSong(const Module &module, const ModuleData &data, std::size_t patternRoom, bool byTempo,
               ConversionPlan &plan) {
-    std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint8_t> copies; // (source, row)
-    std::map<std::pair<std::size_t, std::uint8_t>, std::size_t> entered;  // (position, row)
+    // (source, first row, entry speed, entry BPM) of each copy
+    std::map<std::array<std::uint8_t, 4>, std::uint8_t> copies;
+    std::map<std::pair<std::size_t, std::uint8_t>, std::size_t> entered; // (position, row)
     std::vector<std::uint8_t> order;
     std::optional<std::size_t> loopEntry;
     std::uint8_t speed = startSpeed, tempo = startTempo;
@@ -81,19 +84,26 @@ void walkSong(const Module &module, const ModuleData &data, std::size_t patternR
         const std::uint8_t source =
             std::min<std::uint8_t>(module.orderTable[position], module.highestPattern);
         std::uint8_t out = source;
-        if (startRow != 0) {
-            if (const auto copy = copies.find({source, startRow}); copy != copies.end()) {
+        const PlannedPattern &own = plan.patterns[source];
+        const bool ownFits =
+            !own.played || !byTempo || (own.entrySpeed == speed && own.entryTempo == tempo);
+        if (startRow != 0 || !ownFits) {
+            const std::array<std::uint8_t, 4> key = {source, startRow, byTempo ? speed : uint8_t{0},
+                                                     byTempo ? tempo : uint8_t{0}};
+            if (const auto copy = copies.find(key); copy != copies.end()) {
                 out = copy->second;
             } else if (plan.patterns.size() < patternRoom) {
                 out = static_cast<std::uint8_t>(plan.patterns.size());
-                copies[{source, startRow}] = out;
+                copies[key] = out;
                 PlannedPattern p;
                 p.source = source;
                 p.firstRow = startRow;
                 plan.patterns.push_back(p);
-            } else {
+            } else if (startRow != 0) {
                 ++plan.breakTargetsLost; // played from its first row, as the routine would
                 startRow = 0;
+            } else {
+                ++plan.tempoCopiesLost; // its rows keep the ticks of its first entry
             }
         }
         entered[{position, startRow}] = order.size();
@@ -101,6 +111,10 @@ void walkSong(const Module &module, const ModuleData &data, std::size_t patternR
         PlannedPattern &p = plan.patterns[out];
         const bool first = !p.played;
         p.played = true;
+        if (first) {
+            p.entrySpeed = speed;
+            p.entryTempo = tempo;
+        }
         const auto cells = patternCells(data, source);
         std::size_t next = position + 1;
         std::uint8_t nextRow = 0;
@@ -212,7 +226,7 @@ ConversionPlan planConversion(const Module &module, const ModuleData &data,
     while (room > plan.patterns.size() && songAddress + songBlockBytes(room) > romHeaderAddress)
         --room;
     if (settings.structure == StructureRule::jumps) {
-        walkSong(module, data, room, plan);
+        walkSong(module, data, room, settings.tempo == TempoRule::bpm, plan);
         fillTicks(plan);
         plan.moduleSeconds = songSeconds(plan);
         return plan;
@@ -220,10 +234,10 @@ ConversionPlan planConversion(const Module &module, const ModuleData &data,
     // The order list as stored; the rows as the song plays them still give the tempo and the
     // lengths (a pattern entered by a break below its first row counts from its first row).
     ConversionPlan walked = plan;
-    walkSong(module, data, plan.patterns.size(), walked);
+    walkSong(module, data, plan.patterns.size(), false, walked);
     fillTicks(walked);
     ConversionPlan asPlayed = plan; // with every copy the module's breaks would need
-    walkSong(module, data, highestPatternNumber + 1, asPlayed);
+    walkSong(module, data, highestPatternNumber + 1, true, asPlayed);
     plan.moduleSeconds = songSeconds(asPlayed);
     plan.slowRows = walked.slowRows;
     for (std::size_t p = 0; p < plan.patterns.size(); ++p) {
@@ -314,6 +328,10 @@ std::vector<std::string> planLines(const ConversionPlan &plan) {
     if (plan.positionsCut > 0)
         lines.push_back("  the song plays more positions than the order list holds: " +
                         std::to_string(plan.positionsCut) + " cut");
+    if (plan.tempoCopiesLost > 0)
+        lines.push_back("  " + std::to_string(plan.tempoCopiesLost) +
+                        " pattern(s) entered at another tempo keep their first entry's ticks: "
+                        "no room for a copy");
     if (plan.slowRows > 0)
         lines.push_back("  " + std::to_string(plan.slowRows) +
                         " row(s) longer than 31 ticks play 31 ticks");

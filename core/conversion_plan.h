@@ -23,9 +23,10 @@ namespace warbler {
 
 // One pattern of the song data: the module's own pattern, or a copy of one from a row on.
 struct PlannedPattern {
-    std::uint8_t source = 0;   // the module's pattern
-    std::uint8_t firstRow = 0; // row 0 of this pattern is this row of the source
-    bool played = false;       // the song reaches it
+    std::uint8_t source = 0;                     // the module's pattern
+    std::uint8_t firstRow = 0;                   // row 0 of this pattern is this row of the source
+    bool played = false;                         // the song reaches it
+    std::uint8_t entrySpeed = 0, entryTempo = 0; // the speed and BPM it is first entered with
     // Per row of this pattern, as the song first plays it (0 where it is not played):
     std::array<std::uint8_t, rowsPerPattern> speed{}; // ticks per row in the module
     std::array<std::uint8_t, rowsPerPattern> tempo{}; // beats per minute
@@ -57,6 +58,7 @@ struct ConversionPlan {
     std::size_t breakTargetsLost = 0; // break targets played from row 0: no room for a copy
     std::size_t positionsCut = 0;     // positions past the 128 the order list holds
     std::size_t slowRows = 0;         // rows longer than 31 ticks, cut to 31
+    std::size_t tempoCopiesLost = 0;  // patterns entered at another tempo without room for a copy
     double moduleSeconds = 0;         // the song's length as the module plays it, to its loop
 };
 

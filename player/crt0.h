@@ -5,8 +5,8 @@
 #define CRT0_H
 
 /* The game's, called once a frame from the frame interrupt right after trillo_play(), with
- * interrupts disabled: an ordinary function (no __interrupt), which must not call
- * trillo_init (it takes up to two frames). */
+ * interrupts disabled: an ordinary function (no __interrupt). It may make the game calls of
+ * trillo.h, but not trillo_init or trillo_start_bank (they take up to two frames). */
 void frame_handler(void);
 
 /* The VDP status that the frame interrupt read (the read acknowledges it, so the game cannot

@@ -1,7 +1,9 @@
 // Writes the bundled demo module: a short original tune in A minor with melody, bass, a pad
 // and a drum track on the fourth channel, looping and one-shot samples, and the effects the
-// converter handles (set volume, volume slides, fine slides, speed, pattern break).
-//   make-demo-mod OUTPUT.mod
+// converter handles (set volume, volume slides, fine slides, speed, pattern break); or with
+// --effects the bundled sound effects, one a pattern: a jump and a coin on the third channel,
+// an explosion on the fourth (the noise channel).
+//   make-demo-mod [--effects] OUTPUT.mod
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -181,18 +183,53 @@ Song demo() {
 
 } // namespace
 
+// The sound effects, one a pattern, each ended by a note cut and a break.
+Song effects() {
+    Song song;
+    song.name = "Warbler sound effects";
+    song.samples[0] = {"Blip square", 64, 16, 16, twice(wave(32, square, 100))};
+    song.samples[1] = {"Explosion", 64, 0, 1, noiseBurst(4000, 127, 1.0)};
+    song.samples[6] = {"made by make-demo-mod", 0, 0, 1, {}};
+    song.songLength = 3;
+    song.order = {0, 1, 2};
+    // Pattern 0, a jump: a rising run of four notes, two ticks each.
+    const int jump[] = {C, E, G, C};
+    for (std::size_t row = 0; row < 4; ++row)
+        song.at(0, row, 2) = {pitch(row < 3 ? 2 : 3, jump[row]), 1, 0, 0};
+    song.at(0, 0, 0) = {0, 0, 0x0F, 2};
+    song.at(0, 4, 2) = {0, 0, 0x0C, 0};
+    song.at(0, 5, 2) = {0, 0, 0x0D, 0};
+    // Pattern 1, a coin: two high notes.
+    song.at(1, 0, 0) = {0, 0, 0x0F, 3};
+    song.at(1, 0, 2) = {pitch(3, B), 1, 0, 0};
+    song.at(1, 1, 2) = {0, 0, 0x0C, 48};
+    song.at(1, 2, 2) = {static_cast<std::uint16_t>(pitch(3, E) / 2), 1, 0, 0};
+    song.at(1, 5, 2) = {0, 0, 0x0C, 0};
+    song.at(1, 6, 2) = {0, 0, 0x0D, 0};
+    // Pattern 2, an explosion: noise that fades.
+    song.at(2, 0, 0) = {0, 0, 0x0F, 2};
+    song.at(2, 0, 3) = {pitch(1, C), 2, 0, 0};
+    for (std::size_t row = 1; row < 12; ++row)
+        song.at(2, row, 3) = {0, 0, 0x0A, 0x05};
+    song.at(2, 12, 3) = {0, 0, 0x0C, 0};
+    song.at(2, 13, 3) = {0, 0, 0x0D, 0};
+    return song;
+}
+
 int main(int argc, char **argv) {
     constexpr std::string_view program = "make-demo-mod";
-    if (argc != 2) {
-        warbler::sayError(program, "usage: make-demo-mod OUTPUT.mod");
+    const bool effectsWanted = argc == 3 && std::string_view(argv[1]) == "--effects";
+    if (argc != 2 && !effectsWanted) {
+        warbler::sayError(program, "usage: make-demo-mod [--effects] OUTPUT.mod");
         return warbler::usageErrorStatus;
     }
-    const std::vector<std::uint8_t> bytes = build(demo());
-    std::FILE *out = std::fopen(argv[1], "wb");
+    const char *name = argv[argc - 1];
+    const std::vector<std::uint8_t> bytes = build(effectsWanted ? effects() : demo());
+    std::FILE *out = std::fopen(name, "wb");
     const bool written =
         out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     if (out == nullptr || std::fclose(out) != 0 || !written) {
-        warbler::sayError(program, std::string(argv[1]) + ": " + std::strerror(errno));
+        warbler::sayError(program, std::string(name) + ": " + std::strerror(errno));
         return 1;
     }
     return 0;

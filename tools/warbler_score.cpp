@@ -139,9 +139,9 @@ double psgLength(const std::vector<std::uint8_t> &block, double limit) {
     std::size_t ticks = 0;
     while (ticks < limit * 50) {
         tickReplay(player, song, events);
+        ++ticks;
         if (events.ended || events.looped)
             break;
-        ++ticks;
     }
     return ticks / 50.0;
 }

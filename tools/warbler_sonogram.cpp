@@ -30,7 +30,10 @@ constexpr std::string_view usageText =
     "                       3 relative\n"
     "  --volume N           every sample volume N (0 to 15)\n"
     "  --no-equal-volumes   equal volumes at the start of new tones left alone\n"
-    "  --no-long-noise      the noise channel sounds only in the rows of its notes\n";
+    "  --no-long-noise      the noise channel sounds only in the rows of its notes\n"
+    "  --faithful           the preset of the conversion settings\n"
+    "  --tuning-sample, --decibel, --one-shot-sample, --bpm, --jumps\n"
+    "                       one conversion setting each\n";
 
 constexpr int imageHeight = 96;
 constexpr double lowestHz = 60.0;
@@ -89,6 +92,7 @@ int main(int argc, char **argv) {
     double seconds = 6;
     int source = -1, method = -1, volume = -1;
     bool periodic = false, noEqualVolumes = false, noLongNoise = false;
+    ConversionSettings settings;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -108,6 +112,18 @@ int main(int argc, char **argv) {
             noEqualVolumes = true;
         } else if (arg == "--no-long-noise") {
             noLongNoise = true;
+        } else if (arg == "--faithful") {
+            applyFaithfulPreset(settings);
+        } else if (arg == "--tuning-sample") {
+            settings.tuning = TuningRule::sample;
+        } else if (arg == "--decibel") {
+            settings.volume = VolumeCurve::decibel;
+        } else if (arg == "--one-shot-sample") {
+            settings.oneShot = OneShotLength::sample;
+        } else if (arg == "--bpm") {
+            settings.tempo = TempoRule::bpm;
+        } else if (arg == "--jumps") {
+            settings.structure = StructureRule::jumps;
         } else if (arg == "-o" && hasValue) {
             output = argv[++i];
         } else if (!arg.starts_with("-") && moduleName.empty()) {
@@ -149,7 +165,7 @@ int main(int argc, char **argv) {
         if (!readWholeFile(moduleName, bytes) ||
             !audio::renderOriginal(bytes, seconds, sound, tempo, error))
             return fail("cannot render " + moduleName + ": " + error);
-    } else if (!audio::renderPsg(moduleName, module, options, seconds, sound, error)) {
+    } else if (!audio::renderPsg(moduleName, module, options, seconds, sound, error, settings)) {
         return fail("cannot render " + moduleName + ": " + error);
     }
     sound.resize(static_cast<std::size_t>(seconds * audio::featureRate), 0.0f);

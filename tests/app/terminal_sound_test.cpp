@@ -244,6 +244,38 @@ void report(const char *what, double seconds) {
     ::testing::Test::RecordProperty(what, std::to_string(seconds));
 }
 
+// The F1 window's line on the sound.
+std::string soundLine(const Terminal &terminal) {
+    if (!terminal.waitForText(" Sound: "))
+        return terminal.dump();
+    for (const std::string &row : terminal.rows())
+        if (row.rfind(" Sound: ", 0) == 0)
+            return row;
+    return {};
+}
+
+// A server that goes away while the song plays: the sound stops, F1 says why, and once the
+// server is back the play key connects again and plays.
+TEST_F(SoundSession, AServerThatGoesAwayIsToldAndThePlayKeyConnectsAgain) {
+    EXPECT_GT(pressAndHear("Space", loud), 0);
+    server.kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    terminal.press("F1");
+    EXPECT_EQ(soundLine(terminal), " Sound: the sound stopped: Connection terminated");
+    terminal.press("x");
+    expectControlCenter();
+    EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 2))
+        << "no status line once the sound has stopped";
+
+    ASSERT_TRUE(server.start()) << server.problem;
+    ASSERT_TRUE(server.startRecording()) << server.problem;
+    EXPECT_GT(pressAndHear("Space", loud), 0) << "connected again";
+    terminal.press("F1");
+    EXPECT_EQ(soundLine(terminal), " Sound: playing the PSG version");
+    terminal.press("x");
+    quit();
+}
+
 TEST_F(SoundSession, QuitWithTheServerStoppedDoesNotWaitForIt) {
     EXPECT_GT(pressAndHear("Space", loud), 0);
     server.pause();
@@ -253,16 +285,6 @@ TEST_F(SoundSession, QuitWithTheServerStoppedDoesNotWaitForIt) {
     report("Quit with the server stopped took", secondsSince(asked));
     EXPECT_LT(secondsSince(asked), 2.0);
     server.resume();
-}
-
-// The F1 window's line on the sound.
-std::string soundLine(const Terminal &terminal) {
-    if (!terminal.waitForText(" Sound: "))
-        return terminal.dump();
-    for (const std::string &row : terminal.rows())
-        if (row.rfind(" Sound: ", 0) == 0)
-            return row;
-    return {};
 }
 
 // A server that accepts and never answers: the play key keeps the screen half a second at

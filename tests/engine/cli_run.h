@@ -17,14 +17,15 @@ struct CliRun {
 };
 
 // Runs the shell command line `line` in `dir`, with $CONVERT naming warbler-convert,
-// $WARBLER the interactive program, $PREVIEW warbler-preview and $BUILDROM
-// warbler-build-rom; what the whole line prints is kept.
+// $WARBLER the interactive program, $PREVIEW warbler-preview, $BUILDROM warbler-build-rom
+// and $BANK warbler-bank; what the whole line prints is kept.
 inline CliRun shell(const ScratchDir &dir, const std::string &line) {
     const std::string programs = binaryDir() + "/app/";
     const std::string command =
         "cd '" + dir.path.string() + "' && CONVERT='" + programs + "warbler-convert' WARBLER='" +
         programs + "warbler' PREVIEW='" + programs + "warbler-preview' BUILDROM='" + programs +
-        "warbler-build-rom' && export CONVERT WARBLER PREVIEW BUILDROM && (" + line +
+        "warbler-build-rom' BANK='" + programs +
+        "warbler-bank' && export CONVERT WARBLER PREVIEW BUILDROM BANK && (" + line +
         ") >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     CliRun run;

@@ -26,10 +26,9 @@ struct Program {
 };
 
 constexpr Program programs[] = {
-    {"warbler", "$WARBLER"},
-    {"warbler-convert", "$CONVERT"},
-    {"warbler-preview", "$PREVIEW"},
-    {"warbler-build-rom", "$BUILDROM"},
+    {"warbler", "$WARBLER"},         {"warbler-convert", "$CONVERT"},
+    {"warbler-preview", "$PREVIEW"}, {"warbler-build-rom", "$BUILDROM"},
+    {"warbler-bank", "$BANK"},
 };
 
 std::string manualPage(const std::string &name) {

@@ -116,7 +116,9 @@ TEST(SharedOptions, EveryProgramReadsAndSpeaksOfThemAlike) {
 TEST(SharedOptions, NoOutputIsAFileTheRunReads) {
     ScratchDir dir;
     testing::writeSong(dir, "song.mod", testing::smallSong());
-    ASSERT_EQ(shell(dir, "\"$CONVERT\" -q --save-options s.CFG song.mod").status, 0);
+    ASSERT_EQ(
+        shell(dir, "\"$CONVERT\" -q --save-options s.CFG --save-settings s.toml song.mod").status,
+        0);
     std::filesystem::copy_file(testing::sourceDir() + "/player/TRILLO.INC", dir.file("TRILLO.INC"));
     std::filesystem::create_symlink("s.CFG", dir.file("link.CFG"));
     std::map<std::string, std::vector<std::uint8_t>> files;
@@ -126,6 +128,11 @@ TEST(SharedOptions, NoOutputIsAFileTheRunReads) {
                          const std::string &name) {
         return program + ": The output file would be the " + read + " file itself:\n" + program +
                ": \"" + name + "\"\n";
+    };
+    const auto apart = [](const std::string &output, const std::string &other,
+                          const std::string &name) {
+        return "warbler-convert: The " + output + " would be the " + other +
+               " itself:\nwarbler-convert: \"" + name + "\"\n";
     };
     const std::string convert = "warbler-convert", preview = "warbler-preview";
     struct Case {
@@ -139,10 +146,23 @@ TEST(SharedOptions, NoOutputIsAFileTheRunReads) {
          over(convert, "options", "link.CFG")},
         {"\"$CONVERT\" -c s.CFG --save-options song.mod song.mod",
          over(convert, "module", "song.mod")},
+        {"\"$CONVERT\" --save-settings song.mod song.mod", over(convert, "module", "song.mod")},
+        {"\"$CONVERT\" -c s.CFG --save-settings link.CFG song.mod",
+         over(convert, "options", "link.CFG")},
+        {"\"$CONVERT\" --settings s.toml -o s.toml song.mod", over(convert, "settings", "s.toml")},
+        {"\"$CONVERT\" --settings s.toml --save-settings s.toml song.mod",
+         over(convert, "settings", "s.toml")},
+        {"\"$CONVERT\" --save-settings song.ASM song.mod",
+         apart("settings file", "output file", "song.ASM")},
+        {"\"$CONVERT\" --save-options x.CFG --save-settings x.CFG song.mod",
+         apart("settings file", "options file", "x.CFG")},
         {"\"$PREVIEW\" -c s.CFG -w s.CFG song.mod", over(preview, "options", "s.CFG")},
+        {"\"$PREVIEW\" --settings s.toml -w s.toml song.mod", over(preview, "settings", "s.toml")},
         {"\"$PREVIEW\" -c s.CFG -o link.CFG song.mod", over(preview, "options", "link.CFG")},
         {"\"$BUILDROM\" -c s.CFG -o s.CFG song.mod",
          "warbler-build-rom: the image would be written over \"s.CFG\" itself\n"},
+        {"\"$BUILDROM\" --settings s.toml -o s.toml song.mod",
+         "warbler-build-rom: the image would be written over \"s.toml\" itself\n"},
         {"\"$BUILDROM\" -o TRILLO.INC song.ASM",
          "warbler-build-rom: the image would be written over \"./TRILLO.INC\" itself\n"},
     };

@@ -4,18 +4,18 @@
 // go into memory.
 //
 // The run works in a scratch folder of its own, its working directory during the run (so
-// give libFuzzer absolute paths): a module, a module of drums, an options file, an old
-// assembly file and an empty folder, put back as they were before every run. An argument
-// that begins with "/" or holds ".." is not run, so that every file stays in the folder.
+// give libFuzzer absolute paths): a module, a module of drums, an options file, a settings
+// file, an old assembly file and an empty folder, put back as they were before every run. An
+// argument that begins with "/" or holds ".." is not run, so that every file stays in the folder.
 //
 // Checked: the exit status is one the program documents; standard output and standard error
 // stay within bounds (and libFuzzer bounds the memory of one allocation and of the run); the
-// module and the options file the run reads are never changed, by whatever name they are
-// given; every file the run leaves new or changed is a whole output, an assembly text or an
-// options file, never a temporary file or a cut one; a run that fails before it writes
-// (status 2 to 5) changes no file and writes nothing to standard output but --info's
-// description; a conversion that succeeds has written its assembly text, and the options file
-// when --save-options asked for one.
+// module, the options file and the settings file the run reads are never changed, by whatever
+// name they are given; every file the run leaves new or changed is a whole output (an
+// assembly text, an options or a settings file), never a temporary file or a cut one; a run that
+// fails before it writes (status 2 to 5) changes no file and writes nothing to standard output but
+// --info's description; a conversion that succeeds has written its assembly text, and the options
+// file when --save-options asked for one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -86,11 +86,13 @@ Folder &folder() {
         options.vdpCode = 0;
         options.noiseChannelSource[0] = 1;
         const std::string old = "; an old assembly file\r\n";
+        const std::string settings = "tuning = \"sample\"\nvolume = \"decibel\"\n";
         made.files = {
             {"song.mod", modbuild::build(testing::smallSong())},
             {"drums.mod", modbuild::build(testing::drumsOnChannelOne())},
             {"song.CFG", optionsFileOf(options, made.scratch.path)},
             {"old.ASM", {old.begin(), old.end()}},
+            {"song.toml", {settings.begin(), settings.end()}},
         };
         return true;
     }();
@@ -163,6 +165,12 @@ bool isAssemblyText(std::string_view text) {
 
 bool isOptionsFile(std::string_view bytes) {
     return bytes.size() == optionsFileBytes && bytes.starts_with("[Warbler V1.6   CFG]");
+}
+
+// A settings file as --save-settings writes it: whole lines, the last one its samples'.
+bool isSettingsFile(std::string_view bytes) {
+    return bytes.starts_with("# Warbler settings") && bytes.ends_with("\n") &&
+           bytes.find("[output]") != std::string_view::npos;
 }
 
 std::string_view textOf(const std::vector<std::uint8_t> &bytes) {
@@ -256,6 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         read.push_back(completeInputFileName(args.module, ".MOD"));
     if (runs && args.options)
         read.push_back(optionsFileName(*args.options));
+    if (runs && args.settings)
+        read.push_back(*args.settings);
     std::map<std::string, FileIdentity> readIdentity;
     for (const std::string &name : read)
         for (const auto &[fixed, bytes] : place.files)
@@ -280,8 +290,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (place.files.contains(name) && place.files.at(name) == bytes)
             continue;
         changed = true;
-        require(isAssemblyText(textOf(bytes)) || isOptionsFile(textOf(bytes)),
-                "every file written is a whole assembly text or options file");
+        require(isAssemblyText(textOf(bytes)) || isOptionsFile(textOf(bytes)) ||
+                    isSettingsFile(textOf(bytes)),
+                "every file written is a whole assembly text, options file or settings file");
         assemblyWritten = assemblyWritten || isAssemblyText(textOf(bytes));
         optionsWritten = optionsWritten || isOptionsFile(textOf(bytes));
     }

@@ -1,8 +1,7 @@
-// The song as a game's music: a small C game (examples/sdcc_game) built with SDCC around a
-// song written by warbler-convert --song-only --dialect sdas, player/crt0.s and
-// player/trillo.s, played on the emulated console against the replay model, frame by frame,
-// on 60 Hz and 50 Hz consoles and with the button; and the README's C game built with the
-// very commands the README shows.
+// The song as a game's music: player/README.md's C game, built with the very commands the
+// README shows around a song written by warbler-convert --song-only --dialect sdas,
+// player/crt0.s and player/trillo.s (the game driver), played on the emulated console against
+// the replay model, frame by frame, on 60 Hz and 50 Hz consoles and with the button.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "played_frames.h"
 #include "replay/replay.h"
 #include "rom_build.h"
+#include "sdcc_build.h"
 #include "test_modules.h"
 #include "tests/engine/fixtures.h"
 
@@ -42,48 +42,37 @@ struct BuiltGame {
     std::string map; // the linker's map
 };
 
+// The README's C game built with the README's commands around `song` (converted with the
+// tests' options instead of the demo with the defaults).
 BuiltGame buildGame(const std::string &dir, const modbuild::Song &song) {
     BuiltGame built;
     built.failure = writeSongAndOptions(dir, song, {});
     if (!built.failure.empty())
         return built;
-    const ProgramRun converted =
-        runProgram({converterProgram(), "-q", "-c", "player.cfg", "--song-only", "--dialect",
-                    "sdas", "--label", "_song", "--area", "_BANK2", "-o", "song.s", "song.mod"},
-                   dir);
-    if (converted.exitStatus != 0) {
-        built.failure = "warbler-convert failed: " + converted.output;
+    const std::string readme = readText(sourceDir() + "/player/README.md");
+    const std::string game = fencedBlock(readme, "### A C game", "c");
+    std::string commands = fencedBlock(readme, "### A C game", "sh");
+    for (const auto &[from, to] :
+         {std::pair<std::string, std::string>{"examples/demo.mod", "song.mod"},
+          {"--song-only", "-q -c player.cfg --song-only"}}) {
+        const std::size_t at = commands.find(from);
+        if (at == std::string::npos) {
+            built.failure = "the README's commands have no " + from;
+            return built;
+        }
+        commands.replace(at, from.size(), to);
+    }
+    writeFile(dir + "/game.c", {game.begin(), game.end()});
+    linkRepository(dir);
+    const ProgramRun run = runProgram({"bash", "-euo", "pipefail", "-c", commands}, dir);
+    if (run.exitStatus != 0) {
+        built.failure = "the README's commands failed: " + run.output;
         return built;
     }
     built.songData = songDataFromAsm(readText(dir + "/song.s"), "_song::");
-    ::setenv("WARBLER_BUILD_DIR", binaryDir().c_str(), 1);
-    const ProgramRun game =
-        runProgram({sourceDir() + "/examples/sdcc_game/build-game", "song.s", "game.sms"}, dir);
-    ::unsetenv("WARBLER_BUILD_DIR");
-    if (game.exitStatus != 0) {
-        built.failure = "build-game failed: " + game.output;
-        return built;
-    }
     built.image = readFile(dir + "/game.sms");
     built.map = readText(dir + "/game.map");
     return built;
-}
-
-// The address the linker's map gives `name`, or 0.
-std::uint16_t mapAddress(const std::string &map, const std::string &name) {
-    std::istringstream in(map);
-    std::string address;
-    std::string symbol;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        if (words >> address >> symbol && symbol == name) {
-            unsigned value = 0;
-            std::from_chars(address.data(), address.data() + address.size(), value, 16);
-            return static_cast<std::uint16_t>(value);
-        }
-    }
-    return 0;
 }
 
 // Plays `image` as playImage does, but forgets the RAM writes of the start code (which clears
@@ -104,19 +93,6 @@ void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
             started = true;
         }
     }
-}
-
-// The one `call target` in the image's first 16 KB, or 0.
-std::uint16_t callOf(const std::vector<std::uint8_t> &image, std::uint16_t target) {
-    std::uint16_t found = 0;
-    for (std::size_t i = 0; i + 2 < image.size() && i < 0x4000; ++i) {
-        if (image[i] == 0xCD && image[i + 1] == (target & 0xFF) && image[i + 2] == target >> 8) {
-            if (found != 0)
-                return 0;
-            found = static_cast<std::uint16_t>(i);
-        }
-    }
-    return found;
 }
 
 using GameCase = std::tuple<emu::VideoSystem, std::size_t>; // console, module
@@ -220,19 +196,6 @@ TEST(SdccGameFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsItsS
     }
 }
 
-// The text of the first fenced block of `kind` ("c", "sh") after `heading` in `markdown`.
-std::string fencedBlock(const std::string &markdown, const std::string &heading,
-                        const std::string &kind) {
-    const std::size_t at = markdown.find("\n" + heading + "\n");
-    const std::string fence = "\n```" + kind + "\n";
-    const std::size_t open = at == std::string::npos ? at : markdown.find(fence, at);
-    if (open == std::string::npos)
-        return "";
-    const std::size_t from = open + fence.size();
-    const std::size_t close = markdown.find("\n```\n", from);
-    return close == std::string::npos ? "" : markdown.substr(from, close + 1 - from);
-}
-
 // player/README.md's C game, built with the README's commands run as they are from a folder
 // that looks like the repository's top folder, plays the demo song as the model does.
 TEST(SdccGameReadme, TheReadmesGameBuildsWithItsCommandsAndPlaysTheSong) {
@@ -243,10 +206,7 @@ TEST(SdccGameReadme, TheReadmesGameBuildsWithItsCommandsAndPlaysTheSong) {
     ASSERT_NE(commands, "");
     ScratchDir dir;
     writeFile(dir.file("game.c"), {game.begin(), game.end()});
-    for (const char *folder : {"player", "examples"})
-        std::filesystem::create_directory_symlink(sourceDir() + "/" + folder, dir.file(folder));
-    std::filesystem::create_directory_symlink(std::filesystem::absolute(binaryDir()),
-                                              dir.file("build"));
+    linkRepository(dir.path.string());
     const ProgramRun built =
         runProgram({"bash", "-euo", "pipefail", "-c", commands}, dir.path.string());
     ASSERT_EQ(built.exitStatus, 0) << built.output;
