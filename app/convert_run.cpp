@@ -267,11 +267,12 @@ int writeAssembly(Run &run) {
         std::vector<std::uint8_t> fileBytes = run.input.standardInputBytes;
         if (!run.fromStandardInput && !readModuleBytes(module.fileName, fileBytes))
             moduleFile.failed = true;
+        const extended::EncoderSettings settings = extended::encoderSettingsOf(run.input.settings);
         const extended::EncodedSong song =
             run.args.songOnly ? extended::runExtendedSongOnly(out, module, run.input.options,
-                                                              fileBytes, run.songOnly, {})
+                                                              fileBytes, run.songOnly, settings)
                               : extended::runExtendedConversion(out, module, run.input.options,
-                                                                fileBytes, run.date, {});
+                                                                fileBytes, run.date, settings);
         run.statistics.push_back(extended::extendedSizeLine(song));
     } else {
         run.state = run.args.songOnly

@@ -45,6 +45,7 @@ struct Arguments {
     std::optional<std::string> options;
     std::optional<std::string> settings; // --settings
     bool faithful = false;               // --faithful
+    std::optional<std::string> format;   // --format
     std::optional<std::string> wav;
     std::optional<std::string> vgm;
     std::optional<std::string> secondsGiven;
@@ -83,6 +84,7 @@ int parseArguments(int argc, char **argv, Arguments &args) {
         optionsFileRule(args.options),
         settingsFileRule(args.settings),
         faithfulRule(args.faithful),
+        formatRule(args.format),
         {.shortName = 's',
          .longName = "seconds",
          .valueName = "N",
@@ -190,6 +192,9 @@ int preview(int argc, char **argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0)
         return status;
+    bool extendedFormat = false;
+    if (const int status = songFormatOf(previewProgram, args.format, extendedFormat); status >= 0)
+        return status;
     const ConsoleTiming timing = args.pal ? palTiming : ntscTiming;
     const std::string wavName = args.wav ? outputName(*args.wav, ".wav") : std::string();
     const std::string vgmName = args.vgm ? outputName(*args.vgm, ".vgm") : std::string();
@@ -204,6 +209,9 @@ int preview(int argc, char **argv) {
     if (const Failure failed = applySettings(args.settings, args.faithful, input);
         failed.status != 0)
         return reportFailure(previewProgram, failed);
+    if (args.format) // over the settings file's
+        input.settings.format =
+            extendedFormat ? SongDataFormat::extended : SongDataFormat::standard;
     const Module &module = input.module;
     for (const std::string &name : {wavName, vgmName}) {
         const FileIdentity output =

@@ -26,7 +26,7 @@ inline OptionRule optionsFileRule(std::optional<std::string> &file) {
 }
 
 // --format NAME: the song format a module is converted into, "standard" (the default) or
-// "extended" (warbler-convert, warbler-build-rom).
+// "extended" (warbler-convert, warbler-build-rom, warbler-preview).
 inline OptionRule formatRule(std::optional<std::string> &format) {
     return {.longName = "format",
             .valueName = "NAME",

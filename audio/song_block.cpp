@@ -5,6 +5,7 @@
 #include "core/conversion_plan.h"
 #include "core/module_data.h"
 #include "core/song_data.h"
+#include "extended/encoder.h"
 #include "util/files.h"
 
 namespace warbler {
@@ -12,6 +13,15 @@ namespace warbler {
 SongBlockResult makeSongBlock(const Module &module, std::span<const std::uint8_t> moduleFile,
                               const OptionSet &options, ReplaySong &block,
                               const ConversionSettings &settings) {
+    if (settings.format == SongDataFormat::extended) {
+        // The extended song, which the routine TRILLOX plays: the module walked as it plays.
+        block = extendedSong(
+            extended::encodeSong(module, options, moduleFile, extended::encoderSettingsOf(settings))
+                .bytes);
+        return moduleFile.size() < patternOffset(module.highestPattern + 1u)
+                   ? SongBlockResult::readFailed
+                   : SongBlockResult::ok;
+    }
     std::optional<ConversionPlan> plan;
     if (!isSpecifiedConversion(settings))
         plan = planFromBytes(module, moduleFile, options, settings);

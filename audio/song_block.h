@@ -23,7 +23,8 @@ enum class SongBlockResult : std::uint8_t {
 
 // Converts the module's patterns from `moduleFile` (its bytes, as far as a module reaches)
 // with `options` into `block`, and with the conversion settings `settings`
-// (core/conversion_plan.h) when they are not the defaults; ok or readFailed.
+// (core/conversion_plan.h) when they are not the defaults; in the extended format when the
+// settings name it; ok or readFailed.
 SongBlockResult makeSongBlock(const Module &module, std::span<const std::uint8_t> moduleFile,
                               const OptionSet &options, ReplaySong &block,
                               const ConversionSettings &settings = {});

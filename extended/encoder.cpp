@@ -331,6 +331,10 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     return encoded;
 }
 
+EncoderSettings encoderSettingsOf(const ConversionSettings &settings) {
+    return {settings.volume == VolumeCurve::decibel, settings.oneShot == OneShotLength::sample};
+}
+
 EncodedSong encodeSong(const Module &module, const OptionSet &options,
                        std::span<const std::uint8_t> fileBytes, const EncoderSettings &settings) {
     return encodeSongWithTargets(module, options, fileBytes, settings, nullptr);

@@ -10,6 +10,7 @@
 #include "core/module.h"
 #include "extended/cell_encoder.h"
 #include "options/options.h"
+#include "options/settings.h"
 
 namespace warbler::extended {
 
@@ -17,6 +18,9 @@ struct EncoderSettings {
     bool decibelVolume = false;   // the volume table by decibels, else linear as the levels
     bool oneShotBySample = false; // a one-shot note sounds its sample's length, else its row
 };
+
+// The encoder's part of the conversion settings: the volume curve and the one-shot length.
+EncoderSettings encoderSettingsOf(const ConversionSettings &settings);
 
 struct EncodedSong {
     std::vector<std::uint8_t> bytes;

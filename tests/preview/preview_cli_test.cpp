@@ -196,6 +196,36 @@ TEST(PreviewCli, ALongWavFileIsWrittenInLittleMemory) {
     EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "KB at the most for any program this test ran";
 }
 
+// The PSG bytes of a VGM file (its 50 dd commands).
+std::size_t psgWritesIn(const std::vector<std::uint8_t> &vgm) {
+    std::size_t writes = 0;
+    for (std::size_t at = 0x40; at < vgm.size();) {
+        const std::uint8_t command = vgm[at];
+        if (command == 0x66)
+            break;
+        writes += command == 0x50 ? 1 : 0;
+        at += command == 0x50 || command == 0x4F ? 2 : command == 0x61 ? 3 : 1;
+    }
+    return writes;
+}
+
+// --format extended plays the song tick by tick as TRILLOX does: a vibrato is heard, every
+// tick writing the tone channels; the standard format writes a row's values once.
+TEST(PreviewCli, TheExtendedFormatPlaysEveryTick) {
+    ScratchDir dir;
+    modbuild::Song s = song(1, 127);
+    for (std::size_t row = 1; row < 64; ++row)
+        s.at(0, row, 0) = {0, 0, 0x4, 0x46};
+    writeSong(dir, "song.mod", s);
+    ASSERT_EQ(preview(dir, "-q -o standard.vgm song.mod").status, 0);
+    const CliRun run = preview(dir, "-q --format extended -o extended.vgm song.mod");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t standard = psgWritesIn(testing::readFile(dir.file("standard.vgm")));
+    const std::size_t extended = psgWritesIn(testing::readFile(dir.file("extended.vgm")));
+    EXPECT_GT(extended, 64u * 6u * 10u) << "ten writes a tick, six ticks a row";
+    EXPECT_LE(standard, 64u * 10u + 16u) << "a row's ten writes, and the start's and end's silence";
+}
+
 TEST(PreviewCli, MessagesAndExitStatuses) {
     ScratchDir dir;
     writeSong(dir, "song.mod", song(1, 0));
@@ -221,6 +251,8 @@ TEST(PreviewCli, MessagesAndExitStatuses) {
          "warbler-preview: -o writes a VGM file, and \"x.Wav\" names a WAV file: give it with -w"},
         {"-s", 2, "warbler-preview: -s needs a number of seconds"},
         {"--loud song.mod", 2, "warbler-preview: unknown option --loud"},
+        {"--format=fancy -w x song.mod", 2,
+         "warbler-preview: --format takes standard or extended, not \"fancy\""},
         {"-w x a.mod b.mod", 2, "warbler-preview: only one MODULE may be given"},
         {"-w song.mod song.mod", 2,
          "warbler-preview: The output file would be the module file "
