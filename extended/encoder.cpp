@@ -83,10 +83,11 @@ struct SegmentBuild {
     std::array<ChannelStream, channels> streams;
     std::optional<std::size_t> timingRun;        // the count byte of the rows being counted
     bool begun = false;                          // its first row is in
+    bool runRepeats = false;                     // the rows being counted repeat a row
     std::array<ChannelState, channels> before{}; // the routine's channels where it begins
 };
 
-void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo) {
+void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo, bool repeat) {
     Stream &timing = build.segment.streams[0];
     // A segment says its speed (and a tempo other than the start's) before its first row,
     // whatever played before it, so that a pattern played again gives the same stream.
@@ -108,11 +109,17 @@ void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo) {
         walk.routineTempo = tempo;
         build.timingRun.reset();
     }
-    if (build.timingRun && timing[*build.timingRun].byte < timingRowsLast) {
+    // A run counts rows that follow each other, or rows that repeat the one before (a
+    // pattern delay), which the place of the rows tells apart.
+    if (build.timingRun && build.runRepeats == repeat &&
+        timing[*build.timingRun].byte < timingRowsLast) {
         ++timing[*build.timingRun].byte;
         return;
     }
+    if (repeat)
+        appendBytes(timing, {timingRepeats});
     build.timingRun = timing.size();
+    build.runRepeats = repeat;
     appendBytes(timing, {timingRowsFirst});
 }
 
@@ -127,7 +134,7 @@ void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t r
             }
             build.before = walk.routine;
         }
-        countTimingRow(walk, build, speed, tempo);
+        countTimingRow(walk, build, speed, tempo, pass > 0);
         walk.context.speed = speed;
         walk.context.tempo = tempo;
         walk.context.noiseMethod = std::min<int>(walk.options.noiseFrequencyMethod[pattern], 2);
@@ -241,6 +248,7 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     const int restart = module.restartPosition == restartFromStart ? 0 : module.restartPosition;
     int speed = 6, tempo = 125;
     int position = 0, row = 0;
+    bool jumped = false; // the segment begins where the song's end or a jump sent it
     std::map<std::pair<int, int>, std::size_t> segmentAt; // where each segment began
     bool playing = length > 0;
     while (playing) {
@@ -256,6 +264,9 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
         }
         const std::size_t pattern = module.orderTable[static_cast<std::size_t>(position)] & 0x7F;
         SegmentBuild build;
+        build.segment.place = {static_cast<std::uint8_t>(position),
+                               static_cast<std::uint8_t>(pattern), static_cast<std::uint8_t>(row),
+                               static_cast<std::uint8_t>(jumped ? segmentArrivedByJump : 0)};
         int nextPosition = position + 1, nextRow = 0;
         for (;; ++row) {
             int delay = 0, breakRow = -1, jump = -1, loopRow = -1;
@@ -302,10 +313,14 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
             encoded.rowLimitReached = true;
             break;
         }
+        // The song leaves its course when its end sends it back or a jump takes it elsewhere
+        // than to the next position.
+        jumped = nextPosition != position && nextPosition != position + 1;
         if (nextPosition >= length) {
             if (restart >= length)
                 break;
             nextPosition = restart;
+            jumped = true;
         }
         position = nextPosition;
         row = nextRow;

@@ -16,7 +16,11 @@
 // 1, 2 (tone) and 3 (noise), each read from its start when the segment begins; every channel's
 // effects end there. Then three bytes a channel: its volume (bit 7 set: silent; $FF: the
 // channel keeps its volume, attenuation and level), the instrument's attenuation, and the
-// attenuation of both (15 when silent), which the segment sets.
+// attenuation of both (15 when silent), which the segment sets. Then the place of its first
+// row in the module, for those who follow the song (the routine does not read it): the
+// position, the pattern there and the row; and a byte of flags, bit 0 set when the song came
+// there by its end (back to its restart position) or by a jump to a position other than the
+// next.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +36,9 @@ inline constexpr std::size_t moduleVolumes = 65; // 0..64
 inline constexpr std::uint8_t linearVolumes = 0;
 inline constexpr std::uint8_t decibelVolumes = 1;
 inline constexpr std::size_t segmentStreams = 5; // timing, tone 0, 1, 2, noise
-inline constexpr std::size_t segmentBytes = 2 * segmentStreams + 3 * 4;
+inline constexpr std::size_t segmentBytes = 2 * segmentStreams + 3 * 4 + 4;
+inline constexpr std::size_t segmentPlaceOffset = segmentBytes - 4;
+inline constexpr std::uint8_t segmentArrivedByJump = 0x01;
 inline constexpr std::uint8_t keepChannel = 0xFF; // a segment's volume byte: nothing set
 inline constexpr std::size_t channels = 4;
 inline constexpr std::size_t toneChannels = 3;
@@ -47,6 +53,8 @@ inline constexpr std::uint8_t timingRowsLast = 0x7F;
 inline constexpr std::uint8_t timingSpeed = 0x80;      // s: ticks per row, 1..255
 inline constexpr std::uint8_t timingTempo = 0x81;      // w50 w60: the tick step per frame
 inline constexpr std::uint8_t timingSegmentEnd = 0x82; // the next segment begins at this row
+inline constexpr std::uint8_t timingRepeats = 0x83;    // n: this row and n - 1 more, each a
+                                                       // repeat of the row before
 
 // Channel stream, read when a row begins and the channel's wait has run out, and again when a
 // wait for ticks within the row runs out. A note that ends (a one-shot sample played out) is

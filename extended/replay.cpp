@@ -8,6 +8,8 @@ namespace warbler::extended {
 
 namespace {
 
+using Song = std::span<const std::uint8_t>;
+
 constexpr std::uint8_t toneLatch = 0x80; // %1cc0dddd: divider of channel cc
 constexpr std::uint8_t attenuationLatch = 0x90;
 constexpr std::uint8_t noiseLatch = 0xE0;
@@ -18,21 +20,23 @@ constexpr std::uint16_t dividerBits = 0x3FF; // a note table word's divider
 // Reads of the timing stream and the play list a row may take before the model gives up on
 // a song that never reaches a row (the routine would hang; our songs never do that).
 constexpr int readLimit = 4096;
+// Ticks a start at a place plays unheard to get there at most.
+constexpr std::size_t fastForwardLimit = 2000000;
 
-std::uint8_t byteAt(const ReplayState &state, std::size_t offset) {
-    return offset < state.song.size() ? state.song[offset] : 0;
+std::uint8_t byteAt(Song song, std::size_t offset) {
+    return offset < song.size() ? song[offset] : 0;
 }
 
-std::uint16_t wordAt(const ReplayState &state, std::size_t offset) {
-    return static_cast<std::uint16_t>(byteAt(state, offset) | byteAt(state, offset + 1) << 8);
+std::uint16_t wordAt(Song song, std::size_t offset) {
+    return static_cast<std::uint16_t>(byteAt(song, offset) | byteAt(song, offset + 1) << 8);
 }
 
-std::uint8_t nextByte(const ReplayState &state, std::uint16_t &offset) {
-    return byteAt(state, offset++);
+std::uint8_t nextByte(Song song, std::uint16_t &offset) {
+    return byteAt(song, offset++);
 }
 
-std::uint16_t nextWord(const ReplayState &state, std::uint16_t &offset) {
-    const std::uint16_t value = wordAt(state, offset);
+std::uint16_t nextWord(Song song, std::uint16_t &offset) {
+    const std::uint16_t value = wordAt(song, offset);
     offset = static_cast<std::uint16_t>(offset + 2);
     return value;
 }
@@ -43,29 +47,37 @@ void silence(PsgWrites &writes) {
 }
 
 // Begins the segment the play list names next; false when the play list ends the song.
-bool nextSegment(ReplayState &state) {
+bool nextSegment(ReplayState &state, Song song) {
     for (int jumps = 0; jumps < 2; ++jumps) {
-        const std::uint16_t entry = wordAt(state, state.playList);
+        const std::uint16_t entry = wordAt(song, state.playList);
         if (entry == playListEnd)
             break;
         if (entry == playListLoop) {
-            state.playList = wordAt(state, state.playList + 2u);
+            state.playList = wordAt(song, state.playList + 2u);
+            state.playListJumped = true;
             continue;
         }
         state.playList = static_cast<std::uint16_t>(state.playList + 2);
-        state.timing = wordAt(state, entry);
+        state.segmentPlace = {byteAt(song, entry + segmentPlaceOffset),
+                              byteAt(song, entry + segmentPlaceOffset + 1u),
+                              byteAt(song, entry + segmentPlaceOffset + 2u)};
+        state.segmentBegins = true;
+        state.playListJumped =
+            state.playListJumped ||
+            (byteAt(song, entry + segmentPlaceOffset + 3u) & segmentArrivedByJump) != 0;
+        state.timing = wordAt(song, entry);
         state.timingRows = 0;
         for (std::size_t k = 0; k < channels; ++k) {
             ChannelState &channel = state.channel[k];
-            channel.stream = wordAt(state, entry + 2 + 2 * k);
+            channel.stream = wordAt(song, entry + 2 + 2 * k);
             channel.rowsToSkip = 0;
             channel.ticksToWait = 0;
             channel.effect = effectNone;
             channel.volumeSlide = 0;
             const std::size_t start = entry + 2 * segmentStreams + 3 * k;
-            if (byteAt(state, start) != keepChannel) {
-                channel.volume = byteAt(state, start);
-                channel.attenuation = byteAt(state, start + 1);
+            if (byteAt(song, start) != keepChannel) {
+                channel.volume = byteAt(song, start);
+                channel.attenuation = byteAt(song, start + 1);
             }
         }
         return true;
@@ -74,35 +86,37 @@ bool nextSegment(ReplayState &state) {
     return false;
 }
 
-void readTiming(ReplayState &state) {
+void readTiming(ReplayState &state, Song song) {
     if (state.timingRows != 0) {
         --state.timingRows;
         return;
     }
     for (int reads = 0; reads < readLimit; ++reads) {
-        const std::uint8_t code = nextByte(state, state.timing);
-        if (code < timingSpeed) {
-            state.timingRows = static_cast<std::uint8_t>(code - 1);
+        const std::uint8_t code = nextByte(song, state.timing);
+        if (code < timingSpeed || code == timingRepeats) {
+            state.repeating = code == timingRepeats;
+            state.timingRows = static_cast<std::uint8_t>(
+                (state.repeating ? nextByte(song, state.timing) : code) - 1);
             return;
         }
         if (code == timingSpeed) {
-            state.speed = nextByte(state, state.timing);
+            state.speed = nextByte(song, state.timing);
         } else if (code == timingTempo) {
-            const std::uint16_t step50 = nextWord(state, state.timing);
-            const std::uint16_t step60 = nextWord(state, state.timing);
+            const std::uint16_t step50 = nextWord(song, state.timing);
+            const std::uint16_t step60 = nextWord(song, state.timing);
             state.step = state.sixtyHertz ? step60 : step50;
-        } else if (!nextSegment(state)) {
+        } else if (!nextSegment(state, song)) {
             return;
         }
     }
     state.songEnded = true;
 }
 
-void readChannel(ReplayState &state, std::size_t k, PsgWrites &writes) {
+void readChannel(ReplayState &state, Song song, std::size_t k, PsgWrites &writes) {
     ChannelState &channel = state.channel[k];
     std::uint16_t &at = channel.stream;
     for (int reads = 0; reads < readLimit; ++reads) {
-        const std::uint8_t code = nextByte(state, at);
+        const std::uint8_t code = nextByte(song, at);
         if (code >= opEndRowFirst && code <= opEndRowLast) {
             channel.volume |= silentBit;
             channel.rowsToSkip = code & maxEndRowsSkipped;
@@ -113,8 +127,8 @@ void readChannel(ReplayState &state, std::size_t k, PsgWrites &writes) {
                 startNote(channel, 0);
                 writes.push_back(static_cast<std::uint8_t>(noiseLatch | (code & 0x07)));
             } else {
-                const std::uint16_t table = wordAt(state, noteTableField);
-                startNote(channel, wordAt(state, table + 2u * code));
+                const std::uint16_t table = wordAt(song, noteTableField);
+                startNote(channel, wordAt(song, table + 2u * code));
             }
         } else if (code <= opVolumeLast) {
             channel.volume = static_cast<std::uint8_t>(code - opVolumeFirst);
@@ -133,32 +147,32 @@ void readChannel(ReplayState &state, std::size_t k, PsgWrites &writes) {
                 channel.volumeSlide = 0;
                 break;
             case opPorta:
-                channel.second = nextWord(state, at);
-                channel.first = nextWord(state, at);
+                channel.second = nextWord(song, at);
+                channel.first = nextWord(song, at);
                 channel.effect = effectPorta;
                 break;
             case opArpeggio:
-                channel.first = nextWord(state, at);
-                channel.second = nextWord(state, at);
+                channel.first = nextWord(song, at);
+                channel.second = nextWord(song, at);
                 channel.effect = effectArpeggio;
                 break;
             case opVolumeSlide:
-                channel.volumeSlide = static_cast<std::int8_t>(nextByte(state, at));
+                channel.volumeSlide = static_cast<std::int8_t>(nextByte(song, at));
                 break;
             case opSetDivider:
-                channel.divider = nextWord(state, at);
-                channel.fraction = nextByte(state, at);
+                channel.divider = nextWord(song, at);
+                channel.fraction = nextByte(song, at);
                 break;
             case opWait:
-                channel.ticksToWait = nextByte(state, at);
+                channel.ticksToWait = nextByte(song, at);
                 return;
             case opPosition:
-                channel.position = nextByte(state, at);
+                channel.position = nextByte(song, at);
                 break;
             case opVibrato:
             case opTremolo:
-                channel.first = nextByte(state, at);
-                channel.second = nextWord(state, at);
+                channel.first = nextByte(song, at);
+                channel.second = nextWord(song, at);
                 channel.effect = code == opVibrato ? effectVibrato : effectTremolo;
                 break;
             default: // no op
@@ -262,35 +276,39 @@ ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t ph
     return out;
 }
 
-PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song, TickPacing pacing) {
+PsgWrites startSong(ReplayState &state, Song song, TickPacing pacing) {
     state = ReplayState{};
-    state.song = std::move(song);
     state.sixtyHertz = pacing == TickPacing::fiveOfSix;
     state.step = tempoStep(125, state.sixtyHertz ? 60 : 50);
-    state.playList = wordAt(state, playListField);
+    state.playList = wordAt(song, playListField);
     PsgWrites writes;
     silence(writes);
-    nextSegment(state);
+    nextSegment(state, song);
     return writes;
 }
 
-void playTick(ReplayState &state, PsgWrites &writes) {
-    if (state.soundOff || state.songOver)
-        return;
-    const std::uint16_t before = state.accumulator;
-    state.accumulator = static_cast<std::uint16_t>(before + state.step);
-    if (state.accumulator >= before)
-        return; // no carry: no tick in this frame
+namespace {
+
+// One tick of the song.
+void playOneTick(ReplayState &state, Song song, PsgWrites &writes, TickReport *report) {
     if (!state.songEnded) {
         const bool rowBegins = --state.ticksLeft == 0;
         if (rowBegins) {
             state.phase = 0;
-            readTiming(state);
+            readTiming(state, song);
             state.ticksLeft = state.speed;
             // The segment ends after this row: the next one is taken at the row's last tick,
             // when no stream of this one has anything left to read.
             state.segmentEnds = !state.songEnded && state.timingRows == 0 &&
-                                byteAt(state, state.timing) == timingSegmentEnd;
+                                byteAt(song, state.timing) == timingSegmentEnd;
+            if (state.segmentBegins) {
+                state.place = state.segmentPlace;
+                state.segmentBegins = false;
+            } else if (!state.repeating) {
+                ++state.place.row;
+            }
+            if (report != nullptr && !state.songEnded)
+                report->row = state.place;
         } else {
             state.phase = state.phase == 2 ? 0 : static_cast<std::uint8_t>(state.phase + 1);
         }
@@ -301,15 +319,15 @@ void playTick(ReplayState &state, PsgWrites &writes) {
                     if (channel.rowsToSkip != 0)
                         --channel.rowsToSkip;
                     else
-                        readChannel(state, k, writes);
+                        readChannel(state, song, k, writes);
                 } else if (channel.ticksToWait != 0 && --channel.ticksToWait == 0) {
-                    readChannel(state, k, writes);
+                    readChannel(state, song, k, writes);
                 }
             }
-            const auto &volumes = volumeTables[byteAt(state, volumeRuleField) & 1];
+            const auto &volumes = volumeTables[byteAt(song, volumeRuleField) & 1];
             for (std::size_t k = 0; k < channels; ++k) {
                 const ChannelOutput out =
-                    channelTick(state.channel[k], rowBegins, state.phase, volumes, state.song);
+                    channelTick(state.channel[k], rowBegins, state.phase, volumes, song);
                 const auto latch = static_cast<std::uint8_t>(channelStep * k);
                 if (k != noiseChannel) {
                     writes.push_back(
@@ -321,13 +339,83 @@ void playTick(ReplayState &state, PsgWrites &writes) {
             }
             if (state.segmentEnds && state.ticksLeft == 1) {
                 state.segmentEnds = false;
-                nextSegment(state);
+                state.playListJumped = false;
+                if (nextSegment(state, song) && report != nullptr) {
+                    if (state.playListJumped)
+                        report->looped = state.segmentPlace;
+                }
             }
             return;
         }
     }
     silence(writes);
     state.songOver = true;
+    if (report != nullptr)
+        report->ended = true;
+}
+
+} // namespace
+
+void playTick(ReplayState &state, Song song, PsgWrites &writes, TickReport *report) {
+    if (report != nullptr)
+        *report = TickReport{};
+    if (state.soundOff || state.songOver)
+        return;
+    const std::uint16_t before = state.accumulator;
+    state.accumulator = static_cast<std::uint16_t>(before + state.step);
+    if (state.accumulator >= before)
+        return; // no carry: no tick in this frame
+    playOneTick(state, song, writes, report);
+}
+
+RowPlace nextPlace(const ReplayState &state, Song song) {
+    if (state.segmentBegins)
+        return state.segmentPlace;
+    RowPlace next = state.place;
+    if (state.timingRows != 0) {
+        next.row = static_cast<std::uint8_t>(next.row + (state.repeating ? 0 : 1));
+        return next;
+    }
+    std::uint16_t at = state.timing;
+    for (int reads = 0; reads < readLimit; ++reads) {
+        const std::uint8_t code = nextByte(song, at);
+        if (code == timingSpeed) {
+            ++at;
+        } else if (code == timingTempo) {
+            at = static_cast<std::uint16_t>(at + 4);
+        } else if (code == timingRepeats) {
+            return next;
+        } else if (code < timingSpeed) {
+            ++next.row;
+            return next;
+        } else { // the next segment's first row, or no row at all
+            ReplayState ahead = state;
+            if (nextSegment(ahead, song))
+                return ahead.segmentPlace;
+            return next;
+        }
+    }
+    return next;
+}
+
+PsgWrites startSongAt(ReplayState &state, Song song, TickPacing pacing, std::uint8_t position,
+                      std::uint8_t row) {
+    PsgWrites writes = startSong(state, song, pacing);
+    if (position == 0 && row == 0)
+        return writes;
+    // Played from the start, unheard, up to the tick before the one that begins the row.
+    ReplayState ahead = state;
+    for (std::size_t tick = 0; tick < fastForwardLimit && !ahead.songEnded; ++tick) {
+        const RowPlace next = nextPlace(ahead, song);
+        if (ahead.ticksLeft == 1 && next.position == position && next.row == row) {
+            state = ahead;
+            state.accumulator = 0xFFFF; // the next call plays that row
+            return writes;
+        }
+        PsgWrites unheard;
+        playOneTick(ahead, song, unheard, nullptr);
+    }
+    return writes;
 }
 
 void toggleSound(ReplayState &state, PsgWrites &writes) {
@@ -342,10 +430,10 @@ std::vector<PsgWrites> replayFrames(std::span<const std::uint8_t> song, std::siz
     if (frameCount == 0)
         return frames;
     ReplayState state;
-    frames.push_back(startSong(state, std::vector<std::uint8_t>(song.begin(), song.end()), pacing));
+    frames.push_back(startSong(state, song, pacing));
     for (std::size_t n = 1; n < frameCount; ++n) {
         PsgWrites writes;
-        playTick(state, writes);
+        playTick(state, song, writes, nullptr);
         if (std::find(toggleFrames.begin(), toggleFrames.end(), n) != toggleFrames.end())
             toggleSound(state, writes);
         frames.push_back(std::move(writes));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,24 @@ struct ChannelState {
     std::uint8_t attenuation = 0; // the instrument's, added to the volume table's
 };
 
+// A place in the module a row of the song comes from: its position in the order list, the
+// pattern there and the row.
+struct RowPlace {
+    std::uint8_t position = 0;
+    std::uint8_t pattern = 0;
+    std::uint8_t row = 0;
+    friend bool operator==(const RowPlace &, const RowPlace &) = default;
+};
+
+// What one call did besides its writes: the row it began, the place the song goes on from
+// when it leaves its course after this tick's row (its end sent it back, or it jumped to
+// another position), and whether it fell silent for good.
+struct TickReport {
+    std::optional<RowPlace> row;
+    std::optional<RowPlace> looped;
+    bool ended = false;
+};
+
 // The divider and the attenuation a channel plays in one tick.
 struct ChannelOutput {
     std::uint16_t divider = 0;
@@ -48,21 +67,26 @@ constexpr std::uint8_t dividerDataByte(std::uint16_t divider) {
     return static_cast<std::uint8_t>((value >> 4 | value << 4) & 0xFFu);
 }
 
-// One playing song; the fields mirror the routine's variables.
+// One playing song; the fields mirror the routine's variables. The song is not part of it:
+// every call is handed the song's bytes (bytes past its end read as 0).
 struct ReplayState {
-    std::vector<std::uint8_t> song; // bytes past the end read as 0
-    std::uint16_t playList = 0;     // offset of the next play-list word
-    std::uint16_t timing = 0;       // offset of the next timing byte
-    std::uint8_t timingRows = 0;    // rows that begin without a timing read
+    std::uint16_t playList = 0;  // offset of the next play-list word
+    std::uint16_t timing = 0;    // offset of the next timing byte
+    std::uint8_t timingRows = 0; // rows that begin without a timing read
     std::uint8_t speed = 6;
     std::uint8_t ticksLeft = 1; // in this row; the first tick begins a row
     std::uint8_t phase = 0;     // the row's tick modulo 3
     std::uint16_t accumulator = 0xFFFF;
     std::uint16_t step = 0;
     bool sixtyHertz = false;
-    bool songEnded = false;   // silence is due at the next tick
-    bool songOver = false;    // silent for good
-    bool segmentEnds = false; // after this row: the next segment is taken at its last tick
+    bool songEnded = false;      // silence is due at the next tick
+    bool songOver = false;       // silent for good
+    bool segmentEnds = false;    // after this row: the next segment is taken at its last tick
+    bool repeating = false;      // the rows of the timing run repeat the row before
+    RowPlace place;              // of the row playing
+    RowPlace segmentPlace;       // of the first row of the segment taken last
+    bool segmentBegins = false;  // the next row is that first row
+    bool playListJumped = false; // the play list went on elsewhere to take the segment
     bool soundOff = false;
     std::array<ChannelState, channels> channel{};
 };
@@ -78,10 +102,21 @@ extern const std::array<std::array<std::uint8_t, moduleVolumes>, 2> volumeTables
 
 // Starts `song` with the sound on; the ticks paced for a 50 Hz console (everyCall) or a
 // 60 Hz one (fiveOfSix); returns the writes of the start, which silence all four channels.
-PsgWrites startSong(ReplayState &state, std::vector<std::uint8_t> song, TickPacing pacing);
+PsgWrites startSong(ReplayState &state, std::span<const std::uint8_t> song, TickPacing pacing);
 
-// One call of the tick entry, once a frame; appends its writes.
-void playTick(ReplayState &state, PsgWrites &writes);
+// One call of the tick entry with `song`, once a frame; appends its writes, and says what it
+// did in `report` when one is given.
+void playTick(ReplayState &state, std::span<const std::uint8_t> song, PsgWrites &writes,
+              TickReport *report = nullptr);
+
+// The place of the next row the song plays.
+RowPlace nextPlace(const ReplayState &state, std::span<const std::uint8_t> song);
+
+// Starts `song` as startSong does, then, for a place other than the first, as if the song had
+// just reached row `row` of position `position` the first time it plays it (played unheard up
+// to it); a place the song never plays starts it at its beginning.
+PsgWrites startSongAt(ReplayState &state, std::span<const std::uint8_t> song, TickPacing pacing,
+                      std::uint8_t position, std::uint8_t row);
 
 // Switches the sound off (silencing all four channels) or on again (writing nothing).
 void toggleSound(ReplayState &state, PsgWrites &writes);

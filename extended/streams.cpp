@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace warbler::extended {
 
@@ -91,12 +92,12 @@ std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
 
     // Each distinct stream once, and each distinct segment.
     std::map<std::vector<std::uint8_t>, std::size_t> stored;
-    using Record =
-        std::pair<std::array<std::size_t, segmentStreams>, std::array<ChannelStart, channels>>;
+    using Record = std::tuple<std::array<std::size_t, segmentStreams>,
+                              std::array<ChannelStart, channels>, std::array<std::uint8_t, 4>>;
     std::vector<Record> records;
     for (const Segment &segment : plan.segments) {
-        Record full{{}, segment.starts};
-        auto &record = full.first;
+        Record full{{}, segment.starts, segment.place};
+        auto &record = std::get<0>(full);
         for (std::size_t s = 0; s < segmentStreams; ++s) {
             const std::vector<std::uint8_t> bytes =
                 streamBytes(segment.streams[s], notes, tablesAt);
@@ -121,11 +122,12 @@ std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
         }
         recordAt.emplace(record, out.size());
         segmentOffsets.push_back(out.size());
-        for (std::size_t offset : record.first)
+        for (std::size_t offset : std::get<0>(record))
             pushWord(out, offset);
-        for (const ChannelStart &start : record.second)
+        for (const ChannelStart &start : std::get<1>(record))
             out.insert(out.end(),
                        {start.volume.value_or(keepChannel), start.attenuation, start.level});
+        out.insert(out.end(), std::get<2>(record).begin(), std::get<2>(record).end());
     }
     const std::size_t playList = out.size();
     putWord(out, playListField, playList);

@@ -43,6 +43,7 @@ struct ChannelStart {
 struct Segment {
     std::array<Stream, segmentStreams> streams; // timing, tone 0, 1, 2, noise
     std::array<ChannelStart, channels> starts{};
+    std::array<std::uint8_t, 4> place{}; // its first row: position, pattern, row, and flags
 };
 
 struct SongPlan {

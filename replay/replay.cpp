@@ -19,10 +19,34 @@ SongPlace place(const TrilloState &state, const ReplaySong &song) {
     return trilloPlace(state, song.bytes);
 }
 
+SongPlace placeOf(const extended::RowPlace &place) {
+    return {place.position, place.pattern, place.row};
+}
+void tick(extended::ReplayState &state, const ReplaySong &song, TickEvents &events) {
+    events = TickEvents{};
+    extended::TickReport report;
+    extended::playTick(state, song.bytes, events.writes, &report);
+    if (report.row)
+        events.row = placeOf(*report.row);
+    if (report.looped)
+        events.looped = placeOf(*report.looped);
+    events.ended = report.ended;
+}
+void toggle(extended::ReplayState &state, PsgWrites &writes) {
+    extended::toggleSound(state, writes);
+}
+SongPlace place(const extended::ReplayState &state, const ReplaySong &song) {
+    return placeOf(extended::nextPlace(state, song.bytes));
+}
+
 } // namespace
 
 ReplaySong standardSong(std::vector<std::uint8_t> block) {
     return {SongFormat::standard, std::move(block)};
+}
+
+ReplaySong extendedSong(std::vector<std::uint8_t> bytes) {
+    return {SongFormat::extended, std::move(bytes)};
 }
 
 SongFormat formatOf(const ReplayPlayer &player) {
@@ -35,6 +59,9 @@ PsgWrites startReplay(ReplayPlayer &player, const ReplaySong &song, TickPacing p
     switch (song.format) {
     case SongFormat::standard:
         return startTrillo(player.state.emplace<TrilloState>(), song.bytes, pacing, position, row);
+    case SongFormat::extended:
+        return extended::startSongAt(player.state.emplace<extended::ReplayState>(), song.bytes,
+                                     pacing, position, row);
     }
     return {};
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "core/vgm.h"
+#include "extended/replay.h"
 #include "replay/tick_events.h"
 #include "replay/trillo_model.h"
 
@@ -44,6 +45,7 @@ namespace warbler {
 // The song formats, each with a replay routine of its own.
 enum class SongFormat : std::uint8_t {
     standard, // the song data block of TRILLO.INC (core/song_layout.h)
+    extended, // the extended song of TRILLOX.INC (extended/layout.h)
 };
 
 // A song as its routine reads it: the bytes from the routine's song label on.
@@ -56,11 +58,14 @@ struct ReplaySong {
 // The song data block `block` of the standard format.
 ReplaySong standardSong(std::vector<std::uint8_t> block);
 
+// The extended song `bytes` (extended/encoder.h).
+ReplaySong extendedSong(std::vector<std::uint8_t> bytes);
+
 // Where a song stands in its routine: the routine's variables, by format. It holds no song:
 // each call is handed the song, so a copy is small and the song can be replaced between
 // ticks by another of the same format.
 struct ReplayPlayer {
-    std::variant<TrilloState> state;
+    std::variant<TrilloState, extended::ReplayState> state;
 };
 
 // The format whose routine `player` runs.

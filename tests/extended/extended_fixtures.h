@@ -68,7 +68,7 @@ inline std::vector<TickRegisters> modelTicks(const std::vector<std::uint8_t> &so
     std::vector<TickRegisters> ticks;
     for (std::size_t call = 0; call < limit && !state.songOver; ++call) {
         PsgWrites writes;
-        extended::playTick(state, writes);
+        extended::playTick(state, song, writes);
         if (writes.empty() || state.songOver)
             continue;
         applyPsgWrites(registers, writes);

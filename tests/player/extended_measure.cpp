@@ -55,7 +55,7 @@ std::size_t songFrames(const std::vector<std::uint8_t> &song, std::size_t limit)
     std::size_t frames = 0;
     while (frames < limit && !state.songOver) {
         PsgWrites writes;
-        extended::playTick(state, writes);
+        extended::playTick(state, song, writes);
         ++frames;
     }
     return frames;
