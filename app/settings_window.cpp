@@ -8,6 +8,8 @@
 #include "app/program.h"
 #include "app/session.h"
 #include "core/conversion_plan.h"
+#include "core/module_data.h"
+#include "core/tuning.h"
 #include "options/settings_file.h"
 #include "ui/console.h"
 #include "ui/keys.h"
@@ -76,7 +78,7 @@ void drawEntries(const Window &window, const ConversionSettings &settings, std::
     }
     setTextColor(15, 9);
     writeAt(static_cast<std::uint8_t>(window.x1 + 2), static_cast<std::uint8_t>(window.y2 - 1),
-            "Enter: change or run   Esc: back to the main menu");
+            "Enter: change or run  G: suggest the tuning  Esc: back");
     consolePresent();
 }
 
@@ -123,6 +125,23 @@ void saveSettings(Session &session) {
     }
 }
 
+// G: the tuning the analysis suggests, set, and its reason shown.
+void suggestTheTuning(Session &session) {
+    Document &document = session.document;
+    const ModuleData data = moduleData(document.module, document.moduleBytes);
+    const TuningSuggestion suggestion = suggestTuning(document.module, data, document.options);
+    const TuningRule before = document.settings.tuning;
+    if (suggestion.decided)
+        document.settings.tuning = suggestion.rule;
+    if (document.settings.tuning != before)
+        optionsChanged(document, session.listening);
+    const std::vector<std::string> lines = {
+        "Tuning: " + std::string(settingWord(document.settings.tuning)) +
+            (suggestion.decided ? " (suggested)" : " (kept)"),
+        "", suggestion.reason};
+    showTextWindow("Suggestions", lines);
+}
+
 } // namespace
 
 std::vector<std::string> settingsEntries(const ConversionSettings &s) {
@@ -153,6 +172,8 @@ void runSettingsWindow(Session &session) {
             current = 0;
         else if (key == KeyPress{keyEnd, true})
             current = entryCount - 1;
+        else if (key == KeyPress{'G', false} || key == KeyPress{'g', false})
+            suggestTheTuning(session);
         else if (key != KeyPress{keyEnter, false})
             continue;
         else if (current == loadEntry)

@@ -17,7 +17,7 @@ struct Session;
 // commands.
 std::vector<std::string> settingsEntries(const ConversionSettings &settings);
 
-// F2: the window, until Esc.
+// F2: the window, until Esc; G in it sets the tuning the analysis suggests and says why.
 void runSettingsWindow(Session &session);
 
 // P: the preset on (when any of its rules is off) or off, and a window that says which.

@@ -11,15 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include <libopenmpt/libopenmpt.h>
-
 #include "core/conversion_plan.h"
 #include "core/report.h"
 #include "core/song_data.h"
 #include "core/vgm.h"
-#include "replay/replay.h"
 #include "tools/band_score.h"
 #include "tools/likeness.h"
+#include "tools/song_measures.h"
 #include "util/command_line.h"
 
 using namespace warbler;
@@ -129,34 +127,6 @@ void printInfo(const std::string &name) {
             (s.noiseFrequencyMethod[p].decided ? "; " + s.noiseFrequencyMethod[p].reason : ""));
 }
 
-// The seconds the PSG version plays, at 50 ticks a second, until it goes back to an earlier
-// position (its loop) or ends; at most `limit`.
-double psgLength(const std::vector<std::uint8_t> &block, double limit) {
-    const ReplaySong song = standardSong(block);
-    ReplayPlayer player;
-    startReplay(player, song, TickPacing::everyCall);
-    TickEvents events;
-    std::size_t ticks = 0;
-    while (ticks < limit * 50) {
-        tickReplay(player, song, events);
-        ++ticks;
-        if (events.ended || events.looped)
-            break;
-    }
-    return ticks / 50.0;
-}
-
-double moduleLength(std::span<const std::uint8_t> bytes) {
-    openmpt_module *mod =
-        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (mod == nullptr)
-        return 0;
-    const double seconds = openmpt_module_get_duration_seconds(mod);
-    openmpt_module_destroy(mod);
-    return seconds;
-}
-
 bool scoreModule(const std::string &name, double seconds, bool faithfulTable, ModuleScores &out) {
     out.name = baseName(name);
     Module module;
@@ -205,7 +175,7 @@ bool scoreModule(const std::string &name, double seconds, bool faithfulTable, Mo
         applyFaithfulPreset(rules[7]);
         settings[7] = settings[suggestedSetting];
     }
-    out.moduleSeconds = moduleLength(bytes);
+    out.moduleSeconds = audio::moduleSongSeconds(bytes);
 
     for (std::size_t i = 0; i < settingCount; ++i) {
         std::vector<float> psg;
@@ -230,7 +200,7 @@ bool scoreModule(const std::string &name, double seconds, bool faithfulTable, Mo
             ConversionState state;
             const auto song = songDataBlock(file, module, settings[i], state, &plan);
             closeFile(file);
-            out.psgSeconds[i] = psgLength(song, 3600);
+            out.psgSeconds[i] = audio::psgSongSeconds(song, 3600);
         }
         if (i == 0) {
             // The null change: a third of a frame of delay and 3 dB less, which no listener
@@ -271,30 +241,14 @@ int verdict(const Difference &d, double margin) {
     return d.mean > threshold ? 1 : d.mean < -threshold ? -1 : 0;
 }
 
-// True when the pitched samples the module plays sit at pitches that the period rule moves by
-// amounts more than half a semitone apart (compared within an octave): its harmony breaks.
-bool instrumentsDisagree(const std::string &name) {
+// instrumentsDisagree for the module file `name`.
+bool disagreeingInstruments(const std::string &name) {
     Module module;
     OptionSet options;
     ModuleData data;
     std::vector<std::uint8_t> bytes;
-    if (!loadAll(name, module, options, data, bytes))
-        return false;
-    ConversionSettings bySample;
-    bySample.tuning = TuningRule::sample;
-    const Tuning t = computeTuning(module, data, options, bySample);
-    std::vector<double> offsets;
-    for (std::size_t i = 0; i < sampleCount; ++i)
-        if (t.samples[i].pitched && t.samples[i].notes > 0)
-            offsets.push_back(1200.0 * std::log2(t.samples[i].dividerPerPeriod /
-                                                 std::exp2(-t.octaveShift) / periodRuleFactor));
-    for (double a : offsets)
-        for (double b : offsets) {
-            const double d = std::fmod(std::abs(a - b), 1200.0);
-            if (std::min(d, 1200.0 - d) > 50)
-                return true;
-        }
-    return false;
+    return loadAll(name, module, options, data, bytes) &&
+           audio::instrumentsDisagree(module, data, options);
 }
 
 int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<bool> &disagree) {
@@ -479,7 +433,7 @@ int main(int argc, char **argv) {
         ModuleScores scores;
         if (scoreModule(name, seconds, faithfulTable, scores)) {
             all.push_back(scores);
-            disagree.push_back(instrumentsDisagree(name));
+            disagree.push_back(disagreeingInstruments(name));
         } else if (check) {
             return 1;
         }

@@ -25,6 +25,7 @@ TEST_F(ScriptedRun, F2ChangesEachSettingWithEnterAndSavesAndLoadsTheFile) {
     scriptText(dir.file("mine"));
     scriptKeys({pressEnter, pressEscape, pressEnd, pressEnter});
     EXPECT_EQ(runWarbler(session, name), 0);
+    EXPECT_EQ(session.document.settings.tuning, TuningRule::sample);
 
     const ConversionSettings &s = session.document.settings;
     EXPECT_EQ(s.tuning, TuningRule::sample);
@@ -44,6 +45,16 @@ TEST_F(ScriptedRun, F2ChangesEachSettingWithEnterAndSavesAndLoadsTheFile) {
     const std::vector<std::string> entries = settingsEntries(ConversionSettings{});
     EXPECT_EQ(rowText(window, 8, 16, 15 + static_cast<int>(entries[0].size())), entries[0]);
     EXPECT_EQ(rowText(window, 16, 16, 15 + static_cast<int>(entries[7].size())), entries[7]);
+    expectRestored();
+}
+
+TEST_F(ScriptedRun, GInTheSettingsWindowSuggestsTheTuningAndSaysWhy) {
+    const std::string name = song(testing::squareWaveSong());
+    scriptKeys({pressF2, 'g', 'x', pressEscape, pressEnd, pressEnter});
+    EXPECT_EQ(runWarbler(session, name), 0);
+    EXPECT_EQ(session.document.settings.tuning, TuningRule::sample);
+    const ScreenBuffer &shown = firstShownWith(1, "Suggestions");
+    EXPECT_EQ(rowText(shown, 3, 1, 26), "Tuning: sample (suggested)");
     expectRestored();
 }
 
