@@ -450,11 +450,11 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
                 period = notePeriod(
                     static_cast<std::size_t>(std::min(mod.note + (phase == 1 ? heldX : heldY), 35)),
                     mod.finetune);
-            if (wanted.effect >= effectVibrato && wanted.effect < effectTremolo) {
+            if (t > 0 && wanted.effect >= effectVibrato && wanted.effect < effectTremolo) {
                 const int offset = waveMagnitude(mod.vibWave, mod.vibPos) * mod.vibDepth / 128;
                 period += (mod.vibPos & 0x20) != 0 ? -offset : offset;
             }
-            if (wanted.effect >= effectTremolo) {
+            if (t > 0 && wanted.effect >= effectTremolo) {
                 const int offset = waveMagnitude(mod.tremWave, mod.tremPos) * mod.tremDepth / 64;
                 volume = std::clamp(volume + ((mod.tremPos & 0x20) != 0 ? -offset : offset), 0, 64);
             }
