@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "core/module_data.h"
+#include "core/report.h"
+#include "extended/effect_table.h"
 #include "extended_fixtures.h"
 
 using namespace warbler;
@@ -221,5 +224,33 @@ INSTANTIATE_TEST_SUITE_P(Effects, EffectTest, ::testing::ValuesIn(effectCases),
                                      name += c;
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+// The loss report of the extended format names what it drops, not what it carries.
+TEST(ExtendedLossReport, NamesOnlyWhatTheFormatDrops) {
+    Song song = onePattern();
+    song.at(0, 0, 0) = {428, 1, 0x0, 0x47};
+    song.at(0, 1, 0) = {0, 0, 0x4, 0x44};
+    song.at(0, 2, 0) = {428, 1, 0x9, 0x10};
+    song.at(0, 3, 1) = {0, 0, 0xE, 0x62};
+    song.at(0, 4, 2) = {0, 0, 0x8, 0x40};
+    const LoadedSong loaded = loadSong(song);
+    const ModuleData data = moduleData(loaded.module, loaded.file);
+    const LossReport standard = findLostEffects(loaded.module, data);
+    const LossReport carried =
+        findLostEffects(loaded.module, data, extended::extendedEffectTable());
+    const auto count = [](const LossReport &r, LostEffect e) {
+        return r[static_cast<std::size_t>(e)].count;
+    };
+    for (LostEffect e : {LostEffect::arpeggio, LostEffect::vibrato, LostEffect::patternLoop}) {
+        EXPECT_EQ(count(standard, e), 1u);
+        EXPECT_EQ(count(carried, e), 0u);
+    }
+    for (LostEffect e : {LostEffect::sampleOffset, LostEffect::panning})
+        EXPECT_EQ(count(carried, e), 1u);
+}
 
 } // namespace
