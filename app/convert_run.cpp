@@ -268,7 +268,8 @@ int writeAssembly(Run &run) {
         std::vector<std::uint8_t> fileBytes = run.input.standardInputBytes;
         if (!run.fromStandardInput && !readModuleBytes(module.fileName, fileBytes))
             moduleFile.failed = true;
-        const extended::EncoderSettings settings = extended::encoderSettingsOf(run.input.settings);
+        const extended::EncoderSettings settings =
+            extended::encoderSettingsFor(module, fileBytes, run.input.options, run.input.settings);
         const extended::EncodedSong song =
             run.args.songOnly ? extended::runExtendedSongOnly(out, module, run.input.options,
                                                               fileBytes, run.songOnly, settings)

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "core/module_data.h"
+#include "core/tuning.h"
 #include "extended/cell_encoder.h"
 #include "extended/periods.h"
 
@@ -49,6 +50,8 @@ std::array<SampleFacts, 32> sampleFacts(const Module &module, const OptionSet &o
                         : static_cast<std::uint8_t>(
                               std::min(15L, std::lround(-20.0 * std::log10(volume / 15.0) / 2.0)));
         f.white = options.noiseType[i] != 0;
+        f.factor = settings.dividerPerPeriod[i] != 0 ? settings.dividerPerPeriod[i]
+                                                     : periodToDividerFactor;
     }
     return facts;
 }
@@ -340,7 +343,26 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
 }
 
 EncoderSettings encoderSettingsOf(const ConversionSettings &settings) {
-    return {settings.volume == VolumeCurve::decibel, settings.oneShot == OneShotLength::sample};
+    EncoderSettings encoder;
+    encoder.decibelVolume = settings.volume == VolumeCurve::decibel;
+    encoder.oneShotBySample = settings.oneShot == OneShotLength::sample;
+    return encoder;
+}
+
+EncoderSettings encoderSettingsFor(const Module &module, std::span<const std::uint8_t> fileBytes,
+                                   const OptionSet &options, const ConversionSettings &settings) {
+    EncoderSettings encoder = encoderSettingsOf(settings);
+    if (settings.tuning != TuningRule::sample)
+        return encoder;
+    const ModuleData data = moduleData(module, fileBytes);
+    const Tuning tuning = computeTuning(module, data, options, settings);
+    for (std::size_t s = 0; s < sampleCount; ++s) {
+        // The tuning folds the sample's finetune in; the encoder applies finetunes itself.
+        const double factor = tuning.samples[s].dividerPerPeriod;
+        if (factor != 0)
+            encoder.dividerPerPeriod[s] = factor * std::exp2(data.finetune[s] / 96.0);
+    }
+    return encoder;
 }
 
 EncodedSong encodeSong(const Module &module, const OptionSet &options,

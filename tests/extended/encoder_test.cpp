@@ -9,6 +9,7 @@
 
 #include "core/module_data.h"
 #include "core/report.h"
+#include "core/tuning.h"
 #include "extended/effect_table.h"
 #include "extended_fixtures.h"
 
@@ -251,6 +252,32 @@ TEST(ExtendedLossReport, NamesOnlyWhatTheFormatDrops) {
     }
     for (LostEffect e : {LostEffect::sampleOffset, LostEffect::panning})
         EXPECT_EQ(count(carried, e), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// With the tuning "sample", the extended song plays each note at the pitch the module plays
+// it, the divider the tuning gives, and its vibrato around that divider.
+TEST(ExtendedTuning, NotesPlayAtTheTunedDividers) {
+    Song song = onePattern();
+    song.at(0, 0, 0) = {428, 1};
+    song.at(0, 1, 0) = {320, 1, 0x4, 0x44};
+    const LoadedSong loaded = loadSong(song);
+    ConversionSettings settings;
+    settings.tuning = TuningRule::sample;
+    const extended::EncoderSettings tuned =
+        extended::encoderSettingsFor(loaded.module, loaded.file, loaded.options, settings);
+    ASSERT_NE(tuned.dividerPerPeriod[0], 0) << "the square wave's cycle is measured";
+    const Tuning tuning = computeTuning(loaded.module, moduleData(loaded.module, loaded.file),
+                                        loaded.options, settings);
+    const std::vector<TickRegisters> ticks = modelTicks(
+        extended::encodeSong(loaded.module, loaded.options, loaded.file, tuned).bytes, 20);
+    ASSERT_GE(ticks.size(), 12u);
+    EXPECT_NEAR(ticks[0][0].divider, tunedDivider(tuning, 0, 428), 1);
+    EXPECT_NEAR(ticks[6][0].divider, tunedDivider(tuning, 0, 320), 1) << "the vibrato's row";
+    EXPECT_NE(ticks[8][0].divider, ticks[6][0].divider) << "the vibrato moves it";
 }
 
 } // namespace
