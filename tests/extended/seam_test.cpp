@@ -127,4 +127,48 @@ TEST(ExtendedSeam, TheRecordingLoopsWhereTheSongDoes) {
     EXPECT_EQ(*pass.loopFrame, first->frame);
 }
 
+// The writes of `calls` calls of the per-frame entry with `song`.
+std::vector<PsgWrites> callsOf(ReplayPlayer player, const ReplaySong &song, std::size_t calls) {
+    std::vector<PsgWrites> writes;
+    TickEvents events;
+    for (std::size_t call = 0; call < calls; ++call) {
+        tickReplay(player, song, events);
+        writes.push_back(events.writes);
+    }
+    return writes;
+}
+
+TEST(ExtendedSeam, ASongPutInThePlaceOfAnotherPlaysOnFromTheRowAsItDoesThere) {
+    const ReplaySong playing = extendedOf(flowSong());
+    Song edited = flowSong();
+    edited.at(1, 10, 2) = {300, 1, 0x4, 0x37}; // a vibrato: the song's parts at other offsets
+    const ReplaySong other = extendedOf(edited);
+    ASSERT_NE(other.bytes.size(), playing.bytes.size());
+
+    // The player as it stands before the tick that starts position 1, row 8.
+    ReplayPlayer before;
+    startReplay(before, playing, TickPacing::everyCall);
+    TickEvents events;
+    for (std::size_t call = 0; call < 1000; ++call) {
+        ReplayPlayer next = before;
+        tickReplay(next, playing, events);
+        if (events.row && events.row->position == 1 && events.row->row == 8)
+            break;
+        before = std::move(next);
+    }
+    ASSERT_EQ(nextPlace(before, playing), (SongPlace{1, 1, 8}));
+
+    // Other bytes start at the row; the same bytes go on as they were.
+    ReplayPlayer replaced = before;
+    ReplayPlayer started;
+    EXPECT_EQ(replaceReplaySong(replaced, playing, other, TickPacing::everyCall, 1, 8),
+              startReplay(started, other, TickPacing::everyCall, 1, 8));
+    EXPECT_EQ(callsOf(replaced, other, 600), callsOf(started, other, 600));
+
+    ReplayPlayer kept = before;
+    const ReplaySong same = playing;
+    EXPECT_TRUE(replaceReplaySong(kept, playing, same, TickPacing::everyCall, 1, 8).empty());
+    EXPECT_EQ(callsOf(kept, same, 600), callsOf(before, playing, 600));
+}
+
 } // namespace
