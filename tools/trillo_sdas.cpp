@@ -343,7 +343,8 @@ void translateLine(Translator &t, std::string_view line) {
             return;
         }
         t.define(name);
-        if (const std::optional<std::string> value = expression(t, trimBlanks(text.substr(equals + 1))))
+        if (const std::optional<std::string> value =
+                expression(t, trimBlanks(text.substr(equals + 1))))
             emit(t, "", std::string(name) + " = " + *value, comment, semicolon);
         return;
     }

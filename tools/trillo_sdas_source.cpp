@@ -181,9 +181,9 @@ SourceFacts readSource(std::string_view source) {
             continue;
         const std::string_view text = trimBlanks(code);
         if (const std::size_t equals = text.find('='); equals != std::string_view::npos)
-            facts.constants.emplace(std::string(trimBlanks(text.substr(0, equals))),
-                                    Constant{std::string(trimBlanks(text.substr(equals + 1))),
-                                             n + 1});
+            facts.constants.emplace(
+                std::string(trimBlanks(text.substr(0, equals))),
+                Constant{std::string(trimBlanks(text.substr(equals + 1))), n + 1});
         else if (!text.empty() && text.back() == ':')
             facts.labels.insert(std::string(text.substr(0, text.size() - 1)));
     }

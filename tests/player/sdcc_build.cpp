@@ -56,8 +56,8 @@ void linkRepository(const std::string &dir) {
 }
 
 void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
-              std::uint16_t callAddress, std::size_t frames,
-              std::uint8_t (*pad)(std::size_t frame), emu::VideoSystem video) {
+              std::uint16_t callAddress, std::size_t frames, std::uint8_t (*pad)(std::size_t frame),
+              emu::VideoSystem video) {
     console.video = video;
     emu::powerOn(console, image, false);
     emu::measureCall(console, callAddress);

@@ -104,8 +104,8 @@ TEST_P(SdccExtendedGame, PlaysEveryFrameAsTheExtendedModelSays) {
     emu::Console console;
     playGame(console, built.image, playCall, framesChecked + 8, nullptr, video);
     const PlayedFrames played = playedFrames(console);
-    EXPECT_EQ(firstDifference(played, replayFrames(extendedSong(built.songData), framesChecked,
-                                                   {}, pacingOn(video))),
+    EXPECT_EQ(firstDifference(played, replayFrames(extendedSong(built.songData), framesChecked, {},
+                                                   pacingOn(video))),
               "");
     EXPECT_LE(played.startFrames, detectionFrames);
     EXPECT_EQ(console.timing.calls, played.frames.size() - 2)
@@ -128,12 +128,11 @@ std::string gameCaseName(const ::testing::TestParamInfo<GameCase> &info) {
            (video == emu::VideoSystem::ntsc ? "_Ntsc" : "_Pal");
 }
 
-INSTANTIATE_TEST_SUITE_P(Consoles, SdccExtendedGame,
-                         ::testing::Combine(::testing::Range<std::size_t>(0,
-                                                                          std::size(moduleCases)),
-                                            ::testing::Values(emu::VideoSystem::ntsc,
-                                                              emu::VideoSystem::pal)),
-                         gameCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Consoles, SdccExtendedGame,
+    ::testing::Combine(::testing::Range<std::size_t>(0, std::size(moduleCases)),
+                       ::testing::Values(emu::VideoSystem::ntsc, emu::VideoSystem::pal)),
+    gameCaseName);
 
 TEST(SdccExtendedGameButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
     ScratchDir dir;
@@ -161,8 +160,8 @@ TEST(SdccExtendedGameBuild, ASongOverItsBankIsRefused) {
         for (std::size_t row = 0; row < 64; ++row)
             for (std::size_t c = 0; c < 4; ++c)
                 song.at(position, row, c) = {
-                    static_cast<std::uint16_t>(120 + (row * 37 + c * 11 + position * 5) % 700),
-                    1, 0x4, static_cast<std::uint8_t>(0x11 + row % 7 + 16 * c)};
+                    static_cast<std::uint16_t>(120 + (row * 37 + c * 11 + position * 5) % 700), 1,
+                    0x4, static_cast<std::uint8_t>(0x11 + row % 7 + 16 * c)};
     }
     ScratchDir dir;
     const BuiltGame built = buildGame(dir, modbuild::build(song));
@@ -191,8 +190,8 @@ TEST(SdccExtendedGameReadme, TheReadmesCommandsBuildTheGameAndItPlaysTheSong) {
     ASSERT_GT(song.size(), 5u);
     emu::Console console;
     playGame(console, image, 0, 3000);
-    EXPECT_EQ(firstDifference(playedFrames(console), replayFrames(extendedSong(song), 2900, {},
-                                                                  TickPacing::fiveOfSix)),
+    EXPECT_EQ(firstDifference(playedFrames(console),
+                              replayFrames(extendedSong(song), 2900, {}, TickPacing::fiveOfSix)),
               "");
 }
 

@@ -89,8 +89,7 @@ TEST(TrilloSdas, EachCommittedFileIsWhatTheToolMakesOfItsRoutine) {
         EXPECT_GE(functions.size(), 3u) << header;
         for (const std::string &function : functions)
             EXPECT_NE(committed.find("\n_" + function + "::\n"), std::string::npos)
-                << header << " declares " << function << ", which " << routine.output
-                << " lacks";
+                << header << " declares " << function << ", which " << routine.output << " lacks";
     }
     EXPECT_EQ(translateTrilloToSdas(trilloInc()).error, "") << "TRILLO.INC translates too";
 }
@@ -118,9 +117,9 @@ constexpr const char *fixtureRoutine = "FIX_RAM_BYTES = 2 * FIX_WIDTH + 1\n"
 
 struct GnuCase {
     const char *name;
-    std::string (*routine)();       // the routine GNU as includes as ROUTINE.INC
-    std::string (*sdas)();          // what sdasz80 assembles
-    const char *variables;          // GNU as's lines placing the RAM at $C000 on
+    std::string (*routine)(); // the routine GNU as includes as ROUTINE.INC
+    std::string (*sdas)();    // what sdasz80 assembles
+    const char *variables;    // GNU as's lines placing the RAM at $C000 on
 };
 
 // The variables at $C000 on in both (for the game driver its calls' right after the seven);
@@ -136,7 +135,9 @@ const GnuCase gnuCases[] = {
     {"TRILLOX.INC", trilloX, [] { return readText(sourceDir() + "/player/trillox.s"); },
      "TRILLOX_RAM = $C000\n"},
     {"the fixture", [] { return std::string(fixtureRoutine); },
-     [] { return translateTrilloToSdas(fixtureRoutine, {"FIX.INC", "fix.s"}).text; },
+     [] {
+         return translateTrilloToSdas(fixtureRoutine, {"FIX.INC", "fix.s"}).text;
+     },
      "FIX_RAM = $C000\n"},
 };
 
