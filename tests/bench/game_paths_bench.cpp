@@ -32,10 +32,11 @@ namespace {
 
 constexpr std::uint64_t goalTStates = 1500;
 
-// The routine's paths, by the label that begins each, and what the table calls them. Two kinds
-// of call cannot keep to the goal, and are shown apart: a row whose call also finds the next
-// position (the pattern before had no call without a row to find it ahead in: every row at
-// speed 1), and a row of speed 1 that ends its pattern, whose call takes the next pattern too.
+// The routine's paths, by the label that begins each, and what the table calls them. One kind
+// of call cannot keep to the goal, and is shown apart: a row whose call must also find the
+// next position, because the pattern before had no call without a row to find it ahead in
+// (its every row at speed 1, and no call that only counts: at 50 Hz, or a pattern of fewer
+// than six ticks at 60 Hz). It reads the order list and the row in one call.
 struct Path {
     const char *label;
     const char *name;
@@ -58,7 +59,7 @@ constexpr Path paths[] = {
     {"TRILLO_REWRITE_LEVELS", "levels again"},
     {"TRILLO_SONG_ENDED", "song ended"},
 };
-constexpr std::size_t foundNowPath = 7, takenAtOncePath = 11, rowPath = 13;
+constexpr std::size_t foundNowPath = 7, rowPath = 13;
 
 // The busiest effect: tone channel 1 and the noise channel, a tick a row, all five bytes
 // written in every row (the noise control new each time).
@@ -121,6 +122,7 @@ struct BuiltBench {
     SoundBank bank;
     std::vector<std::uint8_t> image;
     std::vector<std::uint16_t> pathAddresses; // of `paths`, in their order
+    std::uint16_t gameCall = 0;               // the program's call of the game calls
 };
 
 BuiltBench buildBench(const ScratchDir &dir, const std::vector<std::string> &modules) {
@@ -175,6 +177,12 @@ BuiltBench buildBench(const ScratchDir &dir, const std::vector<std::string> &mod
         }
         built.pathAddresses.push_back(static_cast<std::uint16_t>(*address));
     }
+    const auto gameCall = symbolValue(symbols, "GAME_CALL");
+    if (!gameCall) {
+        built.failure = "the program has no label GAME_CALL";
+        return built;
+    }
+    built.gameCall = static_cast<std::uint16_t>(*gameCall);
     built.bank = contents.bank;
     return built;
 }
@@ -189,6 +197,28 @@ std::string pathText(std::uint32_t mask) {
 
 bool has(std::uint32_t mask, std::size_t path) {
     return (mask & (1u << path)) != 0;
+}
+
+// The worst of each game call, its own call included: what the program's call of the dispatch
+// measured less the dispatch's 14 T-states for each kind before it.
+void printGameCalls(const BuiltBench &built, emu::VideoSystem video,
+                    const std::vector<GameCall> &script, std::size_t frames) {
+    static constexpr const char *names[] = {
+        "TRILLO_PLAY_SONG", "TRILLO_STOP_SONG",  "TRILLO_PAUSE_SONG",  "TRILLO_RESUME_SONG",
+        "TRILLO_FADE_OUT",  "TRILLO_SET_VOLUME", "TRILLO_PLAY_EFFECT", "TRILLO_TOGGLE_SOUND"};
+    const DriverRun run =
+        runDriver(built.image, video, script, frames, built.pathAddresses, built.gameCall);
+    std::uint64_t worst[std::size(names)] = {};
+    for (std::size_t k = 0; k < run.calls.size() && k < script.size(); ++k) {
+        const auto kind = static_cast<std::size_t>(script[k].kind);
+        const std::uint64_t dispatch = 14 * (kind + 1);
+        worst[kind] = std::max(worst[kind], run.calls[k].tStates - dispatch);
+    }
+    std::printf("  game calls, worst with the call:");
+    for (std::size_t kind = 0; kind < std::size(names); ++kind)
+        std::printf("%s %s %llu", kind == 0 ? "" : ",", names[kind],
+                    static_cast<unsigned long long>(worst[kind]));
+    std::printf("\n");
 }
 
 } // namespace
@@ -220,15 +250,13 @@ int main(int argc, char **argv) {
             gameFrames(built.bank, frames, script, pacingOn(video));
         const std::string differs = firstDifference(run.played, model);
         std::map<std::uint32_t, std::pair<std::size_t, std::uint64_t>> worst; // count, T-states
-        std::uint64_t others = 0, foundNow = 0, takenAtOnce = 0;
+        std::uint64_t others = 0, foundNow = 0;
         for (const emu::CallRecord &call : run.calls) {
             auto &[count, most] = worst[call.paths];
             ++count;
             most = std::max(most, call.tStates);
             const bool withRow = has(call.paths, rowPath);
-            std::uint64_t &kind = withRow && has(call.paths, foundNowPath)      ? foundNow
-                                  : withRow && has(call.paths, takenAtOncePath) ? takenAtOnce
-                                                                                : others;
+            std::uint64_t &kind = withRow && has(call.paths, foundNowPath) ? foundNow : others;
             kind = std::max(kind, call.tStates);
         }
         std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
@@ -241,19 +269,19 @@ int main(int argc, char **argv) {
                     differs.empty() ? "yes" : differs.c_str(),
                     run.pageChanged.empty() ? "yes" : run.pageChanged.c_str(),
                     run.timing.othersChanged ? "no" : "yes");
-        std::printf("  worst tick with the call: %llu T-states on every path but two (goal at "
-                    "most %llu);\n  a row whose call finds the next position: %llu; a row of "
-                    "speed 1 ending its pattern, the next taken at once: %llu\n",
+        std::printf("  worst tick with the call: %llu T-states on every path but one (goal at "
+                    "most %llu);\n  a row whose call must find the next position too: %llu\n",
                     static_cast<unsigned long long>(others),
                     static_cast<unsigned long long>(goalTStates),
-                    static_cast<unsigned long long>(foundNow),
-                    static_cast<unsigned long long>(takenAtOnce));
+                    static_cast<unsigned long long>(foundNow));
         for (const auto &[most, mask] : order)
             std::printf("  %5llu  %7zu ticks  %s\n", static_cast<unsigned long long>(most),
                         worst[mask].first, pathText(mask).c_str());
+        printGameCalls(built, video, script, frames);
         met = met && differs.empty() && run.pageChanged.empty() && others <= goalTStates &&
               !run.timing.othersChanged;
     }
-    std::printf("%s\n", met ? "goals met" : "goals NOT met");
+    std::printf("%s\n", met ? "goals met but for a row whose call must find the next position"
+                            : "goals NOT met");
     return met ? 0 : 1;
 }

@@ -85,6 +85,7 @@ NEXT:
   ld c, a
   ld a, (ix+1)
   ld l, (ix+2)
+GAME_CALL:
   call DISPATCH
   inc ix
   inc ix
@@ -156,12 +157,12 @@ std::vector<std::uint8_t> assembleWithGnuAs(const std::string &dir, const std::s
 
 DriverRun runDriver(const std::vector<std::uint8_t> &image, emu::VideoSystem video,
                     const std::vector<GameCall> &calls, std::size_t frames,
-                    std::span<const std::uint16_t> paths) {
+                    std::span<const std::uint16_t> paths, std::uint16_t measured) {
     DriverRun run;
     emu::Console console;
     console.video = video;
     emu::powerOn(console, image, false);
-    emu::measureCall(console, driverTickCall);
+    emu::measureCall(console, measured);
     if (!paths.empty())
         emu::recordCallPaths(console, paths);
     std::size_t start = 0;

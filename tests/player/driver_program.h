@@ -44,15 +44,18 @@ struct DriverRun {
     std::vector<std::uint8_t> effects; // TRILLO_EFFECT_PLAYING
     std::string pageChanged;           // a frame after which slot 2 was not the program's
     emu::CallTiming timing;
-    std::vector<emu::CallRecord> calls; // with `paths`: each tick's T-states and paths
+    std::vector<emu::CallRecord> calls; // with `paths`: each measured call and its paths
 };
 
 // Runs the program's image until the driver has started, then `frames` model frames, the
 // calls of frame n (`calls` in the order of their frames) in the mailbox before the console
-// frame that plays tick n. With `paths`
-// (addresses in the routine) each tick's paths are recorded too.
+// frame that plays tick n. It measures the call at `measured`: the tick's, or the game
+// calls' (the label GAME_CALL, whose call reaches the routine's entry point after 14 T-states
+// for each kind of call before it in the dispatch). With `paths` (addresses in the routine)
+// each measured call's paths are recorded too.
 DriverRun runDriver(const std::vector<std::uint8_t> &image, emu::VideoSystem video,
                     const std::vector<GameCall> &calls, std::size_t frames,
-                    std::span<const std::uint16_t> paths = {});
+                    std::span<const std::uint16_t> paths = {},
+                    std::uint16_t measured = driverTickCall);
 
 } // namespace warbler::testing
