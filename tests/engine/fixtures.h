@@ -149,6 +149,22 @@ inline modbuild::Song songOfPatterns(std::uint8_t highestPattern) {
     return song;
 }
 
+// Patterns 0 to `highestPattern` with a note and a set volume in every cell, drawn from a
+// small linear congruential generator: nothing repeats for the extended format to share, so
+// that 80 patterns make an extended song far larger than the room below the ROM header.
+inline modbuild::Song denseSong(std::uint8_t highestPattern) {
+    modbuild::Song song = songOfPatterns(highestPattern);
+    std::uint32_t state = 1;
+    for (std::uint8_t p = 0; p <= highestPattern; ++p)
+        for (std::size_t row = 0; row < 64; ++row)
+            for (std::size_t channel = 0; channel < 4; ++channel) {
+                state = state * 1103515245u + 12345u;
+                song.at(p, row, channel) = {static_cast<std::uint16_t>(113 + (state >> 16) % 743),
+                                            1, 0xC, static_cast<std::uint8_t>(state >> 8 & 0x3F)};
+            }
+    return song;
+}
+
 // Where CTest put the programs.
 // The bytes under each label of an assembly text ("NAME:" or "NAME::" at a line's start),
 // from the decimal numbers of its ".db" and ".dw" lines (words low byte first), indented or
