@@ -44,6 +44,13 @@ struct ListOnTerminal {
         child = ::forkpty(&terminal, nullptr, nullptr, &size);
         if (child == 0) {
             ::close(pipeEnds[0]);
+            // As a shell starts a job: every signal's default action and none blocked, also
+            // when the test runs in the background or under nohup, which ignore some.
+            for (int signal = 1; signal <= SIGRTMAX; ++signal)
+                ::signal(signal, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::setenv("TERM", type, 1);
             ::setenv("LC_ALL", "C.UTF-8", 1);
             for (const auto &[name, value] : environment)
@@ -144,6 +151,11 @@ struct ListOnTerminal {
         }
         termios modes{};
         ::tcgetattr(terminal, &modes); // the terminal side's modes, as the demo left them
+        // A demo that did not end fails the test rather than holding it.
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == 0)
+            ::kill(child, SIGKILL);
         int status = -1;
         if (::waitpid(child, &status, 0) == child)
             child = -1;
