@@ -197,8 +197,9 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
         std::vector<std::uint8_t> fileBytes = input.standardInputBytes;
         if (!readModuleBytes(song, fileBytes))
             moduleFile.failed = true;
-        extended::runExtendedConversion(text, input.module, input.options, fileBytes, date,
-                                        extended::encoderSettingsOf(input.settings));
+        extended::runExtendedConversion(
+            text, input.module, input.options, fileBytes, date,
+            extended::encoderSettingsFor(input.module, fileBytes, input.options, input.settings));
     } else {
         runConversion(text, moduleFile, input.module, input.options, date, {},
                       plan ? &*plan : nullptr);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <optional>
 
@@ -17,11 +18,13 @@
 #include "core/module.h"
 #include "core/pattern.h"
 #include "core/song_data.h"
+#include "extended/conversion.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
+#include "ui/text_window.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -101,6 +104,19 @@ void convertModule(Document &document, Screens &screens) {
     hooks.context = &progress;
     hooks.patterns = {showPatternStarted, &progress};
     TextSink out = fileSink(asmFile);
+    if (document.settings.format == SongDataFormat::extended) {
+        // The extended song, for TRILLOX.INC, from the module's bytes as they were read.
+        const extended::EncodedSong song = extended::runExtendedConversion(
+            out, module, document.options, document.moduleBytes, currentDate(),
+            extended::encoderSettingsFor(module, document.moduleBytes, document.options,
+                                         document.settings));
+        if (!closeConversionFiles(asmFile, moduleFile))
+            showError("There was an error while creating the output file.", "");
+        closeWindow(progress);
+        const std::vector<std::string> lines = {extended::extendedSizeLine(song)};
+        showTextWindow("Converting completed", lines);
+        return;
+    }
     // The conversion settings as F2 and P left them; the defaults convert as specified.
     std::optional<ConversionPlan> plan;
     if (!isSpecifiedConversion(document.settings))

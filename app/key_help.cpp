@@ -93,7 +93,7 @@ std::vector<KeyLine> screenKeys(KeyScreen which) {
     if (which == KeyScreen::controlCenter) {
         keys.push_back({"I", "what the conversion loses, and the room left in the ROM"});
         keys.push_back({"F2", "the conversion settings, and the settings file"});
-        keys.push_back({"P", "the faithful preset on or off"});
+        keys.push_back({"P, X", "the faithful preset on or off; X: standard or extended format"});
     }
     keys.push_back({"F1", "this window"});
     return keys;

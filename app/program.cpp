@@ -83,7 +83,7 @@ std::string askModuleName(Window &inputWindow) {
     return isNoAnswer(answer) ? std::string() : typedNameToFileName(answer);
 }
 
-// F1, I, F2, P and the listening keys of the main menu.
+// F1, I, F2, P, X and the listening keys of the main menu.
 void controlCenterKey(void *context, KeyPress key) {
     Session &session = *static_cast<Session *>(context);
     if (key == KeyPress{keyF1, true})
@@ -94,6 +94,8 @@ void controlCenterKey(void *context, KeyPress key) {
         runSettingsWindow(session);
     else if (key == KeyPress{'P', false} || key == KeyPress{'p', false})
         toggleFaithfulPreset(session);
+    else if (key == KeyPress{'X', false} || key == KeyPress{'x', false})
+        toggleSongFormat(session);
     else
         listeningKey(session.document, session.listening, key, PlayFrom::songStart, 0);
 }

@@ -1,5 +1,7 @@
 #include "app/report_windows.h"
 
+#include "extended/effect_table.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "app/session.h"
 #include "core/module_data.h"
 #include "core/report.h"
+#include "extended/effect_table.h"
 #include "ui/message_box.h"
 #include "ui/text_window.h"
 
@@ -57,10 +60,10 @@ std::string entries(std::size_t count, OptionTable table) {
 
 std::vector<std::string> lossWindowLines(const Module &module,
                                          std::span<const std::uint8_t> moduleFile,
-                                         const OptionSet &options) {
+                                         const OptionSet &options, const EffectTable &effects) {
     std::vector<std::string> lines = {songRoomLine(songFit(module, options)), ""};
     for (std::string &line : lossReportLines(
-             findLostEffects(module, moduleData(module, moduleFile)), LossColumns::fitted))
+             findLostEffects(module, moduleData(module, moduleFile), effects), LossColumns::fitted))
         lines.push_back(std::move(line));
     return lines;
 }
@@ -71,8 +74,12 @@ void showLossWindow(const Document &document) {
         showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
         return;
     }
+    // What the song format the settings name loses.
+    const EffectTable &effects = document.settings.format == SongDataFormat::extended
+                                     ? extended::extendedEffectTable()
+                                     : standardEffectTable();
     showTextWindow("What the conversion loses",
-                   lossWindowLines(document.module, bytes, document.options));
+                   lossWindowLines(document.module, bytes, document.options, effects));
 }
 
 std::vector<std::string> suggestionLines(const Module &module, OptionTable table,

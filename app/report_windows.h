@@ -3,6 +3,8 @@
 // G opens after it filled a list (what the suggestions changed, and why).
 #pragma once
 
+#include "core/effect_table.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,10 +19,12 @@ namespace warbler {
 struct Document;
 
 // The I window's lines for `module`, whose file holds `moduleFile`, with `options`: the song
-// data's size and room, then the loss report, as warbler-convert --info gives them.
+// data's size and room, then the loss report of the conversion `effects` describes, as
+// warbler-convert --info gives them.
 std::vector<std::string> lossWindowLines(const Module &module,
                                          std::span<const std::uint8_t> moduleFile,
-                                         const OptionSet &options);
+                                         const OptionSet &options,
+                                         const EffectTable &effects = standardEffectTable());
 
 // I on the main menu: reads the module file again and shows the window; the error box when
 // the file cannot be read.

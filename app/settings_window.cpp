@@ -205,4 +205,18 @@ void toggleFaithfulPreset(Session &session) {
     showTextWindow("Faithful preset", lines);
 }
 
+void toggleSongFormat(Session &session) {
+    ConversionSettings &settings = session.document.settings;
+    const bool extended = settings.format != SongDataFormat::extended;
+    settings.format = extended ? SongDataFormat::extended : SongDataFormat::standard;
+    optionsChanged(session.document, session.listening);
+    const std::vector<std::string> lines = {
+        extended ? "The song format is extended: the song tick by tick with its effects, for"
+                 : "The song format is standard: the song data block, one state a row, for",
+        extended ? "the routine TRILLOX.INC, which Convert includes and listening plays."
+                 : "the routine TRILLO.INC, as specified.",
+        "", "X again switches the format; F2 shows it with the other settings."};
+    showTextWindow("Song format", lines);
+}
+
 } // namespace warbler

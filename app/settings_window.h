@@ -23,4 +23,7 @@ void runSettingsWindow(Session &session);
 // P: the preset on (when any of its rules is off) or off, and a window that says which.
 void toggleFaithfulPreset(Session &session);
 
+// X: the song format switched (standard, extended), and a window that says which.
+void toggleSongFormat(Session &session);
+
 } // namespace warbler

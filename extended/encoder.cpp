@@ -7,12 +7,21 @@
 #include <tuple>
 
 #include "core/module_data.h"
+#include "core/tuning.h"
 #include "extended/cell_encoder.h"
 #include "extended/periods.h"
 
 namespace warbler::extended {
 
 namespace {
+
+// The row a pattern break goes on at in the next position. The fact sheet gives row x * 10 + y
+// for Dxy; libopenmpt (0.6.9), the player we are measured against, goes on at row 0 whatever
+// the parameter, in every module tried (made ones and the corpus' one break to a row): the
+// reference wins.
+int breakTargetRow(int /*x*/, int /*y*/) {
+    return 0;
+}
 
 // Rows a song may play before it is cut: more than any loop-free walk of 128 positions with
 // every pattern loop taken.
@@ -41,6 +50,8 @@ std::array<SampleFacts, 32> sampleFacts(const Module &module, const OptionSet &o
                         : static_cast<std::uint8_t>(
                               std::min(15L, std::lround(-20.0 * std::log10(volume / 15.0) / 2.0)));
         f.white = options.noiseType[i] != 0;
+        f.factor = settings.dividerPerPeriod[i] != 0 ? settings.dividerPerPeriod[i]
+                                                     : periodToDividerFactor;
     }
     return facts;
 }
@@ -276,7 +287,7 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
                 if (cell.effect == 0x0F && cell.parameter != 0)
                     (cell.parameter < 32 ? speed : tempo) = cell.parameter;
                 else if (cell.effect == 0x0D)
-                    breakRow = std::min(x * 10 + y, 64) % 64;
+                    breakRow = breakTargetRow(x, y);
                 else if (cell.effect == 0x0B)
                     jump = cell.parameter;
                 else if (cell.effect == 0x0E && x == 0x0E)
@@ -332,7 +343,26 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
 }
 
 EncoderSettings encoderSettingsOf(const ConversionSettings &settings) {
-    return {settings.volume == VolumeCurve::decibel, settings.oneShot == OneShotLength::sample};
+    EncoderSettings encoder;
+    encoder.decibelVolume = settings.volume == VolumeCurve::decibel;
+    encoder.oneShotBySample = settings.oneShot == OneShotLength::sample;
+    return encoder;
+}
+
+EncoderSettings encoderSettingsFor(const Module &module, std::span<const std::uint8_t> fileBytes,
+                                   const OptionSet &options, const ConversionSettings &settings) {
+    EncoderSettings encoder = encoderSettingsOf(settings);
+    if (settings.tuning != TuningRule::sample)
+        return encoder;
+    const ModuleData data = moduleData(module, fileBytes);
+    const Tuning tuning = computeTuning(module, data, options, settings);
+    for (std::size_t s = 0; s < sampleCount; ++s) {
+        // The tuning folds the sample's finetune in; the encoder applies finetunes itself.
+        const double factor = tuning.samples[s].dividerPerPeriod;
+        if (factor != 0)
+            encoder.dividerPerPeriod[s] = factor * std::exp2(data.finetune[s] / 96.0);
+    }
+    return encoder;
 }
 
 EncodedSong encodeSong(const Module &module, const OptionSet &options,

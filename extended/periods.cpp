@@ -36,7 +36,8 @@ int finetuneOf(std::uint8_t headerByte) {
 }
 
 std::uint32_t fixedDivider(double period, double factor) {
-    const double units = std::floor(period * factor * 256.0);
+    // Half a divider added: the routine plays the whole part, the divider nearest the pitch.
+    const double units = std::floor((period * factor + 0.5) * 256.0);
     return static_cast<std::uint32_t>(std::clamp(units, 256.0, 1023.0 * 256.0 + 255.0));
 }
 

@@ -24,7 +24,8 @@ int finetuneOf(std::uint8_t headerByte);
 // Divider units per period unit: the conversion's rule, 8,000,000 / 14,318,181.
 inline constexpr double periodToDividerFactor = 8000000.0 / 14318181.0;
 
-// The divider of `period` times `factor`, in 1/256 units, 1..1023 in whole units.
+// The divider of `period` times `factor` and half a divider, in 1/256 units, 1..1023 in whole
+// units: its whole part is the divider nearest the period's pitch.
 std::uint32_t fixedDivider(double period, double factor);
 
 } // namespace warbler::extended

@@ -183,13 +183,15 @@ void readChannel(ReplayState &state, Song song, std::size_t k, PsgWrites &writes
 }
 
 // The wave's offset at the channel's position, from the channel's offset table in `song`,
-// negative in the cycle's second half; the position moves on after a row's first tick.
+// negative in the cycle's second half, and the position moves on; none in a row's first tick,
+// which plays the note as it is.
 int waveOffset(ChannelState &channel, std::span<const std::uint8_t> song, bool rowBegins) {
+    if (rowBegins) // a row's first tick plays the note as it is
+        return 0;
     const std::size_t at = std::size_t{channel.second} + (channel.position & 0x3F);
     const int offset = at < song.size() ? song[at] : 0;
     const bool negative = (channel.position & 0x20) != 0;
-    if (!rowBegins)
-        channel.position = static_cast<std::uint8_t>(channel.position + (channel.first & 0xFF));
+    channel.position = static_cast<std::uint8_t>(channel.position + (channel.first & 0xFF));
     return negative ? -offset : offset;
 }
 
@@ -214,7 +216,7 @@ const std::array<std::array<std::uint8_t, wavePositions>, 3> waveTables = [] {
     std::array<std::array<std::uint8_t, wavePositions>, 3> tables{};
     for (std::size_t i = 0; i < wavePositions; ++i) {
         tables[0][i] = sine[i % 32];
-        tables[1][i] = static_cast<std::uint8_t>(i < 32 ? 255 - 8 * i : 8 * (i - 32));
+        tables[1][i] = static_cast<std::uint8_t>(i < 32 ? 8 * i : 255 - 8 * (i - 32));
         tables[2][i] = 255;
     }
     return tables;

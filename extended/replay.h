@@ -92,7 +92,8 @@ struct ReplayState {
 };
 
 // The waves of a vibrato or tremolo, as the module plays them: 64 magnitudes 0..255 each for
-// sine, ramp down and square; the positions 32..63 count negative. A song's offset tables are
+// sine, ramp down (in pitch: the period offset rising, then falling back from its top) and
+// square; the positions 32..63 count negative. A song's offset tables are
 // these times a depth / 256.
 extern const std::array<std::array<std::uint8_t, wavePositions>, 3> waveTables;
 

@@ -1,6 +1,6 @@
-// F2 and P on the main menu, in whole runs on the in-memory console: the Settings window
+// F2, P and X on the main menu, in whole runs on the in-memory console: the Settings window
 // changes each conversion setting with Enter and saves and loads the settings file, P switches
-// the preset, and the Convert command converts with what they set.
+// the preset, X the song format, and the Convert command converts with what they set.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +71,22 @@ TEST_F(ScriptedRun, PSwitchesThePresetAndConvertUsesIt) {
               "The faithful preset is on: each s");
     EXPECT_NE(testing::readText(dir.file("plain.ASM")),
               testing::readText(dir.file("faithful.ASM")));
+    expectRestored();
+}
+
+// X switches the song format; Convert then writes the extended song, for TRILLOX.INC.
+TEST_F(ScriptedRun, XSwitchesTheSongFormatAndConvertWritesIt) {
+    const std::string name = song(testing::squareWaveSong());
+    scriptKeys({'X', 'x', pressEnter});
+    scriptText(dir.file("extended"));
+    scriptKeys({pressEnter, 'x', pressEnd, pressEnter});
+    EXPECT_EQ(runWarbler(session, name), 0);
+    EXPECT_EQ(session.document.settings.format, SongDataFormat::extended);
+    EXPECT_EQ(rowText(firstShownWith(1, "Song format"), 3, 1, 33),
+              "The song format is extended: the ");
+    const std::string text = testing::readText(dir.file("extended.ASM"));
+    EXPECT_NE(text.find(".include TRILLOX.INC"), std::string::npos);
+    EXPECT_NE(text.find("TRILLOX_RAM             = RAM_START + 16"), std::string::npos);
     expectRestored();
 }
 

@@ -22,8 +22,9 @@ ReplaySong extendedOf(const Song &song) {
     return extendedSong(extended::encodeSong(loaded.module, loaded.options, loaded.file, {}).bytes);
 }
 
-// Two positions: a pattern loop, a pattern delay and a break in the first, and a song that
-// restarts at position 1.
+// Two positions: a pattern loop, a pattern delay and a break in the first (to row 62, which
+// libopenmpt, the reference, plays as a break to row 0), and a song that restarts at
+// position 1.
 Song flowSong() {
     Song song = onePattern();
     song.songLength = 2;
@@ -66,14 +67,14 @@ Played play(const ReplaySong &song, std::size_t calls, std::uint8_t position = 0
 
 TEST(ExtendedSeam, RowsComeWithTheirPlacesThroughLoopsDelaysAndBreaks) {
     const Played played = play(extendedOf(flowSong()), 200);
-    const std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 1}, {0, 2}, {0, 1},  {0, 2},
-                                                       {0, 3}, {0, 3}, {0, 4}, {1, 62}, {1, 63}};
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 2},
+                                                       {0, 3}, {0, 3}, {0, 4}, {1, 0}, {1, 1}};
     ASSERT_GE(played.rows.size(), expected.size());
     EXPECT_EQ(std::vector(played.rows.begin(), played.rows.begin() + 10), expected);
     // Position 1's end sends the song back to its restart position, 1, row 0.
     ASSERT_TRUE(played.looped);
     EXPECT_EQ(*played.looped, (SongPlace{1, 1, 0}));
-    EXPECT_EQ(played.loopedAfterRows, 10u); // 8 rows of position 0, rows 62 and 63 of position 1
+    EXPECT_EQ(played.loopedAfterRows, 72u); // 8 rows of position 0, 64 of position 1
     EXPECT_FALSE(played.ended);
 }
 
@@ -95,11 +96,10 @@ TEST(ExtendedSeam, AStartAtAPlacePlaysOnAsTheSongDoesFromThere) {
     EXPECT_EQ(fromRow.rows.front(), (std::pair<int, int>{1, 62}));
     startReplay(player, song, TickPacing::everyCall, 1, 62);
     EXPECT_EQ(nextPlace(player, song), (SongPlace{1, 1, 62}));
-    // Row 5 of position 1 comes after the loop; a place the song never plays (position 0
-    // breaks at row 4) starts it at its beginning.
+    // A place the song never plays (position 0 breaks at row 4) starts it at its beginning.
     EXPECT_EQ(play(song, 10, 1, 5).rows.front(), (std::pair<int, int>{1, 5}));
     EXPECT_EQ(play(song, 10, 0, 40).rows.front(), (std::pair<int, int>{0, 0}));
-    EXPECT_EQ(whole.rows[8], (std::pair<int, int>{1, 62}));
+    EXPECT_EQ(whole.rows[70], (std::pair<int, int>{1, 62}));
 }
 
 TEST(ExtendedSeam, TheRecordingLoopsWhereTheSongDoes) {
@@ -116,15 +116,14 @@ TEST(ExtendedSeam, TheRecordingLoopsWhereTheSongDoes) {
     ASSERT_TRUE(pass.loopFrame);
     ASSERT_FALSE(pass.rows.empty());
     EXPECT_EQ(pass.rows.front().position, 0);
-    // After the end sends the song back to position 1, row 0, the file plays on up to row 61
-    // and loops to where row 62 played first.
+    // The end sends the song back to position 1, row 0, which it played before: the file
+    // loops there.
     EXPECT_EQ(pass.rows.back().position, 1);
-    EXPECT_EQ(pass.rows.back().row, 61);
-    const auto first62 = std::find_if(pass.rows.begin(), pass.rows.end(), [](const RowMark &m) {
-        return m.position == 1 && m.row == 62;
-    });
-    ASSERT_NE(first62, pass.rows.end());
-    EXPECT_EQ(*pass.loopFrame, first62->frame);
+    EXPECT_EQ(pass.rows.back().row, 63);
+    const auto first = std::find_if(pass.rows.begin(), pass.rows.end(),
+                                    [](const RowMark &m) { return m.position == 1 && m.row == 0; });
+    ASSERT_NE(first, pass.rows.end());
+    EXPECT_EQ(*pass.loopFrame, first->frame);
 }
 
 } // namespace
