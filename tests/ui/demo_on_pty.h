@@ -1,6 +1,7 @@
 // The console demo's list on a pseudo-terminal, for the tests that look at the bytes the
-// terminal receives: the demo tells through a pipe each time it is about to wait for a key,
-// so everything received up to that signal is what the last key (or the start) cost.
+// terminal receives: the demo ends its output with a mark and tells through a pipe each time
+// it is about to wait for a key, so everything received up to the mark is what the last key
+// (or the start) cost.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "demo_mark.h"
 
 namespace warbler {
 
@@ -100,10 +104,11 @@ struct ListOnTerminal {
                 if (::read(ready, &signal, 1) != 1)
                     return false;
                 // All output was written before the signal, but the pseudo-terminal hands it
-                // on a moment later: it has all arrived once the terminal has been quiet.
-                pollfd output{terminal, POLLIN, 0};
-                while (::poll(&output, 1, 20) > 0 && drain())
-                    ;
+                // on a moment later, on a loaded machine many moments: it has all arrived
+                // with the mark that ends it.
+                if (!waitForText(listEndMark))
+                    return false;
+                received.erase(received.find(listEndMark), std::string_view(listEndMark).size());
                 return true;
             }
             if (fds[1].revents & POLLHUP)
