@@ -81,6 +81,9 @@ struct PulseServer {
     // Starts recording the sink; true once the first bytes have arrived, otherwise `problem`
     // says why.
     bool startRecording() {
+        // A recording made before (of a server since killed and started again) would pass
+        // for the new one's first bytes.
+        std::filesystem::remove(dir.file("recording.raw"));
         recorder =
             spawn({"parec", "--server=" + address(), "--device=warbler.monitor", "--rate=44100",
                    "--channels=2", "--format=s16le", "--raw", "--latency-msec=20"},
@@ -138,13 +141,11 @@ struct PulseServer {
     // seconds.
     bool awaitSound(int threshold = 300) const {
         std::size_t looked = 0;
-        bool heard = false;
         return waitFor([&] {
             const std::vector<std::int16_t> values = recordedFrom(looked);
             looked += values.size() / 2;
-            heard = heard || std::any_of(values.begin(), values.end(),
-                                         [&](std::int16_t v) { return std::abs(v) > threshold; });
-            return heard;
+            return std::any_of(values.begin(), values.end(),
+                               [&](std::int16_t v) { return std::abs(v) > threshold; });
         });
     }
 
@@ -161,9 +162,12 @@ struct PulseServer {
     // Polls `done` for up to twenty seconds.
     template <typename Condition> static bool waitFor(Condition done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < until)
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
+        }
+        return true;
     }
 
     // Runs `words` with standard output in `output` and standard error there too or in
