@@ -49,7 +49,8 @@ double heardCorrelation(const std::vector<std::int16_t> &recorded,
     const WithoutDropouts heard = withoutDropouts(recorded);
     std::printf("dropouts in the recording: %zu, %.3f s\n", heard.dropouts, heard.seconds);
     ::testing::Test::RecordProperty("dropouts", std::to_string(heard.dropouts));
-    EXPECT_EQ(withoutDropouts(reference).dropouts, 0u) << "the song itself has such silences";
+    EXPECT_EQ(withoutDropouts(reference).dropouts, 0u)
+        << "the song has runs of exact silence itself: they cannot be told from dropouts";
     return alignedCorrelation(heard.values, reference, seconds);
 }
 

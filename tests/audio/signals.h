@@ -147,10 +147,11 @@ struct WithoutDropouts {
 };
 
 // `recorded` without its dropouts after its onset, and without the silence it ends in:
-// runs of at least `shortest` samples in which both channels are exactly zero. A sound server plays
-// such a run while a stream it plays has run dry, and then goes on where the stream left off; on a
-// loaded machine that is a moment the machine took from the program, not a fault of its sound. (A
-// rendered song has no such runs where it sounds: check the reference with it.)
+// runs of at least `shortest` samples in which both channels are exactly zero. A sound
+// server plays such a run while a stream it plays has run dry, and then goes on where the
+// stream left off; on a loaded machine that is a moment the machine took from the program,
+// not a fault of its sound. (A rendered song has no such runs where it sounds: check the
+// reference with it.)
 inline WithoutDropouts withoutDropouts(const std::vector<std::int16_t> &recorded,
                                        std::size_t shortest = 16) {
     WithoutDropouts kept;
