@@ -81,7 +81,7 @@ int fail(int status, std::string_view line, int reason = 0) {
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
 int parseArguments(int argc, char **argv, Arguments &args) {
-    const std::string version = std::string(me) + " (" + warblerVersion() + ")\n";
+    const std::string version = versionLine();
     const OptionRule rules[] = {
         {.shortName = 'o',
          .longName = "output",

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/analysis.h"
+#include "core/break_rule.h"
 #include "core/pattern_cell.h"
 #include "core/report.h"
 #include "core/song_data.h"
@@ -22,16 +23,17 @@ constexpr std::size_t highestPatternNumber = 127;
 
 // What one row of the song does to the walk through it.
 struct RowEffects {
-    std::optional<std::uint8_t> jumpTo;   // Bxx: position
-    std::optional<std::uint8_t> breakRow; // Dxy: row of the next position
-    std::uint8_t delay = 0;               // EEx
+    RowExit exit;           // where its breaks and jumps send the song
+    std::uint8_t delay = 0; // EEx
 };
 
 RowEffects readRow(std::span<const std::uint8_t, patternBytes> cells, std::size_t row,
-                   std::uint8_t &speed, std::uint8_t &tempo) {
+                   std::size_t position, bool targetRows, std::uint8_t &speed,
+                   std::uint8_t &tempo) {
     RowEffects e;
+    std::array<PatternCell, moduleChannels> rowCells{};
     for (std::size_t c = 0; c < moduleChannels; ++c) {
-        const PatternCell cell = cellAt(cells, row, c);
+        const PatternCell cell = rowCells[c] = cellAt(cells, row, c);
         switch (effectOf(cell)) {
         case CellEffect::setSpeed:
             speed = cell.parameter;
@@ -39,15 +41,6 @@ RowEffects readRow(std::span<const std::uint8_t, patternBytes> cells, std::size_
         case CellEffect::setTempo:
             tempo = cell.parameter;
             break;
-        case CellEffect::positionJump:
-            e.jumpTo = cell.parameter;
-            break;
-        case CellEffect::patternBreak:
-        case CellEffect::breakToRow: {
-            const int target = cell.high() * 10 + cell.low();
-            e.breakRow = static_cast<std::uint8_t>(target < 64 ? target : 0);
-            break;
-        }
         case CellEffect::patternDelay:
             e.delay = cell.low();
             break;
@@ -55,6 +48,7 @@ RowEffects readRow(std::span<const std::uint8_t, patternBytes> cells, std::size_
             break;
         }
     }
+    e.exit = rowExit(rowCells, position, {true, targetRows});
     return e;
 }
 
@@ -72,6 +66,7 @@ void walkSong(const Module &module, const ModuleData &data, std::size_t patternR
     std::uint8_t speed = startSpeed, tempo = startTempo;
     std::size_t position = 0;
     std::uint8_t startRow = 0;
+    const bool targetRows = honoursBreakRows(module, data);
     while (position < module.songLength) {
         if (const auto seen = entered.find({position, startRow}); seen != entered.end()) {
             loopEntry = seen->second;
@@ -119,16 +114,16 @@ void walkSong(const Module &module, const ModuleData &data, std::size_t patternR
         std::size_t next = position + 1;
         std::uint8_t nextRow = 0;
         for (std::size_t row = p.firstRow; row < rowsPerPattern; ++row) {
-            const RowEffects e = readRow(cells, row, speed, tempo);
+            const RowEffects e = readRow(cells, row, position, targetRows, speed, tempo);
             const std::size_t at = row - p.firstRow;
             if (first) {
                 p.speed[at] = speed;
                 p.tempo[at] = tempo;
                 p.delay[at] = e.delay;
             }
-            if (e.jumpTo || e.breakRow) {
-                next = e.jumpTo ? *e.jumpTo : position + 1;
-                nextRow = e.breakRow.value_or(0);
+            if (e.exit.leaves) {
+                next = e.exit.position;
+                nextRow = e.exit.row;
                 p.leavesAfter[at] = true;
                 break;
             }
@@ -206,6 +201,16 @@ SampleEnvelope envelopeOf(std::span<const std::int8_t> sample, bool drum) {
 ConversionPlan planConversion(const Module &module, const ModuleData &data,
                               const OptionSet &options, const ConversionSettings &settings,
                               std::uint32_t songAddress) {
+    // Copies go after the module's patterns while the song data still ends below the header.
+    std::size_t room = highestPatternNumber + 1;
+    while (room > module.highestPattern + 1u &&
+           songAddress + songBlockBytes(room) > romHeaderAddress)
+        --room;
+    return planWithRoom(module, data, options, settings, room);
+}
+
+ConversionPlan planWithRoom(const Module &module, const ModuleData &data, const OptionSet &options,
+                            const ConversionSettings &settings, std::size_t room) {
     ConversionPlan plan;
     plan.settings = settings;
     plan.tuning = computeTuning(module, data, options, settings);
@@ -221,10 +226,7 @@ ConversionPlan planConversion(const Module &module, const ModuleData &data,
         plan.envelopes[i] = envelopeOf(data.sampleData[i], kind == SampleKind::lowDrum ||
                                                                kind == SampleKind::noiseDrum);
     }
-    // Copies go after the module's patterns while the song data still ends below the header.
-    std::size_t room = highestPatternNumber + 1;
-    while (room > plan.patterns.size() && songAddress + songBlockBytes(room) > romHeaderAddress)
-        --room;
+    room = std::clamp(room, plan.patterns.size(), highestPatternNumber + 1);
     if (settings.structure == StructureRule::jumps) {
         walkSong(module, data, room, settings.tempo == TempoRule::bpm, plan);
         fillTicks(plan);

@@ -30,8 +30,8 @@ EffectTable makeTable() {
     carry(CellEffect::doubleVolumeSlide, "the volume slides by x, as the players do");
     carry(CellEffect::positionJump, "the song goes on at that position");
     carry(CellEffect::patternBreak, "the song goes on at the next position");
-    carry(CellEffect::breakToRow, "the song goes on at row 0 of the next position, as libopenmpt "
-                                  "plays it");
+    carry(CellEffect::breakToRow,
+          "the next position from its row, where the module's player honours it");
     carry(CellEffect::finePortamentoUp, "the divider goes up once");
     carry(CellEffect::finePortamentoDown, "the divider goes down once");
     carry(CellEffect::vibratoWaveform, "the vibrato's wave: sine, ramp down or square");
