@@ -27,8 +27,12 @@
 
 namespace warbler {
 
-// Down as the terminal sends it in the application mode ncurses turns on.
-inline const std::string downKey = "\x1bOB";
+// Down as a terminal of type `type` sends it (its terminfo's kcud1): in the application mode
+// ncurses turns on, where the terminal has one; the Linux console has none. Another key's
+// bytes would be taken as several keys, each with its picture and its signal.
+inline std::string downKeyOf(const std::string &type) {
+    return type == "linux" ? "\x1b[B" : "\x1bOB";
+}
 
 // Environment variables set for the demo, besides TERM and LC_ALL.
 using Environment = std::vector<std::pair<std::string, std::string>>;
