@@ -124,9 +124,10 @@ inline modbuild::Song squareWaveSong() {
     return song;
 }
 
-// Polls `done` every 2 ms until it holds or five seconds pass; returns whether it held.
+// Polls `done` every 2 ms until it holds or twenty seconds pass; returns whether it held.
+// The time only ends a wait for what never comes: a loaded machine may take seconds.
 template <typename Condition> bool waitFor(Condition done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
