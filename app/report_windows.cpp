@@ -11,6 +11,7 @@
 #include "core/module_data.h"
 #include "core/report.h"
 #include "extended/effect_table.h"
+#include "extended/song_fit.h"
 #include "ui/message_box.h"
 #include "ui/text_window.h"
 
@@ -60,8 +61,11 @@ std::string entries(std::size_t count, OptionTable table) {
 
 std::vector<std::string> lossWindowLines(const Module &module,
                                          std::span<const std::uint8_t> moduleFile,
-                                         const OptionSet &options, const EffectTable &effects) {
-    std::vector<std::string> lines = {songRoomLine(songFit(module, options)), ""};
+                                         const OptionSet &options, const SongDescription *song) {
+    std::vector<std::string> lines = {
+        songRoomLine(song != nullptr ? song->fit : songFit(module, options)), ""};
+    const EffectTable &effects =
+        song != nullptr && song->effects != nullptr ? *song->effects : standardEffectTable();
     for (std::string &line : lossReportLines(
              findLostEffects(module, moduleData(module, moduleFile), effects), LossColumns::fitted))
         lines.push_back(std::move(line));
@@ -74,12 +78,15 @@ void showLossWindow(const Document &document) {
         showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
         return;
     }
-    // What the song format the settings name loses.
-    const EffectTable &effects = document.settings.format == SongDataFormat::extended
-                                     ? extended::extendedEffectTable()
-                                     : standardEffectTable();
+    // The room and the losses of the song format the settings name.
+    std::optional<SongDescription> extendedSong;
+    if (document.settings.format == SongDataFormat::extended)
+        extendedSong = SongDescription{
+            extended::extendedSongFit(document.module, bytes, document.options, document.settings),
+            &extended::extendedEffectTable()};
     showTextWindow("What the conversion loses",
-                   lossWindowLines(document.module, bytes, document.options, effects));
+                   lossWindowLines(document.module, bytes, document.options,
+                                   extendedSong ? &*extendedSong : nullptr));
 }
 
 std::vector<std::string> suggestionLines(const Module &module, OptionTable table,

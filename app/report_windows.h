@@ -3,7 +3,7 @@
 // G opens after it filled a list (what the suggestions changed, and why).
 #pragma once
 
-#include "core/effect_table.h"
+#include "core/report.h"
 
 #include <cstdint>
 #include <span>
@@ -19,12 +19,12 @@ namespace warbler {
 struct Document;
 
 // The I window's lines for `module`, whose file holds `moduleFile`, with `options`: the song
-// data's size and room, then the loss report of the conversion `effects` describes, as
+// data's size and room, then the loss report, of the standard format or of `song`, as
 // warbler-convert --info gives them.
 std::vector<std::string> lossWindowLines(const Module &module,
                                          std::span<const std::uint8_t> moduleFile,
                                          const OptionSet &options,
-                                         const EffectTable &effects = standardEffectTable());
+                                         const SongDescription *song = nullptr);
 
 // I on the main menu: reads the module file again and shows the window; the error box when
 // the file cannot be read.

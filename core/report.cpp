@@ -220,7 +220,8 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
 }
 
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
-                                   const OptionSet &options, const Suggestions &suggestions) {
+                                   const OptionSet &options, const Suggestions &suggestions,
+                                   const SongDescription *song) {
     std::vector<std::string> lines;
     lines.push_back("Song " + nameText(module.songName) + " (" +
                     printableText({module.tag.data(), module.tag.size()}, TextBytes::codePage437) +
@@ -247,8 +248,10 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
         lines.push_back(used[c] == 0 ? line + " none" : line);
     }
 
-    lines.push_back(songRoomLine(songFit(module, options)));
-    for (std::string &line : lossReportLines(findLostEffects(module, data)))
+    lines.push_back(songRoomLine(song != nullptr ? song->fit : songFit(module, options)));
+    const EffectTable &effects =
+        song != nullptr && song->effects != nullptr ? *song->effects : standardEffectTable();
+    for (std::string &line : lossReportLines(findLostEffects(module, data, effects)))
         lines.push_back(std::move(line));
     return lines;
 }
