@@ -96,6 +96,7 @@ struct Voice {
     bool lasting = false;
     double samplePosition = 0;
     double bytesPerSecond = 0;
+    bool decibels = false; // the note's level follows the decibel curve
 };
 
 // What every row of one pass reads.
@@ -119,7 +120,8 @@ void startNote(Voice &voice, const PatternCell &cell, const PassInput &in, bool 
     voice.lasting = false;
     if (voice.sample != noSample) {
         const SampleInfo &sample = in.module.samples[voice.sample];
-        voice.volume = plannedNoteVolume(in.plan, in.module, voice.sample);
+        voice.decibels = levelInDecibels(in.plan, voice.sample, noise);
+        voice.volume = plannedNoteVolume(in.plan, in.module, voice.sample, voice.decibels);
         voice.sampleEnded =
             sample.repeatOffset == 0 && !loopsFromItsStart(in.plan, voice.sample, noise);
         if (voice.sampleEnded && lastsItsSample(in.plan, voice.sample, noise)) {
@@ -162,7 +164,8 @@ std::uint8_t rowLevel(Voice &voice, const PatternCell &cell, const OptionSet &op
         voice.volume = scaleVolume(cell.parameter);
         ++counts[setVolumeCount];
     }
-    return plannedLevel(plan, effectiveSampleVolume(options, voice.sample), voice.volume, factor);
+    return plannedLevel(plan, voice.decibels, effectiveSampleVolume(options, voice.sample),
+                        voice.volume, factor);
 }
 
 // The noise channel's control value: a shift rate by the pattern's method, and the white
