@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/analysis.h"
+#include "core/conversion_plan.h"
 #include "core/module.h"
 #include "core/module_data.h"
 #include "options/options.h"
@@ -17,6 +18,7 @@ struct InfoRequest {
     const Suggestions *applied = nullptr;         // --suggest: the suggestions applied
     const OptionSet *beforeSuggestions = nullptr; // with `applied`: the options they changed
     bool check = false;                           // --check: a song too large is a failure
+    const ConversionPlan *plan = nullptr; // with conversion settings: the song data they make
 };
 
 // Prints the lines that say what the description is made with (the options file, then the

@@ -6,6 +6,7 @@
 
 #include "app/file_names.h"
 #include "app/session.h"
+#include "core/conversion_plan.h"
 #include "core/module_data.h"
 #include "core/report.h"
 #include "ui/message_box.h"
@@ -57,10 +58,18 @@ std::string entries(std::size_t count, OptionTable table) {
 
 std::vector<std::string> lossWindowLines(const Module &module,
                                          std::span<const std::uint8_t> moduleFile,
-                                         const OptionSet &options) {
-    std::vector<std::string> lines = {songRoomLine(songFit(module, options)), ""};
+                                         const OptionSet &options,
+                                         const ConversionSettings &settings) {
+    const ModuleData data = moduleData(module, moduleFile);
+    // With conversion settings the song data holds the plan's copies too, and the plan's
+    // settings carry more effects.
+    std::size_t patterns = module.highestPattern + 1u;
+    if (!isSpecifiedConversion(settings))
+        patterns = plannedPatternCount(
+            planConversion(module, data, options, settings, songFit(module, options).songAddress));
+    std::vector<std::string> lines = {songRoomLine(songFit(options, patterns)), ""};
     for (std::string &line : lossReportLines(
-             findLostEffects(module, moduleData(module, moduleFile)), LossColumns::fitted))
+             findLostEffects(module, data, plannedEffectTable(settings)), LossColumns::fitted))
         lines.push_back(std::move(line));
     return lines;
 }
@@ -72,7 +81,7 @@ void showLossWindow(const Document &document) {
         return;
     }
     showTextWindow("What the conversion loses",
-                   lossWindowLines(document.module, bytes, document.options));
+                   lossWindowLines(document.module, bytes, document.options, document.settings));
 }
 
 std::vector<std::string> suggestionLines(const Module &module, OptionTable table,

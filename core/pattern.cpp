@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/conversion_plan.h"
 #include "core/pattern_cell.h"
 #include "core/planned_notes.h"
 
@@ -85,19 +86,7 @@ void fillRowSpeeds(const std::uint8_t *bytes, ConversionState &state, ConvertedP
     }
 }
 
-// What one channel pass carries from row to row; nothing of it outlives the pattern.
-struct Voice {
-    std::uint8_t sample = noSample; // index 0..30 of the sample sounding
-    bool sampleEnded = true;        // silent from the next row on: a one-shot sample played
-    std::uint16_t divider = 0;      // of the note sounding; 0 when silent
-    std::int16_t volume = 0;        // 0..255
-    // A note that lasts its sample (one_shot "sample"): where in the sample the row starts,
-    // in bytes, and how fast it moves on.
-    bool lasting = false;
-    double samplePosition = 0;
-    double bytesPerSecond = 0;
-    bool decibels = false; // the note's level follows the decibel curve
-};
+using Voice = ChannelVoice;
 
 // What every row of one pass reads.
 struct PassInput {
@@ -253,8 +242,16 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
     const bool noise = k == noiseChannel;
     const bool longTones = !noise || options.disableNoiseLongTones == 0;
     const std::uint8_t method = effectiveNoiseFrequencyMethod(options, in.pattern);
-    Voice voice;
+    const PlannedPattern *planned =
+        in.plan != nullptr ? &in.plan->patterns[in.plannedPattern] : nullptr;
+    Voice voice = planned != nullptr && planned->continues ? state.voices[k] : Voice{};
     for (std::size_t r = 0; r < rowsPerPattern; ++r) {
+        if (planned != nullptr && planned->hold[r] && r > 0) {
+            // The row before it, longer than a row can be, sounds on.
+            out.channelValue[r][k] = out.channelValue[r - 1][k];
+            out.level[r][k] = out.level[r - 1][k];
+            continue;
+        }
         if (!longTones)
             voice.sampleEnded = true;
         if (voice.sampleEnded)
@@ -276,6 +273,7 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
         if (noise && cell.period != 0)
             state.lastNoiseDivider = voice.divider;
     }
+    state.voices[k] = voice;
 }
 
 } // namespace

@@ -59,6 +59,8 @@ inline constexpr std::uint32_t romHeaderAddress = 0x7F80;
 
 // The TRILLO_SONG address for these output options ($0212 with the defaults) and the room.
 SongFit songFit(const Module &module, const OptionSet &options);
+// The same for song data of `patterns` patterns (the module's and a conversion's copies).
+SongFit songFit(const OptionSet &options, std::size_t patterns);
 
 // The line on the song data's size, where it lies and the room left below the ROM header
 // (or how many bytes too many it has).
@@ -73,7 +75,11 @@ std::string sampleNameText(const SampleInfo &sample);
 
 // The module's description: song, samples (name, length, loop, volume, measured loudness,
 // kind), the samples each channel plays, the song data's size and room, and the loss report.
+// With a conversion's `plan`, the song data is its (the module's patterns and the copies) and
+// the loss report says what the plan's settings carry.
+struct ConversionPlan;
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
-                                   const OptionSet &options, const Suggestions &suggestions);
+                                   const OptionSet &options, const Suggestions &suggestions,
+                                   const ConversionPlan *plan = nullptr);
 
 } // namespace warbler
