@@ -393,6 +393,17 @@ SampleTraits measureSample(std::span<const std::int8_t> data, std::uint16_t repe
     return t;
 }
 
+std::array<SampleKind, sampleCount> sampleKinds(const Module &module, const ModuleData &data) {
+    std::array<SampleTraits, sampleCount> traits;
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        traits[i] = measureSample(data.sampleData[i], data.repeatLengthWords[i]);
+    countNotes(module, data, traits);
+    std::array<SampleKind, sampleCount> kinds;
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        kinds[i] = kindByNotes(traits[i]);
+    return kinds;
+}
+
 Suggestions suggestSettings(const Module &module, const ModuleData &data,
                             const OptionSet &options) {
     Suggestions s;

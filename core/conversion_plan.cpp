@@ -48,14 +48,15 @@ ConversionPlan planConversion(const Module &module, const ModuleData &data,
     plan.patterns.resize(module.highestPattern + 1u);
     for (std::size_t p = 0; p < plan.patterns.size(); ++p)
         plan.patterns[p].source = static_cast<std::uint8_t>(p);
+    // Drums as the suggestions tell them, by their sound and by the notes the song plays them at.
+    const std::array<SampleKind, sampleCount> kinds = sampleKinds(module, data);
     for (std::size_t i = 0; i < sampleCount; ++i) {
         plan.headerVolume[i] = data.headerVolume[i];
         plan.finetune[i] = data.finetune[i];
         plan.lengthBytes[i] = module.samples[i].lengthBytes;
         plan.loops[i] = data.repeatLengthWords[i] > 1;
-        const SampleKind kind = measureSample(data.sampleData[i], data.repeatLengthWords[i]).kind;
-        plan.envelopes[i] = envelopeOf(data.sampleData[i], kind == SampleKind::lowDrum ||
-                                                               kind == SampleKind::noiseDrum);
+        plan.envelopes[i] = envelopeOf(data.sampleData[i], kinds[i] == SampleKind::lowDrum ||
+                                                               kinds[i] == SampleKind::noiseDrum);
     }
     // Copies go after the module's patterns while the song data still ends below the header.
     std::size_t room = highestPatternNumber + 1;

@@ -27,8 +27,11 @@ std::uint16_t plannedDivider(const ConversionPlan *plan, bool tone, std::uint8_t
 }
 
 bool levelInDecibels(const ConversionPlan *plan, std::uint8_t sample, bool noise) {
-    return active(plan) && plan->settings.volume == VolumeCurve::decibel &&
-           !(noise && plan->envelopes[sample].lasts);
+    if (!active(plan) || plan->settings.volume != VolumeCurve::decibel)
+        return false;
+    const bool drum = !plan->envelopes[sample].lasts;
+    const bool pitched = plan->tuning.samples[sample].cycle.lengthBytes > 0;
+    return noise ? drum : drum || pitched;
 }
 
 std::int16_t plannedNoteVolume(const ConversionPlan *plan, const Module &module,

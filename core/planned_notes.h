@@ -17,11 +17,13 @@ namespace warbler {
 std::uint16_t plannedDivider(const ConversionPlan *plan, bool tone, std::uint8_t sample,
                              std::uint16_t period);
 
-// True when a note of `sample` takes its levels in decibels: volume "decibel", but for a tone
-// (no drum) on the noise channel (`noise`). The noise channel plays it as hiss, and hiss at the
-// tone's own level covers the song (measured: a sampled chord held on the noise channel at C08,
-// 10 dB louder than the linear rule plays it, cost a song 7 points of likeness); it keeps the
-// linear rule's quieter level.
+// True when a note of `sample` takes its levels in decibels: volume "decibel", where the PSG
+// plays the sound the note is: a drum on the noise channel (`noise`), a drum or a sound with a
+// pitch on a tone channel. A tone the noise channel plays as hiss, or a sound without a pitch
+// (a sampled chord or phrase) that a tone channel plays as a square at a pitch it does not
+// have, keeps the linear rule's quieter level: made as loud as the module plays it, the wrong
+// sound covers the song (measured: such a chord on the noise channel at C08, 10 dB louder in
+// decibels, cost a song 7 points of likeness; on the tone channels of another, 2).
 bool levelInDecibels(const ConversionPlan *plan, std::uint8_t sample, bool noise);
 
 // The volume 0..255 a note of `sample` starts with: from its header volume (0..64) in decibels

@@ -162,6 +162,16 @@ TEST(ConversionPlan, DecibelsPutHalfTheVolumeSixDecibelsDown) {
     const Converted linearNoise = convert(song, {});
     EXPECT_EQ(level(dbNoise.block, 0, 10, 3), level(linearNoise.block, 0, 10, 3));
     EXPECT_GT(level(dbNoise.block, 0, 12, 3), level(linearNoise.block, 0, 12, 3));
+    // So does a sound without a pitch that is no drum (a looped noise, as a sampled chord or
+    // phrase would be), which a tone channel plays as a square.
+    song.samples[4] = {"wash", 64, 1000, 2000, modbuild::noiseBurst(6000, 100, 0)};
+    song.at(0, 30, 0) = {428, 5, 0xC, 0x20};
+    song.at(0, 34, 0) = {428, 1, 0xC, 0x10};
+    const Converted dbWash = convert(song, settings);
+    EXPECT_EQ(dbWash.plan.tuning.samples[4].cycle.lengthBytes, 0);
+    EXPECT_EQ(level(dbWash.block, 0, 30, 0), level(convert(song, {}).block, 0, 30, 0));
+    EXPECT_GT(level(dbWash.block, 0, 30, 0), 0);
+    EXPECT_EQ(level(dbWash.block, 0, 34, 0), 9); // the lead, a pitched sound, in decibels
 }
 
 TEST(ConversionPlan, AOneShotToneLastsItsSampleAndADrumKeepsItsRow) {
