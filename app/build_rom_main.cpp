@@ -81,7 +81,7 @@ int fail(int status, std::string_view line, int reason = 0) {
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
 int parseArguments(int argc, char **argv, Arguments &args) {
-    const std::string version = std::string(me) + " (" + warblerVersion() + ")\n";
+    const std::string version = versionLine();
     const OptionRule rules[] = {
         {.shortName = 'o',
          .longName = "output",
@@ -197,8 +197,9 @@ int convertModule(const Arguments &args, const std::string &song, bool byContent
         std::vector<std::uint8_t> fileBytes = input.standardInputBytes;
         if (!readModuleBytes(song, fileBytes))
             moduleFile.failed = true;
-        extended::runExtendedConversion(text, input.module, input.options, fileBytes, date,
-                                        extended::encoderSettingsOf(input.settings));
+        extended::runExtendedConversion(
+            text, input.module, input.options, fileBytes, date,
+            extended::encoderSettingsFor(input.module, fileBytes, input.options, input.settings));
     } else {
         runConversion(text, moduleFile, input.module, input.options, date, {},
                       plan ? &*plan : nullptr);

@@ -64,10 +64,18 @@ struct Parse {
     int next = 1; // the argument read next
     bool optionsEnded = false;
     bool haveOperand = false;
+    std::vector<std::string> *operands = nullptr; // a program of any number of them
 };
 
 // The operand, which may be given once.
 int takeOperand(Parse &parse, std::string_view arg, std::string &operand) {
+    if (parse.operands != nullptr) {
+        if (const int status = checkNameGiven(parse.line.program, parse.line.operandName, arg);
+            status != 0)
+            return status;
+        parse.operands->emplace_back(arg);
+        return goOn;
+    }
     if (parse.haveOperand)
         return usageError(parse.line.program,
                           "only one " + std::string(parse.line.operandName) + " may be given");
@@ -102,6 +110,11 @@ int applyRule(const Parse &parse, const OptionRule &rule, const std::string &giv
                 return status;
         *rule.value = std::string(*value);
     }
+    if (rule.values != nullptr) {
+        if (const int status = checkNameGiven(parse.line.program, given, *value); status != 0)
+            return status;
+        rule.values->emplace_back(*value);
+    }
     if (rule.flag != nullptr)
         *rule.flag = rule.flagValue;
     return answer(parse.line, rule.action) ? exitOk : goOn;
@@ -128,12 +141,10 @@ int checkOperand(const Parse &parse, const std::string &operand) {
     return goOn;
 }
 
-} // namespace
-
-int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string &operand) {
-    Parse parse{line, argc, argv};
-    while (parse.next < argc) {
-        const std::string_view arg = argv[parse.next++];
+// Reads argv as `parse` says; the operands into `operand`, or into parse.operands.
+int parseArguments(Parse &parse, std::string &operand) {
+    while (parse.next < parse.argc) {
+        const std::string_view arg = parse.argv[parse.next++];
         int status = goOn;
         if (parse.optionsEnded || arg == "-" || !arg.starts_with('-'))
             status = takeOperand(parse, arg, operand);
@@ -144,7 +155,24 @@ int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string
         if (status >= 0)
             return status;
     }
+    return goOn;
+}
+
+} // namespace
+
+int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string &operand) {
+    Parse parse{line, argc, argv};
+    if (const int status = parseArguments(parse, operand); status >= 0)
+        return status;
     return checkOperand(parse, operand);
+}
+
+int parseCommandLine(const CommandLine &line, int argc, char **argv,
+                     std::vector<std::string> &operands) {
+    Parse parse{line, argc, argv};
+    parse.operands = &operands;
+    std::string unused;
+    return parseArguments(parse, unused);
 }
 
 std::string usageText(const CommandLine &line) {

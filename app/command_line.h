@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/version.h"
 
@@ -27,6 +28,8 @@ struct OptionRule {
     std::string_view valueName = {}; // "FILE" in the usage text; empty for an option without one
     std::string_view help = {};      // lines of the usage text, "\n" between them
     std::optional<std::string> *value = nullptr; // where the value goes
+    std::vector<std::string> *values = nullptr;  // or, for an option given any number of
+                                                 // times, where each value is appended
     bool *flag = nullptr;                        // the switch it sets, to `flagValue`
     bool flagValue = true;
     OptionAction action = OptionAction::goOn;
@@ -39,6 +42,11 @@ struct OptionRule {
 // "Warbler V1.8 by the Warbler team", as --version shows it.
 inline std::string warblerVersion() {
     return "Warbler " + std::string(versionText) + std::string(creditText);
+}
+
+// The line every program's --version writes, the same in all of them.
+inline std::string versionLine() {
+    return warblerVersion() + "\n";
 }
 
 struct CommandLine {
@@ -55,6 +63,11 @@ struct CommandLine {
 // status: 0 after the usage text or the version has been written to standard output, 2 after
 // a usage error it has reported. The operand and every value that is a name are non-empty.
 int parseCommandLine(const CommandLine &line, int argc, char **argv, std::string &operand);
+
+// The same for a program that takes any number of operands: each, in order, into `operands`
+// (none is no usage error here; the caller says what it needs).
+int parseCommandLine(const CommandLine &line, int argc, char **argv,
+                     std::vector<std::string> &operands);
 
 // The --help text: the start, a line or more per rule, the end.
 std::string usageText(const CommandLine &line);

@@ -112,7 +112,7 @@ int parseConvertArguments(int argc, char **argv, ConvertArguments &a) {
         helpRule,
         versionRule,
     });
-    const std::string version = warblerVersion() + "\n";
+    const std::string version = versionLine();
     return parseCommandLine({convertProgram, "MODULE", usageStart, usageEnd, 22, version, rules},
                             argc, argv, a.module);
 }

@@ -109,7 +109,8 @@ void convertModule(Document &document, Screens &screens) {
         // The extended song, for TRILLOX.INC, from the module's bytes as they were read.
         const extended::EncodedSong song = extended::runExtendedConversion(
             out, module, document.options, document.moduleBytes, currentDate(),
-            extended::encoderSettingsOf(document.settings));
+            extended::encoderSettingsFor(module, document.moduleBytes, document.options,
+                                         document.settings));
         if (!closeConversionFiles(asmFile, moduleFile))
             showError("There was an error while creating the output file.", "");
         closeWindow(progress);

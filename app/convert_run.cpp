@@ -27,6 +27,7 @@
 #include "core/module_data.h"
 #include "core/report.h"
 #include "extended/conversion.h"
+#include "extended/effect_table.h"
 #include "options/options.h"
 #include "options/options_file.h"
 #include "util/command_line.h"
@@ -214,9 +215,9 @@ int analyse(Run &run) {
         const std::vector<std::string> lines = planLines(*run.plan);
         run.lostEffects.insert(run.lostEffects.end(), lines.begin(), lines.end());
     }
-    if (const LossReport lost =
-            findLostEffects(module, data, plannedEffectTable(run.input.settings));
-        losesAnything(lost)) {
+    const EffectTable effects = run.extendedFormat ? extended::extendedEffectTable()
+                                                   : plannedEffectTable(run.input.settings);
+    if (const LossReport lost = findLostEffects(module, data, effects); losesAnything(lost)) {
         const std::vector<std::string> lines = lossReportLines(lost);
         run.lostEffects.insert(run.lostEffects.end(), lines.begin(), lines.end());
     }
@@ -270,7 +271,8 @@ int writeAssembly(Run &run) {
         std::vector<std::uint8_t> fileBytes = run.input.standardInputBytes;
         if (!run.fromStandardInput && !readModuleBytes(module.fileName, fileBytes))
             moduleFile.failed = true;
-        const extended::EncoderSettings settings = extended::encoderSettingsOf(run.input.settings);
+        const extended::EncoderSettings settings =
+            extended::encoderSettingsFor(module, fileBytes, run.input.options, run.input.settings);
         const extended::EncodedSong song =
             run.args.songOnly ? extended::runExtendedSongOnly(out, module, run.input.options,
                                                               fileBytes, run.songOnly, settings)

@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
     warbler::ignoreFileSizeSignal();
     const std::string_view first = argc > 1 ? argv[1] : "";
     const warbler::OptionRule rules[] = {warbler::helpRule, warbler::versionRule};
-    const std::string version = warbler::warblerVersion() + "\n";
+    const std::string version = warbler::versionLine();
     if (warbler::answeredAtOnce({program, "MODULE", usageStart, usageEnd, 16, version, rules},
                                 first))
         return warbler::finishStandardOutput(program, 0);

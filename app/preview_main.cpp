@@ -105,7 +105,7 @@ int parseArguments(int argc, char **argv, Arguments &args) {
         helpRule,
         versionRule,
     };
-    const std::string version = warblerVersion() + "\n";
+    const std::string version = versionLine();
     if (const int status =
             parseCommandLine({previewProgram, "MODULE", usageStart, usageEnd, 23, version, rules},
                              argc, argv, args.module);

@@ -1,5 +1,7 @@
 #include "app/report_windows.h"
 
+#include "extended/effect_table.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "core/conversion_plan.h"
 #include "core/module_data.h"
 #include "core/report.h"
+#include "extended/effect_table.h"
 #include "ui/message_box.h"
 #include "ui/text_window.h"
 
@@ -61,8 +64,17 @@ std::vector<std::string> lossWindowLines(const Module &module,
                                          const OptionSet &options,
                                          const ConversionSettings &settings) {
     const ModuleData data = moduleData(module, moduleFile);
-    // With conversion settings the song data holds the plan's copies too, and the plan's
-    // settings carry more effects.
+    // What the song format the settings name loses. With conversion settings the song data
+    // of the specified format holds the plan's copies too, and the plan's settings carry more
+    // effects.
+    if (settings.format == SongDataFormat::extended) {
+        std::vector<std::string> lines = {songRoomLine(songFit(module, options)), ""};
+        for (std::string &line :
+             lossReportLines(findLostEffects(module, data, extended::extendedEffectTable()),
+                             LossColumns::fitted))
+            lines.push_back(std::move(line));
+        return lines;
+    }
     std::size_t patterns = module.highestPattern + 1u;
     if (!isSpecifiedConversion(settings))
         patterns = plannedPatternCount(

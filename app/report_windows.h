@@ -3,6 +3,8 @@
 // G opens after it filled a list (what the suggestions changed, and why).
 #pragma once
 
+#include "core/effect_table.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,8 +20,9 @@ namespace warbler {
 struct Document;
 
 // The I window's lines for `module`, whose file holds `moduleFile`, with `options` and the
-// conversion `settings`: the song data's size and room (the settings' copies counted), then
-// the loss report of what the settings carry, as warbler-convert --info gives them.
+// conversion `settings`: the song data's size and room (in the specified format, the settings'
+// copies counted), then the loss report of the song format the settings name (in the
+// specified format, what the settings carry), as warbler-convert --info gives them.
 std::vector<std::string> lossWindowLines(const Module &module,
                                          std::span<const std::uint8_t> moduleFile,
                                          const OptionSet &options,

@@ -49,17 +49,15 @@ bool continueFrom(PsgStream &stream, ReplayPlayer player, const PsgRegisters &re
     return openSegment(stream, std::move(player), registers, restoringWrites(registers), true);
 }
 
-// The pending song in place of the one playing, from the row that `row` starts: the same
-// routine goes on with it, another starts it at that row.
+// The pending song in place of the one playing, from the row that `row` starts.
 bool continueWithPendingSong(PsgStream &stream, const RowMark &row) {
-    stream.song = std::move(*stream.pendingSong);
+    ReplaySong song = std::move(*stream.pendingSong);
     stream.pendingSong.reset();
-    if (formatOf(row.before) == stream.song.format)
-        return continueFrom(stream, row.before, row.registers);
-    ReplayPlayer player;
+    ReplayPlayer player = row.before;
     PsgRegisters registers = row.registers;
-    applyPsgWrites(registers,
-                   startReplay(player, stream.song, stream.timing.pacing, row.position, row.row));
+    applyPsgWrites(registers, replaceReplaySong(player, stream.song, song, stream.timing.pacing,
+                                                row.position, row.row));
+    stream.song = std::move(song);
     return continueFrom(stream, std::move(player), registers);
 }
 

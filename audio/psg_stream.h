@@ -48,8 +48,8 @@ bool startPsgStream(PsgStream &stream, ReplaySong song, std::optional<std::uint8
 // written, fewer than asked only when the song has ended.
 std::size_t renderPsgStream(PsgStream &stream, std::int16_t *out, std::size_t samples);
 
-// Replaces the song; the sound follows it from the next row on (a song of another format
-// starts there as the routine would start it).
+// Replaces the song; the sound follows it from the next row on (as replaceReplaySong puts it
+// in place: a song the routine cannot go on with starts there as the routine starts it).
 void replacePsgSong(PsgStream &stream, ReplaySong song);
 
 // Bit k of `audible` set: PSG channel k (tone 0-2, noise) sounds.

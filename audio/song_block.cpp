@@ -15,9 +15,10 @@ SongBlockResult makeSongBlock(const Module &module, std::span<const std::uint8_t
                               const ConversionSettings &settings) {
     if (settings.format == SongDataFormat::extended) {
         // The extended song, which the routine TRILLOX plays: the module walked as it plays.
-        block = extendedSong(
-            extended::encodeSong(module, options, moduleFile, extended::encoderSettingsOf(settings))
-                .bytes);
+        block = extendedSong(extended::encodeSong(module, options, moduleFile,
+                                                  extended::encoderSettingsFor(module, moduleFile,
+                                                                               options, settings))
+                                 .bytes);
         return moduleFile.size() < patternOffset(module.highestPattern + 1u)
                    ? SongBlockResult::readFailed
                    : SongBlockResult::ok;

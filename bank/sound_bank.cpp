@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 #include "core/song_layout.h"
 #include "rom/sega_header.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr std::size_t patternAlignment = songPatternBytes;
 constexpr std::size_t slot2Address = 0x8000;
 constexpr std::size_t numbersPerLine = 16;
+constexpr std::size_t segaHeaderStart = 0x7FF0, segaHeaderEnd = 0x8000;
 
 std::string hex(std::size_t value, AsmDialect dialect) {
     char text[16];
@@ -68,11 +71,16 @@ std::vector<SongPlacement> placeSongs(const BankContents &contents) {
     std::vector<SongPlacement> placements;
     std::size_t cursor = contents.firstBank * romBankBytes;
     for (const BankSong &song : contents.bank.songs) {
-        // The patterns start on a 512-byte boundary, the order list right before them.
-        const std::size_t patterns =
-            (cursor + songOrderBytes + patternAlignment - 1) / patternAlignment * patternAlignment;
-        const std::size_t start = patterns - songOrderBytes;
-        const std::size_t end = start + song.data.size();
+        const auto startFrom = [&song](std::size_t from) {
+            // The patterns start on a 512-byte boundary, the order list right before them.
+            const std::size_t patterns = (from + songOrderBytes + patternAlignment - 1) /
+                                         patternAlignment * patternAlignment;
+            return std::pair{patterns - songOrderBytes,
+                             patterns - songOrderBytes + song.data.size()};
+        };
+        auto [start, end] = startFrom(cursor);
+        if (start < segaHeaderEnd && end > segaHeaderStart)
+            std::tie(start, end) = startFrom(segaHeaderEnd);
         if (end > mostBanks * romBankBytes)
             return {};
         placements.push_back({static_cast<std::uint8_t>(start / romBankBytes),
@@ -81,6 +89,13 @@ std::vector<SongPlacement> placeSongs(const BankContents &contents) {
         cursor = end;
     }
     return placements;
+}
+
+std::size_t songsEnd(const std::vector<SongPlacement> &placements, const BankContents &contents) {
+    std::size_t end = 0;
+    for (std::size_t s = 0; s < placements.size(); ++s)
+        end = std::max(end, placements[s].offset + contents.bank.songs[s].data.size());
+    return end;
 }
 
 std::size_t imageBytesFor(const std::vector<SongPlacement> &placements) {
@@ -107,33 +122,14 @@ std::string bankLinkOptions(const std::vector<SongPlacement> &placements) {
     return options;
 }
 
-std::string bankSource(const BankContents &contents, const std::vector<SongPlacement> &placements,
-                       AsmDialect dialect) {
-    const bool sdas = dialect == AsmDialect::sdas;
-    const std::string links = bankLinkOptions(placements);
-    std::string out =
-        banner(contents, placements, ";",
-               sdas && !links.empty() ? "Link each _BANKn area at n x $4000: " + links : "");
-    if (sdas)
-        out += "\n  .module " + contents.name + "\n  .area " + contents.fixedArea + "\n";
-    out += "\n" + label(contents, sdas ? "::" : ":", dialect) + "\n";
-    out += "  .db " + std::to_string(contents.bank.songs.size()) + "," +
-           std::to_string(contents.bank.effects.size()) + "\n";
-    out += "  .dw " + label(contents, "_effects", dialect) + "\n";
-    for (std::size_t s = 0; s < placements.size(); ++s)
-        out += "  .db " + std::to_string(contents.bank.songs[s].format) + "," +
-               std::to_string(placements[s].bank) + "\n  .dw " +
-               hex(placements[s].address, dialect) + " ; " + contents.songItems[s].id + "\n";
-    out += label(contents, "_effects:", dialect) + "\n";
-    for (std::size_t e = 0; e < contents.bank.effects.size(); ++e)
-        out += "  .dw " + label(contents, "_sfx" + std::to_string(e), dialect) + " ; " +
-               contents.effectItems[e].id + "\n";
-    for (std::size_t e = 0; e < contents.bank.effects.size(); ++e) {
-        out += label(contents, "_sfx" + std::to_string(e) + ":", dialect) + "\n";
-        dataLines(out, contents.bank.effects[e].data(), contents.bank.effects[e].size());
-    }
+namespace {
 
-    // The songs, bank by bank: each bank's part from its first byte on.
+// The songs' lines, bank by bank: each bank's part from its first byte on (sdas), or each
+// song after an .org at its place in the image (tasm).
+std::string songLines(const BankContents &contents, const std::vector<SongPlacement> &placements,
+                      AsmDialect dialect) {
+    const bool sdas = dialect == AsmDialect::sdas;
+    std::string out;
     std::size_t openBank = 0;
     std::size_t at = 0; // offset in the image that the lines have reached
     for (std::size_t s = 0; s < placements.size(); ++s) {
@@ -162,6 +158,50 @@ std::string bankSource(const BankContents &contents, const std::vector<SongPlace
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string bankSource(const BankContents &contents, const std::vector<SongPlacement> &placements,
+                       AsmDialect dialect) {
+    const bool sdas = dialect == AsmDialect::sdas;
+    const std::string links = bankLinkOptions(placements);
+    std::string out =
+        banner(contents, placements, ";",
+               sdas && !links.empty() ? "Link each _BANKn area at n x $4000: " + links
+                                      : (sdas || placements.empty()
+                                             ? ""
+                                             : "The songs are in " + contents.name +
+                                                   "_songs.asm, included after the Sega header"));
+    if (sdas)
+        out += "\n  .module " + contents.name + "\n  .area " + contents.fixedArea + "\n";
+    out += "\n" + label(contents, sdas ? "::" : ":", dialect) + "\n";
+    out += "  .db " + std::to_string(contents.bank.songs.size()) + "," +
+           std::to_string(contents.bank.effects.size()) + "\n";
+    out += "  .dw " + label(contents, "_effects", dialect) + "\n";
+    for (std::size_t s = 0; s < placements.size(); ++s)
+        out += "  .db " + std::to_string(contents.bank.songs[s].format) + "," +
+               std::to_string(placements[s].bank) + "\n  .dw " +
+               hex(placements[s].address, dialect) + " ; " + contents.songItems[s].id + "\n";
+    out += label(contents, "_effects:", dialect) + "\n";
+    for (std::size_t e = 0; e < contents.bank.effects.size(); ++e)
+        out += "  .dw " + label(contents, "_sfx" + std::to_string(e), dialect) + " ; " +
+               contents.effectItems[e].id + "\n";
+    for (std::size_t e = 0; e < contents.bank.effects.size(); ++e) {
+        out += label(contents, "_sfx" + std::to_string(e) + ":", dialect) + "\n";
+        dataLines(out, contents.bank.effects[e].data(), contents.bank.effects[e].size());
+    }
+    if (sdas)
+        out += songLines(contents, placements, dialect);
+    return out;
+}
+
+std::string bankSongsSource(const BankContents &contents,
+                            const std::vector<SongPlacement> &placements) {
+    return banner(contents, placements, ";",
+                  "The songs of the table in " + contents.name +
+                      ".asm; include this after everything below them") +
+           songLines(contents, placements, AsmDialect::tasm);
 }
 
 std::string bankHeader(const BankContents &contents, const std::vector<SongPlacement> &placements) {

@@ -44,18 +44,29 @@ inline constexpr std::size_t mostBanks = 256;
 
 // The songs one after the other from the first bank on, each as early as its patterns can
 // start on a 512-byte boundary of the image with the order list before them in the same
-// bank. Empty when they do not fit into `mostBanks` banks.
+// bank, and none over the Sega header at $7FF0-$7FFF. Empty when they do not fit into
+// `mostBanks` banks.
 std::vector<SongPlacement> placeSongs(const BankContents &contents);
 
 // The image size a game with this bank needs: the smallest the Sega header names that holds
 // the banks up to the last song's, and at least 64 KB.
 std::size_t imageBytesFor(const std::vector<SongPlacement> &placements);
 
-// The assembly source: the table and the effects in the fixed area (sdas) or where the file
-// is included (tasm), then each bank's part: an area _BANKn to be linked at n x $4000 (sdas)
-// or an .org at the bank's place in the image (tasm).
+// The assembly source. sdas: the table and the effects in the fixed area, then each bank's
+// part of the songs, an area _BANKn to be linked at n x $4000. tasm: the table and the
+// effects alone, to be included where the ROM stays mapped (the songs are in
+// bankSongsSource).
 std::string bankSource(const BankContents &contents, const std::vector<SongPlacement> &placements,
                        AsmDialect dialect);
+
+// tasm: the songs, each after an .org at its place in the image, to be included after
+// everything else below them (the Sega header too), as .org lines only go forward.
+std::string bankSongsSource(const BankContents &contents,
+                            const std::vector<SongPlacement> &placements);
+
+// The image offset past the songs' last byte (0 without songs): beyond $10000 an assembler
+// of 16-bit addresses cannot place them with .org.
+std::size_t songsEnd(const std::vector<SongPlacement> &placements, const BankContents &contents);
 
 // The C header: the table and the ids, with the link options the areas need.
 std::string bankHeader(const BankContents &contents, const std::vector<SongPlacement> &placements);

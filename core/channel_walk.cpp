@@ -1,5 +1,7 @@
 #include "core/channel_walk.h"
 
+#include "core/break_rule.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -49,12 +51,6 @@ std::uint64_t flowKey(std::size_t position, std::size_t row, const Loops &loops)
     for (std::size_t c = 0; c < moduleChannels; ++c)
         key = key << 10 | std::uint64_t{loops.row[c]} << 4 | loops.left[c];
     return key;
-}
-
-// The row a break goes on at: its parameter's digits as a decimal number, 0 past the end.
-std::size_t breakRow(const PatternCell &cell) {
-    const std::size_t row = 10u * cell.high() + cell.low();
-    return row > lastRow ? 0 : row;
 }
 
 // Channel `c`'s E6x in `row`: E60 marks the row, E6x goes back to the mark x times over;
@@ -154,9 +150,8 @@ std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
     const auto carries = [&](CellEffect effect) {
         return entryOf(effects, effect).carriage == Carriage::carried;
     };
-    const bool breaks = entryOf(effects, CellEffect::patternBreak).carriage != Carriage::dropped;
-    const bool jumps = carries(CellEffect::positionJump);
-    const bool targets = carries(CellEffect::breakToRow);
+    const BreakRules rules{carries(CellEffect::positionJump),
+                           carries(CellEffect::breakToRow) && honoursBreakRows(module, data)};
     const bool loopsBack = carries(CellEffect::patternLoop);
     const SampleSounds samples = sampleSounds(module, data);
     std::vector<WalkedRow> rows;
@@ -181,25 +176,21 @@ std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
                         static_cast<std::uint8_t>(row)};
         walkRow(walked, cells, row, channels, samples, clock);
         clock.endRow();
-        std::optional<std::size_t> jumpTo, breakTo, loopTo;
+        std::optional<std::size_t> loopTo;
         for (std::size_t c = 0; c < moduleChannels; ++c) {
             const PatternCell &cell = walked.cells[c];
-            const CellEffect effect = effectOf(cell);
-            if (effect == CellEffect::positionJump && jumps) {
-                jumpTo = cell.parameter;
-            } else if (breaksPattern(effect) && breaks) {
-                breakTo = targets ? breakRow(cell) : 0;
-            } else if (effect == CellEffect::patternLoop && loopsBack) {
+            if (effectOf(cell) == CellEffect::patternLoop && loopsBack)
                 if (const std::optional<std::size_t> back = loopBack(loops, c, row, cell.low()))
                     loopTo = back;
-            }
         }
-        if (jumpTo || breakTo) {
-            position = jumpTo.value_or(position + 1);
-            row = breakTo.value_or(0);
-            loops = {};
-        } else if (loopTo) {
+        const RowExit exit = rowExit(walked.cells, position, rules);
+        if (loopTo) { // a loop goes back before a break or a jump beside it leaves
             row = *loopTo;
+        } else if (exit.leaves) {
+            walked.leaves = true;
+            position = exit.position;
+            row = exit.row;
+            loops = {};
         } else if (row++ == lastRow) {
             row = 0;
             ++position;

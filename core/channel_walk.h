@@ -62,16 +62,17 @@ struct WalkedRow {
     std::uint8_t speed = 6;
     std::uint8_t tempo = 125;
     std::uint8_t delay = 0; // the row's repeats by a pattern delay
+    bool leaves = false;    // a jump or a break sends the song elsewhere after it (walkSong)
 };
 
 // The song once through as a conversion described by `effects` plays it, its time kept by
 // the speed and tempo it sets (and pattern delays): positions in order from 0, a break going
-// on with the next position. Where `effects` carries them, a break goes
-// on at its target row (10x + y, row 0 above 63), a position jump at its position (at the row
-// of a break beside it), and pattern loops (E60 marks a channel's row, E6x goes back x times)
-// repeat their rows. It ends past the last position, at a jump past it, or where the song
-// comes back to a row in the same state (it would play on the same way for ever); a song that
-// never does stops after walkedRowLimit rows.
+// on with the next position. Where `effects` carries them, position jumps go on at their
+// position, breaks at their target row as far as the module's player honours it, both as
+// core/break_rule says, and pattern loops (E60 marks a channel's row, E6x goes back x times)
+// repeat their rows, before a break beside them leaves. It ends past the last position, at a
+// jump past it, or where the song comes back to a row in the same state (it would play on
+// the same way for ever); a song that never does stops after walkedRowLimit rows.
 std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
                                 const EffectTable &effects = standardEffectTable());
 

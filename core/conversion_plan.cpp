@@ -42,6 +42,16 @@ SampleEnvelope envelopeOf(std::span<const std::int8_t> sample, bool drum) {
 ConversionPlan planConversion(const Module &module, const ModuleData &data,
                               const OptionSet &options, const ConversionSettings &settings,
                               std::uint32_t songAddress) {
+    // Copies go after the module's patterns while the song data still ends below the header.
+    std::size_t room = highestPatternNumber + 1;
+    while (room > module.highestPattern + 1u &&
+           songAddress + songBlockBytes(room) > romHeaderAddress)
+        --room;
+    return planWithRoom(module, data, options, settings, room);
+}
+
+ConversionPlan planWithRoom(const Module &module, const ModuleData &data, const OptionSet &options,
+                            const ConversionSettings &settings, std::size_t room) {
     ConversionPlan plan;
     plan.settings = settings;
     plan.tuning = computeTuning(module, data, options, settings);
@@ -58,10 +68,7 @@ ConversionPlan planConversion(const Module &module, const ModuleData &data,
         plan.envelopes[i] = envelopeOf(data.sampleData[i], kinds[i] == SampleKind::lowDrum ||
                                                                kinds[i] == SampleKind::noiseDrum);
     }
-    // Copies go after the module's patterns while the song data still ends below the header.
-    std::size_t room = highestPatternNumber + 1;
-    while (room > plan.patterns.size() && songAddress + songBlockBytes(room) > romHeaderAddress)
-        --room;
+    room = std::clamp(room, plan.patterns.size(), highestPatternNumber + 1);
     if (settings.structure == StructureRule::jumps)
         planSongAsPlayed(module, data, room, settings.tempo == TempoRule::bpm, plan);
     else

@@ -74,6 +74,12 @@ ConversionPlan planConversion(const Module &module, const ModuleData &data,
                               const OptionSet &options, const ConversionSettings &settings,
                               std::uint32_t songAddress);
 
+// planConversion with room for `room` patterns in the song data (the module's and the
+// copies; at most 128): for a song that does not lie in the generated program's ROM, as a
+// song of a sound bank, which the game driver pages.
+ConversionPlan planWithRoom(const Module &module, const ModuleData &data, const OptionSet &options,
+                            const ConversionSettings &settings, std::size_t room);
+
 // planConversion from the module file's bytes, the song data placed where the options put it.
 ConversionPlan planFromBytes(const Module &module, std::span<const std::uint8_t> fileBytes,
                              const OptionSet &options, const ConversionSettings &settings);

@@ -37,13 +37,6 @@ struct LaidRow {
     std::size_t played = 0; // the visit's row it belongs to
 };
 
-bool leavesByEffect(const WalkedRow &row) {
-    return std::ranges::any_of(row.cells, [](const PatternCell &cell) {
-        const CellEffect effect = effectOf(cell);
-        return effect == CellEffect::positionJump || breaksPattern(effect);
-    });
-}
-
 PlayedRow playedRow(const WalkedRow &w) {
     return {w.place.row, w.speed, w.tempo, w.delay};
 }
@@ -68,7 +61,7 @@ VisitWalk walkVisits(const Module &module, const ModuleData &data, const EffectT
     VisitWalk walk;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const WalkedRow &w = rows[i];
-        if (i == 0 || w.place.position != rows[i - 1].place.position || leavesByEffect(rows[i - 1]))
+        if (i == 0 || w.place.position != rows[i - 1].place.position || rows[i - 1].leaves)
             walk.visits.push_back({w.place.pattern, w.place.position, {}});
         if (i == goesOnAt)
             walk.goesOn = {walk.visits.size() - 1, walk.visits.back().rows.size()};

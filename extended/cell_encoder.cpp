@@ -37,8 +37,8 @@ struct PendingNote {
     int sample = 0; // 0: the cell names none
 };
 
-int dividerOf(double period) {
-    return static_cast<int>(fixedDivider(period, periodToDividerFactor) >> 8);
+int dividerOf(double period, double factor) {
+    return static_cast<int>(fixedDivider(period, factor) >> 8);
 }
 
 void put(Stream &s, std::initializer_list<std::uint8_t> bytes) {
@@ -170,7 +170,10 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
     // First-tick effects and what the later ticks do.
     Wanted wanted;
     int slideTarget = 0, slideSpeed = 0; // period units
-    const double factor = periodToDividerFactor;
+    // The divider per period unit of the sample that plays (tick 0's, for a delayed note too).
+    const double factor = samples[static_cast<std::size_t>(mod.sample)].factor != 0
+                              ? samples[static_cast<std::size_t>(mod.sample)].factor
+                              : periodToDividerFactor;
     auto slideVolume = [&](int p) {
         wanted.volumeSlide = static_cast<std::int8_t>((p >> 4) != 0 ? p >> 4 : -(p & 0x0F));
     };
@@ -180,7 +183,7 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
         slideTarget = targetPeriod;
         slideSpeed = periodSpeed;
         wanted.effect = effectPorta;
-        wanted.second = static_cast<std::uint16_t>(dividerOf(targetPeriod));
+        wanted.second = static_cast<std::uint16_t>(dividerOf(targetPeriod, factor));
         wanted.first = static_cast<std::uint16_t>(std::lround(periodSpeed * factor * 256.0));
     };
     auto wantWave = [&](bool vibrato) {
@@ -191,7 +194,7 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
         if (vibrato) {
             if (!tone || mod.period == 0)
                 return;
-            const int base = dividerOf(mod.period);
+            const int base = dividerOf(mod.period, factor);
             depth = std::clamp(std::min(depth, std::min(1023 - base, base - 1)), 0, 255);
         }
         wanted.effect = vibrato ? effectVibrato : effectTremolo;
@@ -203,10 +206,12 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
         case 0x00:
             if (cell.parameter != 0 && tone && mod.period != 0) {
                 wanted.effect = effectArpeggio;
-                wanted.first = static_cast<std::uint16_t>(dividerOf(notePeriod(
-                    static_cast<std::size_t>(std::min(mod.note + x, 35)), mod.finetune)));
-                wanted.second = static_cast<std::uint16_t>(dividerOf(notePeriod(
-                    static_cast<std::size_t>(std::min(mod.note + y, 35)), mod.finetune)));
+                wanted.first = static_cast<std::uint16_t>(dividerOf(
+                    notePeriod(static_cast<std::size_t>(std::min(mod.note + x, 35)), mod.finetune),
+                    factor));
+                wanted.second = static_cast<std::uint16_t>(dividerOf(
+                    notePeriod(static_cast<std::size_t>(std::min(mod.note + y, 35)), mod.finetune),
+                    factor));
             }
             break;
         case 0x01:
@@ -459,7 +464,7 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
                 volume = std::clamp(volume + ((mod.tremPos & 0x20) != 0 ? -offset : offset), 0, 64);
             }
             target.divider =
-                tone && period != 0 ? static_cast<std::uint16_t>(dividerOf(period)) : 0;
+                tone && period != 0 ? static_cast<std::uint16_t>(dividerOf(period, factor)) : 0;
             target.attenuation =
                 sounding() ? static_cast<std::uint8_t>(std::min<int>(
                                  15, (*context.volumeTable)[static_cast<std::size_t>(volume)] +

@@ -21,6 +21,7 @@ struct SampleFacts {
     std::uint32_t lengthBytes = 0;
     std::uint8_t attenuation = 0; // added for the sample volume of the options
     bool white = false;           // noise type
+    double factor = 0;            // divider per period unit
 };
 
 // A module channel as its players keep it.

@@ -6,21 +6,15 @@
 #include <set>
 #include <tuple>
 
+#include "core/break_rule.h"
 #include "core/module_data.h"
+#include "core/tuning.h"
 #include "extended/cell_encoder.h"
 #include "extended/periods.h"
 
 namespace warbler::extended {
 
 namespace {
-
-// The row a pattern break goes on at in the next position. The fact sheet gives row x * 10 + y
-// for Dxy; libopenmpt (0.6.9), the player we are measured against, goes on at row 0 whatever
-// the parameter, in every module tried (made ones and the corpus' one break to a row): the
-// reference wins.
-int breakTargetRow(int /*x*/, int /*y*/) {
-    return 0;
-}
 
 // Rows a song may play before it is cut: more than any loop-free walk of 128 positions with
 // every pattern loop taken.
@@ -49,6 +43,8 @@ std::array<SampleFacts, 32> sampleFacts(const Module &module, const OptionSet &o
                         : static_cast<std::uint8_t>(
                               std::min(15L, std::lround(-20.0 * std::log10(volume / 15.0) / 2.0)));
         f.white = options.noiseType[i] != 0;
+        f.factor = settings.dividerPerPeriod[i] != 0 ? settings.dividerPerPeriod[i]
+                                                     : periodToDividerFactor;
     }
     return facts;
 }
@@ -256,6 +252,7 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     const int restart = module.restartPosition == restartFromStart ? 0 : module.restartPosition;
     int speed = 6, tempo = 125;
     int position = 0, row = 0;
+    const bool targetRows = honoursBreakRows(module, walk.data);
     bool jumped = false; // the segment begins where the song's end or a jump sent it
     std::map<std::pair<int, int>, std::size_t> segmentAt; // where each segment began
     bool playing = length > 0;
@@ -277,16 +274,14 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
                                static_cast<std::uint8_t>(jumped ? segmentArrivedByJump : 0)};
         int nextPosition = position + 1, nextRow = 0;
         for (;; ++row) {
-            int delay = 0, breakRow = -1, jump = -1, loopRow = -1;
+            int delay = 0, loopRow = -1;
+            std::array<PatternCell, moduleChannels> cells{};
             for (std::size_t c = 0; c < 4; ++c) {
-                const PatternCell cell = cellOf(walk, pattern, static_cast<std::size_t>(row), c);
+                const PatternCell cell = cells[c] =
+                    cellOf(walk, pattern, static_cast<std::size_t>(row), c);
                 const int x = cell.parameter >> 4, y = cell.parameter & 0x0F;
                 if (cell.effect == 0x0F && cell.parameter != 0)
                     (cell.parameter < 32 ? speed : tempo) = cell.parameter;
-                else if (cell.effect == 0x0D)
-                    breakRow = breakTargetRow(x, y);
-                else if (cell.effect == 0x0B)
-                    jump = cell.parameter;
                 else if (cell.effect == 0x0E && x == 0x0E)
                     delay = y;
                 else if (cell.effect == 0x0E && x == 0x06) {
@@ -308,9 +303,11 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
                 nextRow = loopRow;
                 break;
             }
-            if (breakRow >= 0 || jump >= 0) {
-                nextPosition = jump >= 0 ? jump : position + 1;
-                nextRow = std::max(breakRow, 0);
+            const RowExit exit =
+                rowExit(cells, static_cast<std::size_t>(position), {true, targetRows});
+            if (exit.leaves) {
+                nextPosition = static_cast<int>(exit.position);
+                nextRow = exit.row;
                 break;
             }
             if (row == 63)
@@ -340,7 +337,26 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
 }
 
 EncoderSettings encoderSettingsOf(const ConversionSettings &settings) {
-    return {settings.volume == VolumeCurve::decibel, settings.oneShot == OneShotLength::sample};
+    EncoderSettings encoder;
+    encoder.decibelVolume = settings.volume == VolumeCurve::decibel;
+    encoder.oneShotBySample = settings.oneShot == OneShotLength::sample;
+    return encoder;
+}
+
+EncoderSettings encoderSettingsFor(const Module &module, std::span<const std::uint8_t> fileBytes,
+                                   const OptionSet &options, const ConversionSettings &settings) {
+    EncoderSettings encoder = encoderSettingsOf(settings);
+    if (settings.tuning != TuningRule::sample)
+        return encoder;
+    const ModuleData data = moduleData(module, fileBytes);
+    const Tuning tuning = computeTuning(module, data, options, settings);
+    for (std::size_t s = 0; s < sampleCount; ++s) {
+        // The tuning folds the sample's finetune in; the encoder applies finetunes itself.
+        const double factor = tuning.samples[s].dividerPerPeriod;
+        if (factor != 0)
+            encoder.dividerPerPeriod[s] = factor * std::exp2(data.finetune[s] / 96.0);
+    }
+    return encoder;
 }
 
 EncodedSong encodeSong(const Module &module, const OptionSet &options,

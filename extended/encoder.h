@@ -3,6 +3,7 @@
 // delays, loops, breaks, jumps, speed and tempo), as streams for the TRILLOX routine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,10 +18,18 @@ namespace warbler::extended {
 struct EncoderSettings {
     bool decibelVolume = false;   // the volume table by decibels, else linear as the levels
     bool oneShotBySample = false; // a one-shot note sounds its sample's length, else its row
+    // Per sample, the divider per period unit at finetune 0 (the tuning "sample", which puts
+    // the sample's notes at the module's pitch); 0: the period rule.
+    std::array<double, sampleCount> dividerPerPeriod{};
 };
 
 // The encoder's part of the conversion settings: the volume curve and the one-shot length.
 EncoderSettings encoderSettingsOf(const ConversionSettings &settings);
+
+// The same with the tuning of `module` (loaded from `fileBytes` with `options`) when the
+// settings ask for the tuning "sample".
+EncoderSettings encoderSettingsFor(const Module &module, std::span<const std::uint8_t> fileBytes,
+                                   const OptionSet &options, const ConversionSettings &settings);
 
 struct EncodedSong {
     std::vector<std::uint8_t> bytes;

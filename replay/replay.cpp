@@ -66,6 +66,15 @@ PsgWrites startReplay(ReplayPlayer &player, const ReplaySong &song, TickPacing p
     return {};
 }
 
+PsgWrites replaceReplaySong(ReplayPlayer &player, const ReplaySong &playing, const ReplaySong &song,
+                            TickPacing pacing, std::uint8_t position, std::uint8_t row) {
+    const bool goesOn = formatOf(player) == song.format &&
+                        (song.format == SongFormat::standard || song.bytes == playing.bytes);
+    if (goesOn)
+        return {};
+    return startReplay(player, song, pacing, position, row);
+}
+
 void tickReplay(ReplayPlayer &player, const ReplaySong &song, TickEvents &events) {
     assert(formatOf(player) == song.format);
     std::visit([&](auto &state) { tick(state, song, events); }, player.state);

@@ -2,8 +2,9 @@
 // behind one set of functions that dispatch on the song's format. Everything that plays,
 // previews, records or tests a song goes through them, so a song format with a routine of its
 // own (other bytes, other RAM, writes every tick) stands beside the standard one: it adds its
-// value to SongFormat, its state to ReplayPlayer, and its start, tick, toggle and place to the
-// dispatch in replay.cpp.
+// value to SongFormat, its state to ReplayPlayer, its start, tick, toggle and place to the
+// dispatch in replay.cpp, and to replaceReplaySong whether its routine goes on with another
+// song of its format.
 //
 // What a model must meet, tick by tick (a tick is one call of the routine's per-frame entry,
 // which the player program makes once a frame):
@@ -62,8 +63,8 @@ ReplaySong standardSong(std::vector<std::uint8_t> block);
 ReplaySong extendedSong(std::vector<std::uint8_t> bytes);
 
 // Where a song stands in its routine: the routine's variables, by format. It holds no song:
-// each call is handed the song, so a copy is small and the song can be replaced between
-// ticks by another of the same format.
+// each call is handed the song, so a copy is small (replaceReplaySong puts another song in
+// its place).
 struct ReplayPlayer {
     std::variant<TrilloState, extended::ReplayState> state;
 };
@@ -78,9 +79,18 @@ SongFormat formatOf(const ReplayPlayer &player);
 PsgWrites startReplay(ReplayPlayer &player, const ReplaySong &song, TickPacing pacing,
                       std::uint8_t position = 0, std::uint8_t row = 0);
 
-// One call of the routine's per-frame entry with `song`, the song started or one of the same
-// format in its place; replaces `events` with what the call did.
+// One call of the routine's per-frame entry with `song`, the song started or the one
+// replaceReplaySong put in its place; replaces `events` with what the call did.
 void tickReplay(ReplayPlayer &player, const ReplaySong &song, TickEvents &events);
+
+// Puts `song` in the place of `playing`, the song `player` plays, as it stands before the tick
+// that starts row `row` of position `position`. The standard routine goes on with another
+// standard song (its song block keeps every part at a fixed place), an extended one with the
+// same bytes; otherwise `song` starts at that row as startReplay starts it (an extended
+// song's offsets mean something only in the bytes they were read from). Returns the writes
+// of that start; none when the routine goes on.
+PsgWrites replaceReplaySong(ReplayPlayer &player, const ReplaySong &playing, const ReplaySong &song,
+                            TickPacing pacing, std::uint8_t position, std::uint8_t row);
 
 // The routine's sound toggle: switches the sound off (appends the writes that silence the
 // PSG; the song pauses) or on again (the song goes on where it paused).

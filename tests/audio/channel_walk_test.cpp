@@ -6,6 +6,7 @@
 #include "audio/module_stream.h"
 #include "core/channel_walk.h"
 #include "core/song_data.h"
+#include "loaded_module.h"
 #include "replay/replay.h"
 #include "signals.h"
 #include "tests/engine/fixtures.h"
@@ -17,24 +18,6 @@ using modbuild::Note;
 using namespace warbler::testing;
 
 constexpr std::size_t rowSamples = 6 * 882; // speed 6 at 125 beats a minute, 44.1 kHz
-
-struct Loaded {
-    std::vector<std::uint8_t> bytes;
-    Module module;
-    ModuleData data;
-};
-
-Loaded load(const modbuild::Song &song) {
-    Loaded m;
-    m.bytes = modbuild::build(song);
-    OptionSet options;
-    resetOptions(options);
-    ByteFile file;
-    openMemory(file, m.bytes);
-    EXPECT_EQ(readModule(file, "walk.mod", m.module, options), LoadResult::ok);
-    m.data = moduleData(m.module, m.bytes);
-    return m;
-}
 
 constexpr std::size_t cycleBytes[] = {32, 16, 32};
 
@@ -109,7 +92,7 @@ TEST(ChannelWalk, EachChannelPlaysTheSampleLibopenmptPlays) {
         modbuild::Song song = squares();
         for (const auto &[row, note] : c.cells)
             song.at(0, row, 0) = note;
-        const Loaded m = load(song);
+        const LoadedModule m = loadModuleOf(song);
         const std::vector<WalkedRow> walk = walkSong(m.module, m.data);
         ASSERT_GT(walk.size(), c.row) << c.what;
         EXPECT_EQ(walk[c.row].notes[0].sample, c.sample) << c.what;
@@ -159,7 +142,7 @@ std::vector<SongPlace> placesOf(const std::vector<WalkedRow> &walk) {
 }
 
 TEST(ChannelWalk, TheStandardWalkGoesThroughTheRowsTheRomPlays) {
-    const Loaded m = load(flowSong());
+    const LoadedModule m = loadModuleOf(flowSong());
     const std::vector<WalkedRow> walk = walkSong(m.module, m.data);
     const std::vector<SongPlace> walked = placesOf(walk);
     // Breaks to row 0, no jumps, no loops: 9 rows of position 0, 64 of 1 and 2, 6 of 3.
@@ -190,29 +173,61 @@ TEST(ChannelWalk, TheStandardWalkGoesThroughTheRowsTheRomPlays) {
         << "a pattern on its own starts with every channel silent";
 }
 
+// Breaks beside loops, jumps and a pattern delay: position 0 loops rows 2 to 4 once before
+// the break beside the loop leaves for row 10 of position 1; there a break to row 5 beside a
+// pattern delay goes on at row 6; a jump and a break to row 20 after it go to row 20 of
+// position 3, where a break to row 40 and a jump back after it go to row 0 of position 0.
+modbuild::Song besideSong() {
+    modbuild::Song song = squares();
+    song.songLength = 4;
+    song.order = {0, 1, 2, 3};
+    song.at(0, 0, 0) = {428, 1};
+    song.at(0, 2, 2) = {0, 0, 0xE, 0x60};
+    song.at(0, 4, 2) = {0, 0, 0xE, 0x61};
+    song.at(0, 4, 1) = {0, 0, 0xD, 0x10};
+    song.at(1, 12, 0) = {0, 0, 0xD, 0x05};
+    song.at(1, 12, 3) = {0, 0, 0xE, 0xE1};
+    song.at(2, 8, 0) = {0, 0, 0xB, 0x03};
+    song.at(2, 8, 2) = {0, 0, 0xD, 0x20};
+    song.at(3, 30, 0) = {0, 0, 0xD, 0x40};
+    song.at(3, 30, 1) = {0, 0, 0xB, 0x00};
+    return song;
+}
+
 TEST(ChannelWalk, AWalkThatFollowsJumpsGoesWhereLibopenmptGoes) {
     EffectTable followed = standardEffectTable();
     for (const CellEffect effect :
          {CellEffect::positionJump, CellEffect::breakToRow, CellEffect::patternLoop})
         followed[static_cast<std::size_t>(effect)].carriage = Carriage::carried;
-    const Loaded m = load(flowSong());
-    const std::vector<SongPlace> walked = placesOf(walkSong(m.module, m.data, followed));
-    // Rows 0-8; 16 and 17, 18-20 three times, 21-24; 0-5; then row 2 of position 0 again.
-    ASSERT_EQ(walked.size(), 9u + 2 + 3 * 3 + 4 + 6);
+    const struct {
+        modbuild::Song song;
+        std::size_t rows;
+        SongPlace back; // where the walk comes back to
+    } cases[] = {
+        // Rows 0-8; 16 and 17, 18-20 three times, 21-24; 0-5; then row 2 of position 0 again.
+        {flowSong(), 9u + 2 + 3 * 3 + 4 + 6, {0, 0, 2}},
+        // Rows 0-4, 2-4; 10-12; 6-8; 20-30; then row 0 of position 0 again.
+        {besideSong(), 5u + 3 + 3 + 3 + 11, {0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        const LoadedModule m = loadModuleOf(c.song);
+        const std::vector<SongPlace> walked = placesOf(walkSong(m.module, m.data, followed));
+        ASSERT_EQ(walked.size(), c.rows);
 
-    ModuleStream stream;
-    std::string error;
-    ASSERT_TRUE(openModuleStream(stream, m.bytes, error)) << error;
-    std::vector<SongPlace> played;
-    std::vector<std::int16_t> piece(2 * rowSamples / 6);
-    while (played.size() <= walked.size()) {
-        const SongPlace place = modulePlace(stream);
-        if (played.empty() || !(played.back() == place))
-            played.push_back(place);
-        ASSERT_EQ(renderModuleStream(stream, piece.data(), piece.size() / 2), piece.size() / 2);
+        ModuleStream stream;
+        std::string error;
+        ASSERT_TRUE(openModuleStream(stream, m.bytes, error)) << error;
+        std::vector<SongPlace> played;
+        std::vector<std::int16_t> piece(2 * rowSamples / 6);
+        while (played.size() <= walked.size()) {
+            const SongPlace place = modulePlace(stream);
+            if (played.empty() || !(played.back() == place))
+                played.push_back(place);
+            ASSERT_EQ(renderModuleStream(stream, piece.data(), piece.size() / 2), piece.size() / 2);
+        }
+        EXPECT_EQ(std::vector<SongPlace>(played.begin(), played.end() - 1), walked);
+        EXPECT_EQ(played.back(), c.back) << "where the walk came back to";
     }
-    EXPECT_EQ(std::vector<SongPlace>(played.begin(), played.end() - 1), walked);
-    EXPECT_EQ(played.back(), (SongPlace{0, 0, 2})) << "where the walk came back to";
 }
 
 } // namespace

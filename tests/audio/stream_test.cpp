@@ -10,6 +10,7 @@
 #include "audio/wav_render.h"
 #include "signals.h"
 #include "tests/engine/fixtures.h"
+#include "tests/extended/extended_fixtures.h"
 #include "util/bytes.h"
 #include "util/files.h"
 
@@ -33,14 +34,34 @@ std::vector<std::int16_t> renderInPieces(PsgStream &stream, std::size_t samples)
     return out;
 }
 
-PsgStream started(std::vector<std::uint8_t> song, std::uint8_t position = 0, std::uint8_t row = 0,
+PsgStream started(ReplaySong song, std::uint8_t position = 0, std::uint8_t row = 0,
                   const ConsoleTiming &timing = ntscTiming) {
     PsgStream stream;
     std::string error;
-    EXPECT_TRUE(startPsgStream(stream, standardSong(std::move(song)), std::nullopt, timing,
-                               position, row, error))
+    EXPECT_TRUE(startPsgStream(stream, std::move(song), std::nullopt, timing, position, row, error))
         << error;
     return stream;
+}
+
+PsgStream started(std::vector<std::uint8_t> song, std::uint8_t position = 0, std::uint8_t row = 0,
+                  const ConsoleTiming &timing = ntscTiming) {
+    return started(standardSong(std::move(song)), position, row, timing);
+}
+
+// The extended song of a module of one pattern that plays round and round, module channel
+// 0 (PSG tone 0) holding a note of `period` from row 0 to the end; with `busy`, channel 1
+// plays a note of another period in every other row, which puts every part of the song at
+// other offsets.
+ReplaySong heldNoteSong(std::uint16_t period, bool busy) {
+    modbuild::Song song = onePattern();
+    song.restartPosition = 0;
+    song.samples[0].repeatOffsetWords = 8; // a sample that loops sounds for ever
+    song.samples[0].repeatLengthWords = 8;
+    song.at(0, 0, 0) = {period, 1};
+    for (std::size_t row = 0; busy && row < 64; row += 2)
+        song.at(0, row, 1) = {static_cast<std::uint16_t>(160 + 12 * row), 1};
+    const LoadedSong loaded = loadSong(song);
+    return extendedSong(extended::encodeSong(loaded.module, loaded.options, loaded.file, {}).bytes);
 }
 
 TEST(PsgStream, PlaysWhatTheFileHoldsRoundAndRoundItsLoop) {
@@ -102,6 +123,38 @@ TEST(PsgStream, NewSongDataIsHeardFromTheNextRow) {
             << "heard " << heard << ": the old data up to the next row";
         EXPECT_NEAR(frequency(sound, change + 50, 4000), toneFrequency(100, ntscTiming), 60)
             << "heard " << heard << ": the new data from the next row";
+    }
+}
+
+TEST(PsgStream, AnotherExtendedSongIsHeardFromTheNextRowAsItPlaysThere) {
+    // The routine's offsets in the song playing mean nothing in the other one: it starts
+    // at the row, as if it had played up to it.
+    const ReplaySong low = heldNoteSong(428, false);
+    const ReplaySong high = heldNoteSong(214, true);
+    for (const std::size_t heard : {9000u, 30000u}) {
+        PsgStream stream = started(low);
+        setPsgAudible(stream, 0x01);
+        std::vector<std::int16_t> sound = renderInPieces(stream, heard);
+        const double lowFrequency = frequency(sound, heard / 2, heard / 3);
+        const auto next =
+            std::find_if(stream.segment.rows.begin(), stream.segment.rows.end(),
+                         [&](const RowMark &mark) { return mark.frame >= stream.frame; });
+        ASSERT_NE(next, stream.segment.rows.end());
+        const std::size_t change = samplesBeforeFrame(stream.firstFrame + next->frame);
+        const SongPlace place{next->position, next->pattern, next->row};
+        replacePsgSong(stream, high);
+        // 9 s: past the pattern's end (64 rows of 6 ticks at 50 ticks a second), round again.
+        const std::vector<std::int16_t> after = renderInPieces(stream, 9 * 44100);
+        sound.insert(sound.end(), after.begin(), after.end());
+        EXPECT_FALSE(stream.ended);
+
+        PsgStream alone = started(high, place.position, place.row);
+        setPsgAudible(alone, 0x01);
+        const double highFrequency = frequency(renderInPieces(alone, 6000), 1000, 4000);
+        ASSERT_GT(highFrequency, 1.5 * lowFrequency);
+        EXPECT_NEAR(frequency(sound, change + 500, 4000), highFrequency, 20) << "heard " << heard;
+        EXPECT_NEAR(frequency(sound, sound.size() / 2 - 5000, 4000), highFrequency, 20)
+            << "heard " << heard;
     }
 }
 

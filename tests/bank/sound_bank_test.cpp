@@ -49,6 +49,10 @@ TEST(SoundBank, SongsLieOnPatternBoundariesAndRunOnIntoTheNextBanks) {
          0x10000,
          "-Wl-b_BANK2=0x8000 -Wl-b_BANK3=0xC000"},
         {{40}, 6, {{6, 0x817F, 0x1817F, 7}}, 0x20000, "-Wl-b_BANK6=0x18000 -Wl-b_BANK7=0x1C000"},
+        // Bank 1 holds the Sega header at $7FF0-$7FFF: a song that ends below it stays there,
+        // one that would cover it starts in bank 2.
+        {{30}, 1, {{1, 0x817F, 0x417F, 1}}, 0x10000, "-Wl-b_BANK1=0x4000"},
+        {{31}, 1, {{2, 0x817F, 0x817F, 2}}, 0x10000, "-Wl-b_BANK2=0x8000"},
     };
     for (const Case &c : cases) {
         const BankContents contents = songsOf(c.patterns, c.firstBank);
@@ -80,9 +84,16 @@ TEST(SoundBank, TheSourceGivesEachBankItsAreaFromItsFirstByte) {
     EXPECT_NE(source.find("_sound::\n  .db 1,1\n  .dw _sound_effects\n  .db 0,2\n  .dw 0x817F"),
               std::string::npos);
     EXPECT_NE(source.find("_sound_sfx0:\n  .db 4,3,18,5,0\n"), std::string::npos);
+    // The TASM style: the table and the effects in one file, the songs at their places in
+    // another, which goes after the Sega header (.org lines only go forward).
     const std::string tasm = bankSource(contents, placeSongs(contents), AsmDialect::tasm);
-    EXPECT_NE(tasm.find("\n.org $817F\nsound_song0:\n"), std::string::npos);
+    const std::string tasmSongs = bankSongsSource(contents, placeSongs(contents));
+    EXPECT_NE(tasm.find("sound:\n  .db 1,1\n  .dw sound_effects\n  .db 0,2\n  .dw $817F"),
+              std::string::npos);
+    EXPECT_EQ(tasm.find(".org"), std::string::npos);
+    EXPECT_NE(tasmSongs.find("\n.org $817F\nsound_song0:\n"), std::string::npos);
     EXPECT_EQ(tasm.find(".area"), std::string::npos);
+    EXPECT_EQ(tasmSongs.find(".area"), std::string::npos);
     EXPECT_EQ(bankInclude(contents), "; The ids of sound bank sound\nSONG_0 = 0\nSFX_A = 0\n");
 }
 

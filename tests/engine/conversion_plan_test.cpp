@@ -129,6 +129,26 @@ TEST(ConversionPlan, JumpsGiveTheOrderAsPlayedAndACopyForTheBreakTarget) {
     EXPECT_EQ(c.plan.breakTargetsLost, 0u);
 }
 
+// A lone break in a module whose player ignores break rows (an "M.K." module with nothing a
+// later tracker wrote) goes on at row 0, as that player plays it: no copy.
+TEST(ConversionPlan, JumpsPlayABreakToRowZeroWhereTheModulesPlayerDoes) {
+    modbuild::Song song;
+    song.name = "plain";
+    song.samples[0] = {"lead", 64, 4, 16, square(64, 32)};
+    song.songLength = 2;
+    song.order = {0, 1};
+    song.at(0, 0, 0) = {428, 1, 0xF, 3};
+    song.at(0, 20, 0) = {0, 0, 0xD, 0x12};
+    song.at(1, 12, 0) = {214, 1, 0, 0};
+    ConversionSettings settings;
+    settings.structure = StructureRule::jumps;
+    const Converted c = convert(song, settings);
+    EXPECT_EQ(plannedPatternCount(c.plan), 2u);
+    const std::vector<std::uint8_t> order(c.block.begin(), c.block.begin() + 2);
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{0, 1}));
+    EXPECT_EQ(divider(c.block, 1, 12, 0), periodToDivider(214)) << "pattern 1 from its row 0";
+}
+
 TEST(ConversionPlan, BpmGivesEachRowItsTicksWithTheRoundingCarried) {
     ConversionSettings settings;
     settings.tempo = TempoRule::bpm;
@@ -316,8 +336,10 @@ TEST(ConversionPlan, WithoutRoomForCopiesWhatIsLostIsCounted) {
 }
 
 TEST(ConversionPlan, ASongThatComesBackIntoAPatternGoesOnFromACopyOfItsRest) {
-    // Position 1 jumps back to position 0 at row 20 (B00 and D20 in one row).
+    // Position 1 jumps back to position 0 at row 20 (B00 and D20 in one row), in a module
+    // whose tag tells a player that goes on at the row a break names.
     modbuild::Song song = leadWith({}, 2);
+    song.tag = "M!K!";
     song.at(1, 10, 0) = {0, 0, 0xB, 0x00};
     song.at(1, 10, 1) = {0, 0, 0xD, 0x20};
     const Converted c = convert(song, asPlayed());

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -147,6 +150,37 @@ inline modbuild::Song songOfPatterns(std::uint8_t highestPattern) {
 }
 
 // Where CTest put the programs.
+// The bytes under each label of an assembly text ("NAME:" or "NAME::" at a line's start),
+// from the decimal numbers of its ".db" and ".dw" lines (words low byte first), indented or
+// not: the song data and the effects of warbler-bank's and warbler-convert's files.
+inline std::map<std::string, std::vector<std::uint8_t>> labelledBytes(const std::string &source) {
+    std::map<std::string, std::vector<std::uint8_t>> bytes;
+    std::istringstream in(source);
+    std::string line;
+    std::string current;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != ' ' && line[0] != ';' && line.back() == ':') {
+            current = line.substr(0, line.find(':'));
+            continue;
+        }
+        std::string_view text = line;
+        text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+        const bool words = text.starts_with(".dw ");
+        if ((!words && !text.starts_with(".db ")) || current.empty())
+            continue;
+        std::istringstream numbers{std::string(text.substr(4))};
+        for (std::string number; std::getline(numbers, number, ',');) {
+            const unsigned long value = std::strtoul(number.c_str(), nullptr, 10);
+            bytes[current].push_back(static_cast<std::uint8_t>(value & 0xFF));
+            if (words)
+                bytes[current].push_back(static_cast<std::uint8_t>(value >> 8));
+        }
+    }
+    return bytes;
+}
+
 inline std::string binaryDir() {
     const char *dir = std::getenv("WARBLER_BINARY_DIR");
     return dir != nullptr ? dir : ".";

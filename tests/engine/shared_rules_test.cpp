@@ -1,6 +1,6 @@
-// What the three command-line programs share, held to one table of them: the options they
-// all take read and spoken of alike, no output ever a file the run reads, and no file read
-// further than a module reaches.
+// What the command-line programs share, held to one table of them: the options they
+// all take read and spoken of alike, one --version line, no output ever a file the run reads, and
+// no file read further than a module reaches.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "cli_run.h"
 #include "fixtures.h"
+#include "util/version.h"
 
 namespace warbler {
 namespace {
@@ -28,6 +29,7 @@ const Program programs[] = {
     {"warbler-convert", "$CONVERT", ""},
     {"warbler-preview", "$PREVIEW", "-w x "},
     {"warbler-build-rom", "$BUILDROM", ""},
+    {"warbler-bank", "$BANK", "-o bk "},
 };
 
 std::string usageError(const Program &program, const std::string &problem) {
@@ -62,7 +64,8 @@ TEST(SharedOptions, EveryProgramReadsAndSpeaksOfThemAlike) {
     std::string formatHelp;
     for (const Program &program : programs) {
         const std::string line = "\"" + program.variable + "\" ";
-        const bool takesFormat = program.name != "warbler-preview";
+        const bool takesFormat =
+            program.name != "warbler-preview" && program.name != "warbler-bank";
         struct Case {
             std::string args;
             int status;
@@ -93,6 +96,11 @@ TEST(SharedOptions, EveryProgramReadsAndSpeaksOfThemAlike) {
             EXPECT_EQ(run.status, c.status) << program.name << " " << c.args;
             EXPECT_EQ(run.err, c.err) << program.name << " " << c.args;
         }
+        const CliRun version = shell(dir, line + "--version");
+        EXPECT_EQ(version.status, 0) << program.name;
+        EXPECT_EQ(version.out,
+                  "Warbler " + std::string(versionText) + std::string(creditText) + "\n")
+            << program.name << ": every program's --version says the same";
         const std::string usage = shell(dir, line + "--help").out;
         const std::string help = helpOf(usage, "-c, --options FILE");
         EXPECT_NE(help, "") << program.name;

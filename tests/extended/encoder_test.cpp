@@ -7,6 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "core/module_data.h"
+#include "core/report.h"
+#include "core/tuning.h"
+#include "extended/effect_table.h"
 #include "extended_fixtures.h"
 
 using namespace warbler;
@@ -221,5 +225,59 @@ INSTANTIATE_TEST_SUITE_P(Effects, EffectTest, ::testing::ValuesIn(effectCases),
                                      name += c;
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+// The loss report of the extended format names what it drops, not what it carries.
+TEST(ExtendedLossReport, NamesOnlyWhatTheFormatDrops) {
+    Song song = onePattern();
+    song.at(0, 0, 0) = {428, 1, 0x0, 0x47};
+    song.at(0, 1, 0) = {0, 0, 0x4, 0x44};
+    song.at(0, 2, 0) = {428, 1, 0x9, 0x10};
+    song.at(0, 3, 1) = {0, 0, 0xE, 0x62};
+    song.at(0, 4, 2) = {0, 0, 0x8, 0x40};
+    const LoadedSong loaded = loadSong(song);
+    const ModuleData data = moduleData(loaded.module, loaded.file);
+    const LossReport standard = findLostEffects(loaded.module, data);
+    const LossReport carried =
+        findLostEffects(loaded.module, data, extended::extendedEffectTable());
+    const auto count = [](const LossReport &r, LostEffect e) {
+        return r[static_cast<std::size_t>(e)].count;
+    };
+    for (LostEffect e : {LostEffect::arpeggio, LostEffect::vibrato, LostEffect::patternLoop}) {
+        EXPECT_EQ(count(standard, e), 1u);
+        EXPECT_EQ(count(carried, e), 0u);
+    }
+    for (LostEffect e : {LostEffect::sampleOffset, LostEffect::panning})
+        EXPECT_EQ(count(carried, e), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// With the tuning "sample", the extended song plays each note at the pitch the module plays
+// it, the divider the tuning gives, and its vibrato around that divider.
+TEST(ExtendedTuning, NotesPlayAtTheTunedDividers) {
+    Song song = onePattern();
+    song.at(0, 0, 0) = {428, 1};
+    song.at(0, 1, 0) = {320, 1, 0x4, 0x44};
+    const LoadedSong loaded = loadSong(song);
+    ConversionSettings settings;
+    settings.tuning = TuningRule::sample;
+    const extended::EncoderSettings tuned =
+        extended::encoderSettingsFor(loaded.module, loaded.file, loaded.options, settings);
+    ASSERT_NE(tuned.dividerPerPeriod[0], 0) << "the square wave's cycle is measured";
+    const Tuning tuning = computeTuning(loaded.module, moduleData(loaded.module, loaded.file),
+                                        loaded.options, settings);
+    const std::vector<TickRegisters> ticks = modelTicks(
+        extended::encodeSong(loaded.module, loaded.options, loaded.file, tuned).bytes, 20);
+    ASSERT_GE(ticks.size(), 12u);
+    EXPECT_NEAR(ticks[0][0].divider, tunedDivider(tuning, 0, 428), 1);
+    EXPECT_NEAR(ticks[6][0].divider, tunedDivider(tuning, 0, 320), 1) << "the vibrato's row";
+    EXPECT_NE(ticks[8][0].divider, ticks[6][0].divider) << "the vibrato moves it";
+}
 
 } // namespace

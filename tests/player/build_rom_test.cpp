@@ -310,7 +310,7 @@ TEST(BuildRom, CommandLineMistakes) {
         << help.output;
     const ProgramRun version = runProgram({buildRomProgram(), "--version"}, dir.path.string());
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.output, "warbler-build-rom (Warbler V1.8 by the Warbler team)\n");
+    EXPECT_EQ(version.output, "Warbler V1.8 by the Warbler team\n");
 }
 
 // The script the README calls runs the program of the build folder it is given.

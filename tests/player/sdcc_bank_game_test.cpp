@@ -5,12 +5,9 @@
 // music's channel given back exactly as a run without the effect has it.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,31 +34,6 @@ struct BuiltBankGame {
     SoundBank bank;
     std::string map;
 };
-
-// The bytes under each label of warbler-bank's source, from its ".db" lines.
-std::map<std::string, std::vector<std::uint8_t>> labelledBytes(const std::string &source) {
-    std::map<std::string, std::vector<std::uint8_t>> bytes;
-    std::istringstream in(source);
-    std::string line;
-    std::string current;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == ':' && line[0] != ' ') {
-            current = line.substr(0, line.find(':'));
-            continue;
-        }
-        if (!line.starts_with("  .db ") || current.empty())
-            continue;
-        std::string_view list = std::string_view(line).substr(6);
-        while (!list.empty()) {
-            const std::size_t comma = list.find(',');
-            unsigned value = 0;
-            std::from_chars(list.data(), list.data() + std::min(comma, list.size()), value);
-            bytes[current].push_back(static_cast<std::uint8_t>(value));
-            list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-        }
-    }
-    return bytes;
-}
 
 BuiltBankGame buildBankGame(const ScratchDir &dir, const std::string &name) {
     BuiltBankGame built;

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t framesChecked = 3200;
 // The goal is 2,500 T-states; the routine does not reach it yet. This bound holds it to what
-// it takes today: 5,317 on EveryEffect (four notes with their effects in one row), 5,557 at
+// it takes today: 5,223 on EveryEffect (four notes with their effects in one row), 5,275 at
 // most over the corpus of tools/measure-extended.
 constexpr std::uint64_t playBudgetTStates = 5600;
 constexpr std::size_t trilloxRamEnd = 16 + 88; // from $C000: the program's bytes, the routine's
