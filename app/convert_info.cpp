@@ -85,10 +85,9 @@ int describeModule(const Module &module, const ModuleData &data, const OptionSet
                    const InfoRequest &request) {
     printLines(stdout, madeWith(module, request));
     printLines(stdout, infoLines(module, data, options, suggestSettings(module, data, options),
-                                 request.plan));
-    const std::optional<std::string> tooLarge = songTooLargeWarning(
-        request.plan != nullptr ? songFit(options, plannedPatternCount(*request.plan))
-                                : songFit(module, options));
+                                 request.song));
+    const std::optional<std::string> tooLarge =
+        songTooLargeWarning(request.song != nullptr ? request.song->fit : songFit(module, options));
     if (!tooLarge)
         return 0;
     sayError(convertProgram, *tooLarge);

@@ -28,6 +28,7 @@
 #include "core/report.h"
 #include "extended/conversion.h"
 #include "extended/effect_table.h"
+#include "extended/song_fit.h"
 #include "options/options.h"
 #include "options/options_file.h"
 #include "util/command_line.h"
@@ -197,12 +198,24 @@ int analyse(Run &run) {
     }
     const bool withPlan = !isSpecifiedConversion(run.input.settings);
     if (args.info) {
+        // The room and the losses of the song format: the extended song's, or in the
+        // standard format with conversion settings the plan's (its copies counted).
         const ConversionPlan plan = planConversion(module, data, options, run.input.settings,
                                                    songFit(module, options).songAddress);
+        EffectTable plannedEffects{};
+        std::optional<SongDescription> song;
+        if (run.extendedFormat)
+            song = SongDescription{
+                extended::extendedSongFit(
+                    module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes,
+                    options, run.input.settings),
+                &extended::extendedEffectTable()};
+        else if (withPlan)
+            song = plannedSongDescription(plan, options, plannedEffects);
         const int status =
             describeModule(module, data, options,
                            {run.input.optionsFileName, args.suggest ? &suggestions : nullptr,
-                            &before, args.check, withPlan ? &plan : nullptr});
+                            &before, args.check, song ? &*song : nullptr});
         // With conversion settings: what the tuning found per sample and what the plan
         // cannot carry.
         printLines(stderr, planLines(plan));
@@ -238,12 +251,25 @@ std::optional<std::string> bankTooSmallWarning(const Run &run) {
            " it runs past its bank; warbler-bank lays a song across banks for the game driver";
 }
 
+// The room of the extended song the run writes, or nothing when the module's bytes do not
+// read (the conversion then says so).
+std::optional<SongFit> extendedFit(const Run &run) {
+    std::vector<std::uint8_t> fileBytes = run.input.standardInputBytes;
+    if (!run.fromStandardInput && !readModuleBytes(run.input.module.fileName, fileBytes))
+        return std::nullopt;
+    return extended::extendedSongFit(run.input.module, fileBytes, run.input.options,
+                                     run.input.settings);
+}
+
 // The warning of a song too large for the ROM, which --check makes a failure.
 int checkSongFits(Run &run) {
     if (!run.args.songOnly && !run.extendedFormat)
         run.tooLarge = songTooLargeWarning(
             run.plan ? songFit(run.input.options, plannedPatternCount(*run.plan))
                      : songFit(run.input.module, run.input.options));
+    if (!run.args.songOnly && run.extendedFormat)
+        if (const std::optional<SongFit> fit = extendedFit(run))
+            run.tooLarge = songTooLargeWarning(*fit);
     if (run.args.songOnly && !run.extendedFormat)
         run.tooLarge = bankTooSmallWarning(run);
     if (run.tooLarge && run.args.check)

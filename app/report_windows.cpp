@@ -12,6 +12,7 @@
 #include "core/module_data.h"
 #include "core/report.h"
 #include "extended/effect_table.h"
+#include "extended/song_fit.h"
 #include "ui/message_box.h"
 #include "ui/text_window.h"
 
@@ -64,24 +65,23 @@ std::vector<std::string> lossWindowLines(const Module &module,
                                          const OptionSet &options,
                                          const ConversionSettings &settings) {
     const ModuleData data = moduleData(module, moduleFile);
-    // What the song format the settings name loses. With conversion settings the song data
-    // of the specified format holds the plan's copies too, and the plan's settings carry more
-    // effects.
-    if (settings.format == SongDataFormat::extended) {
-        std::vector<std::string> lines = {songRoomLine(songFit(module, options)), ""};
-        for (std::string &line :
-             lossReportLines(findLostEffects(module, data, extended::extendedEffectTable()),
-                             LossColumns::fitted))
-            lines.push_back(std::move(line));
-        return lines;
-    }
-    std::size_t patterns = module.highestPattern + 1u;
-    if (!isSpecifiedConversion(settings))
-        patterns = plannedPatternCount(
-            planConversion(module, data, options, settings, songFit(module, options).songAddress));
-    std::vector<std::string> lines = {songRoomLine(songFit(options, patterns)), ""};
-    for (std::string &line : lossReportLines(
-             findLostEffects(module, data, plannedEffectTable(settings)), LossColumns::fitted))
+    // The room and the losses of the song format the settings name. With conversion settings
+    // the song data of the standard format holds the plan's copies too, and the plan's
+    // settings carry more effects.
+    EffectTable plannedEffects{};
+    std::optional<SongDescription> song;
+    if (settings.format == SongDataFormat::extended)
+        song = SongDescription{extended::extendedSongFit(module, moduleFile, options, settings),
+                               &extended::extendedEffectTable()};
+    else if (!isSpecifiedConversion(settings))
+        song = plannedSongDescription(
+            planConversion(module, data, options, settings, songFit(module, options).songAddress),
+            options, plannedEffects);
+    std::vector<std::string> lines = {songRoomLine(song ? song->fit : songFit(module, options)),
+                                      ""};
+    const EffectTable &effects = song ? *song->effects : standardEffectTable();
+    for (std::string &line :
+         lossReportLines(findLostEffects(module, data, effects), LossColumns::fitted))
         lines.push_back(std::move(line));
     return lines;
 }

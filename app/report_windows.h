@@ -3,7 +3,7 @@
 // G opens after it filled a list (what the suggestions changed, and why).
 #pragma once
 
-#include "core/effect_table.h"
+#include "core/report.h"
 
 #include <cstdint>
 #include <span>

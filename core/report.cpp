@@ -224,9 +224,15 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
            std::to_string(-fit.roomBytes) + " bytes too long for the 32 KB bank.";
 }
 
+SongDescription plannedSongDescription(const ConversionPlan &plan, const OptionSet &options,
+                                       EffectTable &effects) {
+    effects = plannedEffectTable(plan.settings);
+    return {songFit(options, plannedPatternCount(plan)), &effects};
+}
+
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
                                    const OptionSet &options, const Suggestions &suggestions,
-                                   const ConversionPlan *plan) {
+                                   const SongDescription *song) {
     std::vector<std::string> lines;
     lines.push_back("Song " + nameText(module.songName) + " (" +
                     printableText({module.tag.data(), module.tag.size()}, TextBytes::codePage437) +
@@ -253,10 +259,9 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
         lines.push_back(used[c] == 0 ? line + " none" : line);
     }
 
-    lines.push_back(songRoomLine(plan == nullptr ? songFit(module, options)
-                                                 : songFit(options, plannedPatternCount(*plan))));
+    lines.push_back(songRoomLine(song != nullptr ? song->fit : songFit(module, options)));
     const EffectTable &effects =
-        plan == nullptr ? standardEffectTable() : plannedEffectTable(plan->settings);
+        song != nullptr && song->effects != nullptr ? *song->effects : standardEffectTable();
     for (std::string &line : lossReportLines(findLostEffects(module, data, effects)))
         lines.push_back(std::move(line));
     return lines;

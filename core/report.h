@@ -73,13 +73,24 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit);
 // that pad it, every byte but printable ASCII as an escape (the names are code page 437).
 std::string sampleNameText(const SampleInfo &sample);
 
+// The song data of a conversion other than the standard one, as a description tells of it:
+// where it lies and what that conversion loses.
+struct SongDescription {
+    SongFit fit;
+    const EffectTable *effects = nullptr;
+};
+
 // The module's description: song, samples (name, length, loop, volume, measured loudness,
-// kind), the samples each channel plays, the song data's size and room, and the loss report.
-// With a conversion's `plan`, the song data is its (the module's patterns and the copies) and
-// the loss report says what the plan's settings carry.
-struct ConversionPlan;
+// kind), the samples each channel plays, the song data's size and room, and the loss report;
+// those of `song` when given, else of the standard format.
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
                                    const OptionSet &options, const Suggestions &suggestions,
-                                   const ConversionPlan *plan = nullptr);
+                                   const SongDescription *song = nullptr);
+
+// The standard format's song data as `plan` lays it out (the module's patterns and the
+// copies) and the effects its settings carry, which `effects` receives and must outlive it.
+struct ConversionPlan;
+SongDescription plannedSongDescription(const ConversionPlan &plan, const OptionSet &options,
+                                       EffectTable &effects);
 
 } // namespace warbler

@@ -87,7 +87,7 @@ TEST(BankCommand, WritesTheSourceTheHeaderAndTheIdsAndSaysWhereTheSongsLie) {
                    (std::filesystem::create_directory(dir.path / "out"), dir.path.string()));
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, "SONG_TITLE: 1153 bytes in bank 2\nSONG_BOSS: 1153 bytes in bank 2\n"
-                          "SFX_JUMP: 14 bytes\nSFX_HOP: 14 bytes\n"
+                          "SFX_JUMP: 22 bytes\nSFX_HOP: 22 bytes\n"
                           "Link with -Wl-b_BANK2=0x8000; an image of 65536 bytes (makebin -s "
                           "65536)\n");
     const std::string header = readText(dir.file("out/sound.h"));

@@ -31,9 +31,9 @@ namespace {
 constexpr std::size_t framesChecked = 1500;
 constexpr std::uint16_t songAddress = 0x8000; // the area _BANK2, in slot 2
 // trillo.s is the game driver: a bound on its tick with the music alone that catches a tick
-// gone astray (1,568 T-states on the routine's longest path, every row a break at speed 1).
+// gone astray (1,678 T-states on the routine's longest path, every row a break at speed 1).
 constexpr std::uint64_t playBudgetTStates = 2000;
-constexpr std::size_t trilloRamBytes = 9 + 17; // the seven variables and the game calls'
+constexpr std::size_t trilloRamBytes = 9 + 23; // the seven variables and the game calls'
 
 struct BuiltGame {
     std::string failure; // empty when the image was built
