@@ -198,22 +198,27 @@ int analyse(Run &run) {
     }
     const bool withPlan = !isSpecifiedConversion(run.input.settings);
     if (args.info) {
-        // In the extended format, its song's room and what it loses.
-        std::optional<SongDescription> extendedSong;
+        // The room and the losses of the song format: the extended song's, or in the
+        // standard format with conversion settings the plan's (its copies counted).
+        const ConversionPlan plan = planConversion(module, data, options, run.input.settings,
+                                                   songFit(module, options).songAddress);
+        EffectTable plannedEffects{};
+        std::optional<SongDescription> song;
         if (run.extendedFormat)
-            extendedSong = SongDescription{
+            song = SongDescription{
                 extended::extendedSongFit(
                     module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes,
                     options, run.input.settings),
                 &extended::extendedEffectTable()};
+        else if (withPlan)
+            song = plannedSongDescription(plan, options, plannedEffects);
         const int status =
             describeModule(module, data, options,
                            {run.input.optionsFileName, args.suggest ? &suggestions : nullptr,
-                            &before, args.check, extendedSong ? &*extendedSong : nullptr});
+                            &before, args.check, song ? &*song : nullptr});
         // With conversion settings: what the tuning found per sample and what the plan
         // cannot carry.
-        printLines(stderr, planLines(planConversion(module, data, options, run.input.settings,
-                                                    songFit(module, options).songAddress)));
+        printLines(stderr, planLines(plan));
         return status;
     }
     run.lostEffects = suggestedTuning;
@@ -238,7 +243,7 @@ std::optional<std::string> bankTooSmallWarning(const Run &run) {
     const std::string &area = run.songOnly.area;
     const bool bankArea = area.size() > 5 && area.starts_with("_BANK") &&
                           area.find_first_not_of("0123456789", 5) == std::string::npos;
-    const std::uint32_t bytes = songDataBytes(run.input.module);
+    const std::uint32_t bytes = songDataBytes(run.input.module, run.plan ? &*run.plan : nullptr);
     if (run.songOnly.dialect != AsmDialect::sdas || !bankArea || bytes <= bankBytes)
         return std::nullopt;
     return "Warning: the song data (" + std::to_string(bytes) +
@@ -259,7 +264,9 @@ std::optional<SongFit> extendedFit(const Run &run) {
 // The warning of a song too large for the ROM, which --check makes a failure.
 int checkSongFits(Run &run) {
     if (!run.args.songOnly && !run.extendedFormat)
-        run.tooLarge = songTooLargeWarning(songFit(run.input.module, run.input.options));
+        run.tooLarge = songTooLargeWarning(
+            run.plan ? songFit(run.input.options, plannedPatternCount(*run.plan))
+                     : songFit(run.input.module, run.input.options));
     if (!run.args.songOnly && run.extendedFormat)
         if (const std::optional<SongFit> fit = extendedFit(run))
             run.tooLarge = songTooLargeWarning(*fit);
@@ -304,7 +311,7 @@ int writeAssembly(Run &run) {
                                                 run.songOnly, run.plan ? &*run.plan : nullptr)
                         : runConversion(out, moduleFile, module, run.input.options, run.date, {},
                                         run.plan ? &*run.plan : nullptr);
-        const auto lines = statisticsLines(run.state, module);
+        const auto lines = statisticsLines(run.state, module, run.plan ? &*run.plan : nullptr);
         run.statistics.assign(lines.begin(), lines.end());
     }
     if (!closeConversionFiles(asmFile, moduleFile))

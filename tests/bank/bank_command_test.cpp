@@ -49,7 +49,10 @@ void settingsFiles(const ScratchDir &dir) {
         options.sampleVolume.fill(static_cast<std::uint8_t>(volume));
         ASSERT_EQ(saveOptionsFile(dir.file(name), options), OptionsSaveResult::ok);
     }
-    const std::string decibel = "volume = \"decibel\"\n";
+    // The decibel curve alone leaves the title song as it is (its samples, bytes of one value,
+    // have neither a pitch nor a drum's sound, whose levels it gives); one_shot "sample" beside
+    // it makes the settings change the song.
+    const std::string decibel = "volume = \"decibel\"\none_shot = \"sample\"\n";
     const std::string extended = "format = \"extended\"\n";
     writeFile(dir.file("db.toml"), {decibel.begin(), decibel.end()});
     writeFile(dir.file("ext.toml"), {extended.begin(), extended.end()});
