@@ -149,7 +149,8 @@ TEST(SdccExtendedGameButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOn
         ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f << ": the sound is off";
 }
 
-// A song too large for its bank is refused: the build stops and leaves no image.
+// A song too large for its bank: warbler-convert warns of it, and the build stops and leaves
+// no image.
 TEST(SdccExtendedGameBuild, ASongOverItsBankIsRefused) {
     modbuild::Song song;
     song.name = "long";
@@ -166,6 +167,13 @@ TEST(SdccExtendedGameBuild, ASongOverItsBankIsRefused) {
     ScratchDir dir;
     const BuiltGame built = buildGame(dir, modbuild::build(song));
     EXPECT_NE(built.failure.find("more than the 16384 of its ROM bank"), std::string::npos)
+        << built.failure;
+    EXPECT_NE(built.failure.find("warbler-convert: Warning: the song data ("), std::string::npos)
+        << built.failure;
+    EXPECT_NE(built.failure.find(" bytes) is more than the 16384 bytes of a ROM bank, so in the "
+                                 "area _BANK2 it runs past its bank; TRILLOX reads the song "
+                                 "where it was linked, not paged"),
+              std::string::npos)
         << built.failure;
     EXPECT_FALSE(std::filesystem::exists(dir.file("GAME.sms")));
 }
