@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/analysis.h"
+#include "core/conversion_plan.h"
 #include "core/module.h"
 #include "core/module_data.h"
 #include "core/report.h"

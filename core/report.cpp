@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/channel_walk.h"
+#include "core/conversion_plan.h"
 #include "core/song_data.h"
 #include "util/command_line.h"
 
@@ -185,6 +186,10 @@ std::vector<std::string> lossReportLines(const LossReport &report, LossColumns c
 }
 
 SongFit songFit(const Module &module, const OptionSet &options) {
+    return songFit(options, module.highestPattern + 1u);
+}
+
+SongFit songFit(const OptionSet &options, std::size_t patterns) {
     SongFit fit;
     fit.songAddress = defaultSongAddress;
     if (options.vdpCode != 2)
@@ -193,7 +198,7 @@ SongFit songFit(const Module &module, const OptionSet &options) {
         fit.songAddress -= mainLoopCallBytes;
     if (options.gameGearStereo != 0)
         fit.songAddress += stereoCodeBytes;
-    fit.dataBytes = songDataBytes(module);
+    fit.dataBytes = static_cast<std::uint32_t>(songBlockBytes(patterns));
     fit.endAddress = fit.songAddress + fit.dataBytes;
     fit.roomBytes =
         static_cast<std::int32_t>(romHeaderAddress) - static_cast<std::int32_t>(fit.endAddress);
@@ -217,6 +222,12 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
            hexAddress(fit.songAddress) + ") runs up to " + hexAddress(fit.endAddress) +
            ", past the ROM header at " + hexAddress(romHeaderAddress) + ": it is " +
            std::to_string(-fit.roomBytes) + " bytes too long for the 32 KB bank.";
+}
+
+SongDescription plannedSongDescription(const ConversionPlan &plan, const OptionSet &options,
+                                       EffectTable &effects) {
+    effects = plannedEffectTable(plan.settings);
+    return {songFit(options, plannedPatternCount(plan)), &effects};
 }
 
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,

@@ -59,6 +59,8 @@ inline constexpr std::uint32_t romHeaderAddress = 0x7F80;
 
 // The TRILLO_SONG address for these output options ($0212 with the defaults) and the room.
 SongFit songFit(const Module &module, const OptionSet &options);
+// The same for song data of `patterns` patterns (the module's and a conversion's copies).
+SongFit songFit(const OptionSet &options, std::size_t patterns);
 
 // The line on the song data's size, where it lies and the room left below the ROM header
 // (or how many bytes too many it has).
@@ -84,5 +86,11 @@ struct SongDescription {
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
                                    const OptionSet &options, const Suggestions &suggestions,
                                    const SongDescription *song = nullptr);
+
+// The standard format's song data as `plan` lays it out (the module's patterns and the
+// copies) and the effects its settings carry, which `effects` receives and must outlive it.
+struct ConversionPlan;
+SongDescription plannedSongDescription(const ConversionPlan &plan, const OptionSet &options,
+                                       EffectTable &effects);
 
 } // namespace warbler

@@ -22,6 +22,11 @@ constexpr double agreement = 0.03;
 constexpr std::size_t bodyWindows = 5;
 constexpr std::size_t attackBytes = 256;  // at most; the sound settles after its start
 constexpr std::size_t longestLoop = 4096; // compared whole; a longer loop as a body
+// Many cycles measure the cycle when their lag lies within this fraction of the one cycle's
+// multiple, and the signal repeats after them with at most this share of its energy as the
+// difference.
+constexpr double multipleSlack = 0.01;
+constexpr double multipleDifference = 0.25;
 
 double squaredDifference(std::span<const float> x, std::size_t lag, std::size_t width,
                          bool circular) {
@@ -33,6 +38,19 @@ double squaredDifference(std::span<const float> x, std::size_t lag, std::size_t 
         sum += d * d;
     }
     return sum;
+}
+
+// The lag of the dip at `at` in the differences `d`, refined between whole lags by the
+// parabola through its neighbours.
+double refinedLag(const std::vector<double> &d, std::size_t at) {
+    double lag = static_cast<double>(at);
+    if (at >= 1 && at + 1 < d.size()) {
+        const double a = d[at - 1], b = d[at], c = d[at + 1];
+        const double curve = a - 2 * b + c;
+        if (curve > 0)
+            lag += std::clamp((a - c) / (2 * curve), -0.5, 0.5);
+    }
+    return lag;
 }
 
 std::vector<float> floatsOf(std::span<const std::int8_t> bytes) {
@@ -99,14 +117,33 @@ CycleEstimate findCycle(std::span<const float> values, double minLag, double max
             break;
         }
     }
-    double length = static_cast<double>(best);
-    if (best >= 1 && best + 1 < d.size()) {
-        const double a = d[best - 1], b = d[best], c = d[best + 1];
-        const double curve = a - 2 * b + c;
-        if (curve > 0)
-            length += std::clamp((a - c) / (2 * curve), -0.5, 0.5);
+    const double confidence = std::clamp(1.0 - normalised[best], 0.0, 1.0);
+    // One cycle's length is a whole number of values give or take a fraction, and a sampled
+    // sound's cycles waver around theirs (a note resampled to bytes alternates cycles of 22
+    // and 23): the lag of many cycles, divided by their number, measures the mean cycle, which
+    // is the pitch heard. The multiples double while they are within reach and the signal still
+    // repeats after them, each found near where the one before puts it.
+    double length = refinedLag(d, best);
+    for (std::size_t m = 2;; m *= 2) {
+        const double expected = length * static_cast<double>(m);
+        // Near enough to find the dip, too near to take a neighbouring cycle's.
+        const auto reach = static_cast<std::size_t>(
+            std::clamp(std::ceil(expected * multipleSlack), 1.0, std::max(1.0, length / 3)));
+        const auto centre = static_cast<std::size_t>(std::lround(expected));
+        if (centre + reach + 1 > last || centre < reach + 1)
+            break;
+        std::vector<double> near(2 * reach + 3, 0.0);
+        for (std::size_t i = 0; i < near.size(); ++i)
+            near[i] = squaredDifference(values, centre - reach - 1 + i, width, circular);
+        const auto low = static_cast<std::size_t>(
+            std::min_element(near.begin() + 1, near.end() - 1) - near.begin());
+        const bool dip = near[low - 1] >= near[low] && near[low + 1] >= near[low];
+        if (!dip || near[low] > multipleDifference * 2 * energy)
+            break;
+        length = (static_cast<double>(centre - reach - 1) + refinedLag(near, low)) /
+                 static_cast<double>(m);
     }
-    return {length, std::clamp(1.0 - normalised[best], 0.0, 1.0)};
+    return {length, confidence};
 }
 
 SampleCycle measureSampleCycle(std::span<const std::int8_t> data, std::uint32_t repeatOffsetBytes,

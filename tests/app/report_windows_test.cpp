@@ -88,6 +88,31 @@ TEST_F(ScriptedRun, IShowsTheLossesAndTheRoomForTheOptionsAsTheyAre) {
     }
 }
 
+TEST(LossWindow, WithTheConversionSettingsCountsTheirCopiesAndWhatTheyCarry) {
+    modbuild::Song song = losingSong();
+    song.at(1, 16, 3) = {0, 0, 0x0D, 0x10}; // position 2 plays pattern 0 from row 10: a copy
+    const std::vector<std::uint8_t> bytes = modbuild::build(song);
+    testing::ScratchDir dir;
+    const std::string name = dir.file("song.mod");
+    testing::writeFile(name, bytes);
+    Module module;
+    OptionSet options;
+    resetOptions(options);
+    ASSERT_EQ(loadModule(name, module, options), LoadResult::ok);
+    ConversionSettings faithful;
+    applyFaithfulPreset(faithful);
+    const std::vector<std::string> plain = lossWindowLines(module, bytes, options);
+    const std::vector<std::string> planned = lossWindowLines(module, bytes, options, faithful);
+    EXPECT_EQ(plain[0].substr(0, 22), "Song data: 1153 bytes ");
+    EXPECT_EQ(planned[0].substr(0, 22), "Song data: 1665 bytes ");
+    const auto mentions = [](const std::vector<std::string> &lines, const std::string &what) {
+        return std::ranges::any_of(
+            lines, [&](const std::string &line) { return line.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(mentions(plain, "Dxx break to a row")) << "the standard conversion loses it";
+    EXPECT_FALSE(mentions(planned, "Dxx break to a row")) << "the settings carry it";
+}
+
 // With the format switched to extended (X), the window's room is the extended song's, after
 // TRILLOX.INC, and its losses the extended format's (it carries the vibrato and arpeggio).
 TEST_F(ScriptedRun, IShowsTheExtendedSongsRoomWhenTheFormatIsExtended) {
