@@ -237,18 +237,21 @@ int analyse(Run &run) {
     return goOn;
 }
 
-// With --song-only into an area _BANKn: the warning of a song that cannot lie in its bank.
-std::optional<std::string> bankTooSmallWarning(const Run &run) {
+// With --song-only into an area _BANKn: the warning of a song of `bytes` bytes that cannot
+// lie in its bank. TRILLOX reads an extended song where it was linked, and no sound bank
+// takes one, so for it the warning says so.
+std::optional<std::string> bankTooSmallWarning(const Run &run, std::uint32_t bytes) {
     constexpr std::uint32_t bankBytes = 0x4000;
     const std::string &area = run.songOnly.area;
     const bool bankArea = area.size() > 5 && area.starts_with("_BANK") &&
                           area.find_first_not_of("0123456789", 5) == std::string::npos;
-    const std::uint32_t bytes = songDataBytes(run.input.module, run.plan ? &*run.plan : nullptr);
     if (run.songOnly.dialect != AsmDialect::sdas || !bankArea || bytes <= bankBytes)
         return std::nullopt;
     return "Warning: the song data (" + std::to_string(bytes) +
            " bytes) is more than the 16384 bytes of a ROM bank, so in the area " + area +
-           " it runs past its bank; warbler-bank lays a song across banks for the game driver";
+           " it runs past its bank; " +
+           (run.extendedFormat ? "TRILLOX reads the song where it was linked, not paged"
+                               : "warbler-bank lays a song across banks for the game driver");
 }
 
 // The room of the extended song the run writes, or nothing when the module's bytes do not
@@ -271,7 +274,11 @@ int checkSongFits(Run &run) {
         if (const std::optional<SongFit> fit = extendedFit(run))
             run.tooLarge = songTooLargeWarning(*fit);
     if (run.args.songOnly && !run.extendedFormat)
-        run.tooLarge = bankTooSmallWarning(run);
+        run.tooLarge = bankTooSmallWarning(
+            run, songDataBytes(run.input.module, run.plan ? &*run.plan : nullptr));
+    if (run.args.songOnly && run.extendedFormat)
+        if (const std::optional<SongFit> fit = extendedFit(run))
+            run.tooLarge = bankTooSmallWarning(run, fit->dataBytes);
     if (run.tooLarge && run.args.check)
         return fail(exitTooLarge, {*run.tooLarge, ""});
     return goOn;

@@ -75,26 +75,6 @@ BuiltGame buildGame(const std::string &dir, const modbuild::Song &song) {
     return built;
 }
 
-// Plays `image` as playImage does, but forgets the RAM writes of the start code (which clears
-// all of RAM) once the start's first PSG writes show that trillo_init has run.
-void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
-              std::uint16_t callAddress, std::size_t frames,
-              std::uint8_t (*pad)(std::size_t frame) = nullptr,
-              emu::VideoSystem video = emu::VideoSystem::ntsc) {
-    console.video = video;
-    emu::powerOn(console, image, false);
-    emu::measureCall(console, callAddress);
-    bool started = false;
-    for (std::size_t f = 0; f < frames; ++f) {
-        console.joypad = pad != nullptr ? pad(f) : emu::joypadIdle;
-        emu::runFrame(console);
-        if (!started && console.psgWriteCount > 0) {
-            console.ramWritten.fill(false);
-            started = true;
-        }
-    }
-}
-
 using GameCase = std::tuple<emu::VideoSystem, std::size_t>; // console, module
 
 class SdccGame : public ::testing::TestWithParam<GameCase> {};
