@@ -155,6 +155,7 @@ namespace {
 // when one window covers them.
 SampleCycle bodyCycle(std::span<const std::int8_t> data, std::size_t from, std::size_t to,
                       SampleCycle fallback, bool several) {
+    to = std::min(to, data.size());
     if (to < from + 16)
         return fallback;
     const std::size_t span = to - from;
@@ -212,7 +213,7 @@ SampleCycle measureSampleCycle(std::span<const std::int8_t> data, std::uint32_t 
     const std::size_t start = std::min(attackBytes, size / 10);
     const std::size_t heard =
         std::max<std::size_t>(size * 2 / 5, std::min<std::size_t>(size, 4096));
-    const SampleCycle early = bodyCycle(data, start, std::max(heard, start + 16), none, false);
+    const SampleCycle early = bodyCycle(data, start, heard, none, false);
     if (loops)
         return early;
     // A one-shot's pitch drifts as it decays (a plucked or struck sound flattens or sharpens
