@@ -670,8 +670,6 @@ TRILLO_TONE_WORD_LEVEL:
 ; takes 3 T-states less at each of them.
 TRILLO_TO_CALL_COUNTED:
   jp TRILLO_CALL_COUNTED
-TRILLO_TO_EFFECT_END:
-  jp TRILLO_EFFECT_END
 TRILLO_TO_MUSIC_SLOW:
   jp TRILLO_MUSIC_SLOW
 TRILLO_TO_PLAY_ROW:
@@ -709,7 +707,7 @@ TRILLO_FADE_DONE:
   ld hl, (TRILLO_EFFECT_ROW)
   ld a, (hl)                      ; ticks of the row; 0 ends the effect
   or a
-  jr z, TRILLO_TO_EFFECT_END
+  jp z, TRILLO_EFFECT_END         ; 12 T-states less than a jr to a jp
 TRILLO_EFFECT_WRITE:
   ld (TRILLO_EFFECT_COUNTER), a
   inc hl
@@ -1309,19 +1307,50 @@ TRILLO_NOT_AHEAD:
 ; Not found ahead, as every call of this pattern played a row: found now,
 ; so that the next call's row is a row like any other; the song's order
 ; list mapped when it is paged (the caller gives the game's page back). The
-; song's end, when it comes, waits for the next call.
+; song's end, when it comes, waits for the next call. A paged song, the
+; usual kind in a game, is read straight into the playing position: this
+; call also plays a row.
 TRILLO_FIND_AT_ONCE:
-  ld a, (TRILLO_MUSIC_STATE)
-  ld b, a                         ; TRILLO_ONCE
+  ld a, (TRILLO_SONG_BANK)
+  or a
+  jr z, TRILLO_FIND_AT_ONCE_UNPAGED
+  ld (TRILLO_SLOT_2), a
+  ld c, a
   ld a, (TRILLO_SONG_POSITION)
-  call TRILLO_POSITION_AFTER
+  inc a
+  cp #129
+  jr nc, TRILLO_AT_ONCE_END
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLO_SONG_START)
+  add hl, de
+  ld a, (hl)
+  or a
+  jp m, TRILLO_AT_ONCE_MARKER
+; A = the pattern P, E = its position, C = the song's bank: as
+; TRILLO_PAGED_FOUND has it, stored as it goes, with the pattern's page
+; counted in 256-byte units, 2 x (K + P), the ninth bit in the carry.
+TRILLO_AT_ONCE_FOUND:
+  ld d, a
   ld a, e
-  cp #0xFE
-  jr z, TRILLO_END_LATER
   ld (TRILLO_SONG_POSITION), a
-  ld (TRILLO_PATTERN_ADDRESS), hl
-  ld a, c
+  ld a, (TRILLO_SONG_START + 1)
+  sub #0x7F                       ; 2 x K
+  add a, d
+  add a, d
+  ld d, a
+  rla                             ; the carry and bits 7-6: the bank's
+  rla                             ; offset
+  rla
+  and #0x07
+  add a, c
   ld (TRILLO_ROW_BANK), a
+  ld a, d
+  and #0x3F
+  or #0x80
+  ld h, a
+  ld l, #0
+  ld (TRILLO_PATTERN_ADDRESS), hl
   ret
 TRILLO_END_LATER:
   ld (TRILLO_NEXT_POSITION), a
@@ -1329,6 +1358,57 @@ TRILLO_POSITION_LATER:            ; with the next call
   ld hl, #TRILLO_MUSIC_STATE
   set 5, (hl)                     ; TRILLO_POSITION_DUE
   ret
+; The rarer ways of TRILLO_FIND_AT_ONCE.
+TRILLO_AT_ONCE_MARKER:
+  and #0x7F
+  ld e, a
+  ld a, (TRILLO_MUSIC_STATE)
+  and #TRILLO_ONCE
+  jr nz, TRILLO_AT_ONCE_END
+  ld hl, (TRILLO_SONG_START)
+  add hl, de
+  ld a, (hl)
+  or a
+  jp p, TRILLO_AT_ONCE_FOUND
+TRILLO_AT_ONCE_END:
+  ld a, #0xFE
+  jr TRILLO_END_LATER
+; A song that is not paged: its patterns follow the order list, 512 bytes
+; each, and its rows' bank stays 0.
+TRILLO_FIND_AT_ONCE_UNPAGED:
+  ld a, (TRILLO_SONG_POSITION)
+  inc a
+  cp #129
+  jr nc, TRILLO_AT_ONCE_END
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLO_SONG_START)
+  add hl, de
+  ld a, (hl)
+  or a
+  jp m, TRILLO_UNPAGED_MARKER
+TRILLO_UNPAGED_FOUND:
+  add a, a
+  ld d, a
+  ld a, e
+  ld (TRILLO_SONG_POSITION), a
+  ld e, #129
+  ld hl, (TRILLO_SONG_START)
+  add hl, de
+  ld (TRILLO_PATTERN_ADDRESS), hl
+  ret
+TRILLO_UNPAGED_MARKER:
+  and #0x7F
+  ld e, a
+  ld a, (TRILLO_MUSIC_STATE)
+  and #TRILLO_ONCE
+  jr nz, TRILLO_AT_ONCE_END
+  ld hl, (TRILLO_SONG_START)
+  add hl, de
+  ld a, (hl)
+  or a
+  jp p, TRILLO_UNPAGED_FOUND
+  jr TRILLO_AT_ONCE_END
 
 ; The pattern ended with the row before: on to the next position, found
 ; ahead or found now, the song's order list mapped when it is paged (the
