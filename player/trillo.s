@@ -1326,7 +1326,7 @@ TRILLO_FIND_AT_ONCE:
   add hl, de
   ld a, (hl)
   or a
-  jp m, TRILLO_AT_ONCE_MARKER
+  call m, TRILLO_AT_ONCE_MARKER   ; as fast as a jp when no marker
 ; A = the pattern P, E = its position, C = the song's bank: as
 ; TRILLO_PAGED_FOUND has it, stored as it goes, with the pattern's page
 ; counted in 256-byte units, 2 x (K + P), the ninth bit in the carry.
@@ -1358,18 +1358,22 @@ TRILLO_POSITION_LATER:            ; with the next call
   ld hl, #TRILLO_MUSIC_STATE
   set 5, (hl)                     ; TRILLO_POSITION_DUE
   ret
-; The rarer ways of TRILLO_FIND_AT_ONCE.
+; The rarer ways of TRILLO_FIND_AT_ONCE. A marker at position E: returns
+; with the position it sends playback to in E and its pattern in A, or, at
+; the song's end, goes there and not back.
 TRILLO_AT_ONCE_MARKER:
   and #0x7F
   ld e, a
   ld a, (TRILLO_MUSIC_STATE)
   and #TRILLO_ONCE
-  jr nz, TRILLO_AT_ONCE_END
+  jr nz, TRILLO_MARKER_ENDS
   ld hl, (TRILLO_SONG_START)
   add hl, de
   ld a, (hl)
   or a
-  jp p, TRILLO_AT_ONCE_FOUND
+  ret p
+TRILLO_MARKER_ENDS:
+  pop de
 TRILLO_AT_ONCE_END:
   ld a, #0xFE
   jr TRILLO_END_LATER
@@ -1386,8 +1390,7 @@ TRILLO_FIND_AT_ONCE_UNPAGED:
   add hl, de
   ld a, (hl)
   or a
-  jp m, TRILLO_UNPAGED_MARKER
-TRILLO_UNPAGED_FOUND:
+  call m, TRILLO_AT_ONCE_MARKER
   add a, a
   ld d, a
   ld a, e
@@ -1397,18 +1400,6 @@ TRILLO_UNPAGED_FOUND:
   add hl, de
   ld (TRILLO_PATTERN_ADDRESS), hl
   ret
-TRILLO_UNPAGED_MARKER:
-  and #0x7F
-  ld e, a
-  ld a, (TRILLO_MUSIC_STATE)
-  and #TRILLO_ONCE
-  jr nz, TRILLO_AT_ONCE_END
-  ld hl, (TRILLO_SONG_START)
-  add hl, de
-  ld a, (hl)
-  or a
-  jp p, TRILLO_UNPAGED_FOUND
-  jr TRILLO_AT_ONCE_END
 
 ; The pattern ended with the row before: on to the next position, found
 ; ahead or found now, the song's order list mapped when it is paged (the
