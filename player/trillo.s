@@ -1081,7 +1081,11 @@ TRILLO_LEVEL_3_HELD:
 TRILLO_PLAY_ROW:
   ld hl, (TRILLO_PATTERN_ADDRESS)
   ld (TRILLO_LAST_ROW), hl
-  ld a, (TRILLO_ATTENUATION)
+  ld a, (TRILLO_ATTENUATION)      ; D = it + $F0 (over 15: $FF): a level
+  add a, #0xF0                    ; plus D is the noise's attenuation
+  jr nc, TRILLO_ROW_ATTENUATION   ; byte, the sum at most 15 (a carry
+  ld a, #0xFF                     ; past it: $FF); xor makes a tone
+TRILLO_ROW_ATTENUATION:           ; channel's of it
   ld d, a
   ld a, (TRILLO_EFFECT)
   ld b, a                         ; bits 0-3: the channels held, shifted out
@@ -1102,11 +1106,10 @@ TRILLO_PLAY_ROW:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_FREE_0_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_FREE_0_LEVEL
+  ld a, #0xFF
 TRILLO_FREE_0_LEVEL:
-  or #0x90                        ; attenuation
+  xor #0x60                       ; attenuation
   out (c), a
   ld a, (hl)
   ld e, a
@@ -1122,11 +1125,10 @@ TRILLO_FREE_0_LEVEL:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_FREE_1_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_FREE_1_LEVEL
+  ld a, #0xFF
 TRILLO_FREE_1_LEVEL:
-  or #0xB0
+  xor #0x40
   out (c), a
   ld a, (hl)
   ld e, a
@@ -1142,11 +1144,10 @@ TRILLO_FREE_1_LEVEL:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_FREE_2_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_FREE_2_LEVEL
+  ld a, #0xFF
 TRILLO_FREE_2_LEVEL:
-  or #0xD0
+  xor #0x20
   out (c), a
   ld e, (hl)                      ; noise control (bits 4-6), attenuation
   inc hl
@@ -1188,11 +1189,10 @@ TRILLO_TONE_0:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_TONE_0_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_TONE_0_LEVEL
+  ld a, #0xFF
 TRILLO_TONE_0_LEVEL:
-  or #0x90
+  xor #0x60
   out (TRILLO_PSG_PORT), a
 TRILLO_TONE_1:
   rr b
@@ -1213,11 +1213,10 @@ TRILLO_TONE_1:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_TONE_1_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_TONE_1_LEVEL
+  ld a, #0xFF
 TRILLO_TONE_1_LEVEL:
-  or #0xB0
+  xor #0x40
   out (TRILLO_PSG_PORT), a
 TRILLO_TONE_2:
   rr b
@@ -1238,11 +1237,10 @@ TRILLO_TONE_2:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_TONE_2_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_TONE_2_LEVEL
+  ld a, #0xFF
 TRILLO_TONE_2_LEVEL:
-  or #0xD0
+  xor #0x20
   out (TRILLO_PSG_PORT), a
 TRILLO_TONE_2_DONE:
   ld e, (hl)
@@ -1272,11 +1270,9 @@ TRILLO_NOISE_KEPT:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_NOISE_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_NOISE_LEVEL
+  ld a, #0xFF
 TRILLO_NOISE_LEVEL:
-  or #0xF0                        ; noise attenuation
   out (TRILLO_PSG_PORT), a
 TRILLO_NOISE_DONE:
   ld hl, #TRILLO_PATTERN_POSITION
