@@ -27,6 +27,8 @@ constexpr std::size_t longestLoop = 4096; // compared whole; a longer loop as a 
 // difference.
 constexpr double multipleSlack = 0.01;
 constexpr double multipleDifference = 0.25;
+// The part of a one-shot sample a note that plays it through is heard by, in percent.
+constexpr std::size_t oneShotHeardFrom = 15, oneShotHeardTo = 75;
 
 double squaredDifference(std::span<const float> x, std::size_t lag, std::size_t width,
                          bool circular) {
@@ -146,11 +148,58 @@ CycleEstimate findCycle(std::span<const float> values, double minLag, double max
     return {length, confidence};
 }
 
+namespace {
+
+// The cycle of bytes `from`..`to` of a sample's body, in windows spread over them that must
+// agree; `fallback` when they do not (its confidence raised to theirs), or, with `several`,
+// when one window covers them.
+SampleCycle bodyCycle(std::span<const std::int8_t> data, std::size_t from, std::size_t to,
+                      SampleCycle fallback, bool several) {
+    to = std::min(to, data.size());
+    if (to < from + 16)
+        return fallback;
+    const std::size_t span = to - from;
+    const double maxLag = std::min(longestCycleBytes, static_cast<double>(span) / 3);
+    const std::size_t window = std::min<std::size_t>(span, 1024 + static_cast<std::size_t>(maxLag));
+    if (several && window == span)
+        return fallback;
+    // A long middle is read in windows half a window apart: a sample with vibrato in it
+    // wavers around its pitch, and windows that fall where it happens to be sharp or flat
+    // leave the median off it.
+    const std::size_t count = several ? std::max(bodyWindows, 2 * span / window + 1) : bodyWindows;
+    std::vector<double> lengths, confidences;
+    for (std::size_t w = 0; w < count; ++w) {
+        const std::size_t at = from + (span - window) * w / (count - 1);
+        const std::vector<float> x = floatsOf(data.subspan(at, window));
+        const CycleEstimate e = findCycle(x, shortestCycleBytes, maxLag, false);
+        confidences.push_back(e.confidence);
+        if (e.length >= shortestCycleBytes && e.confidence * 100 >= pitchedConfidencePercent - 0.5)
+            lengths.push_back(e.length);
+        if (window == span)
+            break; // one window covers the whole body
+    }
+    const int percent = static_cast<int>(std::lround(median(confidences) * 100));
+    fallback.confidencePercent = std::max(fallback.confidencePercent, percent);
+    if (lengths.empty())
+        return fallback;
+    const double m = median(lengths);
+    const auto agreeing =
+        static_cast<std::size_t>(std::count_if(lengths.begin(), lengths.end(), [m](double l) {
+            return std::abs(l - m) <= agreement * m;
+        }));
+    if (2 * agreeing <= confidences.size() && confidences.size() > 1)
+        return fallback;
+    return {m, percent, CycleSource::body};
+}
+
+} // namespace
+
 SampleCycle measureSampleCycle(std::span<const std::int8_t> data, std::uint32_t repeatOffsetBytes,
                                std::uint32_t repeatLengthBytes) {
     const std::size_t size = data.size();
     SampleCycle none;
-    if (repeatLengthBytes > 2 && repeatOffsetBytes < size) {
+    const bool loops = repeatLengthBytes > 2 && repeatOffsetBytes < size;
+    if (loops) {
         const std::size_t loop = std::min<std::size_t>(repeatLengthBytes, size - repeatOffsetBytes);
         if (loop >= 4 && loop <= longestLoop) {
             const std::vector<float> x = floatsOf(data.subspan(repeatOffsetBytes, loop));
@@ -164,37 +213,18 @@ SampleCycle measureSampleCycle(std::span<const std::int8_t> data, std::uint32_t 
         }
     }
     // The body after its attack, in windows spread over its first part, the part most notes
-    // play before the next; they must agree.
+    // play before the next.
     const std::size_t start = std::min(attackBytes, size / 10);
-    if (size < start + 16)
-        return none;
     const std::size_t heard =
         std::max<std::size_t>(size * 2 / 5, std::min<std::size_t>(size, 4096));
-    const std::size_t span = std::max(heard, start + 16) - start;
-    const double maxLag = std::min(longestCycleBytes, static_cast<double>(span) / 3);
-    const std::size_t window = std::min<std::size_t>(span, 1024 + static_cast<std::size_t>(maxLag));
-    std::vector<double> lengths, confidences;
-    for (std::size_t w = 0; w < bodyWindows; ++w) {
-        const std::size_t at = start + (span - window) * w / (bodyWindows - 1);
-        const std::vector<float> x = floatsOf(data.subspan(at, window));
-        const CycleEstimate e = findCycle(x, shortestCycleBytes, maxLag, false);
-        confidences.push_back(e.confidence);
-        if (e.length >= shortestCycleBytes && e.confidence * 100 >= pitchedConfidencePercent - 0.5)
-            lengths.push_back(e.length);
-        if (window == span)
-            break; // one window covers the whole body
-    }
-    const int percent = static_cast<int>(std::lround(median(confidences) * 100));
-    if (lengths.empty())
-        return {0, std::max(none.confidencePercent, percent), CycleSource::none};
-    const double m = median(lengths);
-    const auto agreeing =
-        static_cast<std::size_t>(std::count_if(lengths.begin(), lengths.end(), [m](double l) {
-            return std::abs(l - m) <= agreement * m;
-        }));
-    if (2 * agreeing <= confidences.size() && confidences.size() > 1)
-        return {0, percent, CycleSource::none};
-    return {m, percent, CycleSource::body};
+    const SampleCycle early = bodyCycle(data, start, heard, none, false);
+    if (loops)
+        return early;
+    // A one-shot's pitch drifts as it decays (a plucked or struck sound flattens or sharpens
+    // by a third of a semitone along its body): a note that plays it through is heard at the
+    // pitch of its middle, past the attack and before the faded tail, where several windows
+    // agree (a short one's middle is too short to tell a drift from a wavering cycle).
+    return bodyCycle(data, size * oneShotHeardFrom / 100, size * oneShotHeardTo / 100, early, true);
 }
 
 } // namespace warbler

@@ -666,6 +666,17 @@ TRILLO_TONE_WORD_LEVEL:
   out (TRILLO_PSG_PORT), a
   ret
 
+; The tick's rarer ways, within a relative jump of its line, which thus
+; takes 3 T-states less at each of them.
+TRILLO_TO_CALL_COUNTED:
+  jp TRILLO_CALL_COUNTED
+TRILLO_TO_EFFECT_END:
+  jp TRILLO_EFFECT_END
+TRILLO_TO_MUSIC_SLOW:
+  jp TRILLO_MUSIC_SLOW
+TRILLO_TO_PLAY_ROW:
+  jp TRILLO_PLAY_ROW
+
 ; The tick. Each call: the fade's step while a song sounds, then the pacing
 ; of TRILLO.INC (at 60 Hz every sixth call only counts), the effect's row
 ; when one is due, the song's row when it is due (on the channels no effect
@@ -687,7 +698,7 @@ TRILLO_FADE_DONE:
   and #0x10                       ; at 60 Hz: $20 onto the count in bits 5-7
   add a, a
   add a, (hl)
-  jp c, TRILLO_CALL_COUNTED
+  jr c, TRILLO_TO_CALL_COUNTED
   ld (hl), a
   ld a, (TRILLO_EFFECT)
   or a
@@ -698,7 +709,7 @@ TRILLO_FADE_DONE:
   ld hl, (TRILLO_EFFECT_ROW)
   ld a, (hl)                      ; ticks of the row; 0 ends the effect
   or a
-  jp z, TRILLO_EFFECT_END
+  jr z, TRILLO_TO_EFFECT_END
 TRILLO_EFFECT_WRITE:
   ld (TRILLO_EFFECT_COUNTER), a
   inc hl
@@ -712,7 +723,7 @@ TRILLO_EFFECT_DONE:
   ld b, a
   and #0x63                       ; RUNNING, PAUSED, POSITION_DUE, ENDING:
   dec a                           ; a song sounds, no position to find
-  jp nz, TRILLO_MUSIC_SLOW
+  jr nz, TRILLO_TO_MUSIC_SLOW
 TRILLO_COUNT_ROW:
   ld hl, #TRILLO_SPEED_COUNTER
   dec (hl)
@@ -726,7 +737,7 @@ TRILLO_ROW_LEVELS:
 TRILLO_ROW_DUE:
   ld a, (TRILLO_ROW_BANK)
   or a
-  jp z, TRILLO_PLAY_ROW           ; not paged
+  jr z, TRILLO_TO_PLAY_ROW        ; not paged
   ld (TRILLO_LAST_BANK), a
   ld hl, #TRILLO_SLOT_2
   ld c, (hl)
@@ -1283,7 +1294,7 @@ TRILLO_NEXT_PATTERN:
   jr nz, TRILLO_POSITION_LATER    ; the next call plays no row: there
   ld a, (TRILLO_NEXT_POSITION)    ; found ahead: on to it at once, as the
   cp #0xFE                        ; next call plays a row
-  jr nc, TRILLO_POSITION_LATER
+  jr nc, TRILLO_NOT_AHEAD
 TRILLO_TAKE_AT_ONCE:
   ld (TRILLO_SONG_POSITION), a
   ld hl, (TRILLO_NEXT_ADDRESS)
@@ -1293,6 +1304,27 @@ TRILLO_TAKE_AT_ONCE:
   ld a, #0xFF
   ld (TRILLO_NEXT_POSITION), a
   ret
+TRILLO_NOT_AHEAD:
+  jr z, TRILLO_POSITION_LATER     ; the song's end: with the next call
+; Not found ahead, as every call of this pattern played a row: found now,
+; so that the next call's row is a row like any other; the song's order
+; list mapped when it is paged (the caller gives the game's page back). The
+; song's end, when it comes, waits for the next call.
+TRILLO_FIND_AT_ONCE:
+  ld a, (TRILLO_MUSIC_STATE)
+  ld b, a                         ; TRILLO_ONCE
+  ld a, (TRILLO_SONG_POSITION)
+  call TRILLO_POSITION_AFTER
+  ld a, e
+  cp #0xFE
+  jr z, TRILLO_END_LATER
+  ld (TRILLO_SONG_POSITION), a
+  ld (TRILLO_PATTERN_ADDRESS), hl
+  ld a, c
+  ld (TRILLO_ROW_BANK), a
+  ret
+TRILLO_END_LATER:
+  ld (TRILLO_NEXT_POSITION), a
 TRILLO_POSITION_LATER:            ; with the next call
   ld hl, #TRILLO_MUSIC_STATE
   set 5, (hl)                     ; TRILLO_POSITION_DUE

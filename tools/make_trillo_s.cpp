@@ -22,7 +22,7 @@ constexpr std::string_view program = "make-trillo-s";
 int main(int argc, char **argv) {
     using namespace warbler;
     if (argc != 3) {
-        sayError(program, "usage: make-trillo-s TRILLO.INC trillo.s");
+        sayError(program, "usage: make-trillo-s ROUTINE.INC OUTPUT.s");
         return usageErrorStatus;
     }
     std::vector<std::uint8_t> source;

@@ -213,7 +213,7 @@ int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<b
                  " bands: default / suggest / faithful / suggest+f |");
     say(rule + "---|---:|---|---|---|");
     std::array<double, settingCount> sums{};
-    int worse = 0, better = 0, disagreeing = 0, betterWhereDisagree = 0;
+    int worse = 0, better = 0, disagreeing = 0, betterWhereDisagree = 0, worseWhereDisagree = 0;
     for (std::size_t k = 0; k < all.size(); ++k) {
         const ModuleScores &m = all[k];
         std::string line = "| " + m.name + " | " + (disagree[k] ? "yes" : "no") + " |";
@@ -228,6 +228,7 @@ int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<b
         better += v > 0;
         disagreeing += disagree[k];
         betterWhereDisagree += disagree[k] && v > 0;
+        worseWhereDisagree += disagree[k] && v < 0;
         say(line + " " + fixed(m.likeness[0].scoreInKey) + " / " +
             fixed(m.likeness[suggestedSetting].scoreInKey) + " / " +
             fixed(m.likeness[presetSetting].scoreInKey) + " | " + fixed(gain.mean) + " ± " +
@@ -254,8 +255,9 @@ int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<b
     say("");
     say("--faithful clearly better than the defaults on " + std::to_string(better) + " of " +
         std::to_string(all.size()) + " modules, clearly worse on " + std::to_string(worse) +
-        "; clearly better on " + std::to_string(betterWhereDisagree) + " of the " +
-        std::to_string(disagreeing) + " whose instruments disagree (goal: three quarters).");
+        "; of the " + std::to_string(disagreeing) +
+        " whose instruments disagree, clearly better on " + std::to_string(betterWhereDisagree) +
+        " (goal: three quarters) and clearly worse on " + std::to_string(worseWhereDisagree) + ".");
     return 0;
 }
 

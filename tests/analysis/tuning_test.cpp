@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -34,6 +35,21 @@ std::vector<std::int8_t> square(std::size_t length, std::size_t cycle) {
     return data;
 }
 
+// A one-shot of `length` bytes whose cycle falls from `attack` bytes to `settled` between a
+// fifth and a third of the way along it, as a struck sound's does while it decays.
+std::vector<std::int8_t> drifting(std::size_t length, double attack, double settled) {
+    std::vector<std::int8_t> data(length);
+    double phase = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double along = static_cast<double>(i) / static_cast<double>(length);
+        const double mix = std::clamp((along - 0.2) / (1.0 / 3 - 0.2), 0.0, 1.0);
+        phase += 2.0 * std::numbers::pi / (attack + (settled - attack) * mix);
+        data[i] = static_cast<std::int8_t>(std::lround(
+            80.0 * (1.0 - 0.6 * along) * (std::sin(phase) + 0.3 * std::sin(2 * phase))));
+    }
+    return data;
+}
+
 TEST(SampleCycle, FoundOverTheLoopOrTheBodyAndNotForDrums) {
     std::vector<std::int8_t> sweep(6000);
     for (std::size_t i = 0; i < sweep.size(); ++i) // a kick: its pitch falls fast
@@ -53,6 +69,8 @@ TEST(SampleCycle, FoundOverTheLoopOrTheBodyAndNotForDrums) {
         {"strong second harmonic", wave(4000, 50.0, 1.4), 2000, 2000, 50, CycleSource::loop},
         {"one-shot decaying pluck", wave(8000, 37.5, 0.5, 3.0), 0, 0, 37.5, CycleSource::body},
         {"long bass", sine(20000, 250.0), 0, 0, 250, CycleSource::body},
+        // Heard at the pitch of its middle, not of its attack.
+        {"one-shot whose pitch settles", drifting(20000, 90.0, 87.0), 0, 0, 87, CycleSource::body},
         // Cycles of 7 and 8 bytes in turn: their mean is the pitch.
         {"short cycle, no whole number", wave(6000, 7.7, 0.6, 2.0), 0, 0, 7.7, CycleSource::body},
         {"twenty cycles in a loop", wave(454, 22.7, 0.3), 0, 454, 22.7, CycleSource::loop},

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bank/sound_bank.h"
@@ -33,10 +34,11 @@ namespace {
 constexpr std::uint64_t goalTStates = 1500;
 
 // The routine's paths, by the label that begins each, and what the table calls them. One kind
-// of call cannot keep to the goal, and is shown apart: a row whose call must also find the
-// next position, because the pattern before had no call without a row to find it ahead in
-// (its every row at speed 1, and no call that only counts: at 50 Hz, or a pattern of fewer
-// than six ticks at 60 Hz). It reads the order list and the row in one call.
+// of call cannot keep to the goal, and is shown apart: a row of speed 1 that ends its pattern,
+// as the next call plays the next pattern's first row, so this one takes that pattern: found
+// ahead (in a call without a row of the pattern), or found now, reading the order list too,
+// when no call of the pattern was without a row (its every row at speed 1, and no call that
+// only counts: at 50 Hz, or a pattern of fewer than six rows at 60 Hz).
 struct Path {
     const char *label;
     const char *name;
@@ -54,12 +56,22 @@ constexpr Path paths[] = {
     {"TRILLO_LOOK_AHEAD", "next position found ahead"},
     {"TRILLO_NEXT_PATTERN", "pattern's end"},
     {"TRILLO_TAKE_AT_ONCE", "next pattern taken at once"},
+    {"TRILLO_FIND_AT_ONCE", "next position found at once"},
     {"TRILLO_END_REACHED", "song's end reached"},
     {"TRILLO_PLAY_ROW", "row"},
     {"TRILLO_REWRITE_LEVELS", "levels again"},
     {"TRILLO_SONG_ENDED", "song ended"},
 };
-constexpr std::size_t foundNowPath = 7, rowPath = 13;
+constexpr std::size_t pathIndex(std::string_view label) {
+    std::size_t k = 0;
+    while (k < std::size(paths) && paths[k].label != label)
+        ++k;
+    return k;
+}
+constexpr std::size_t foundNowPath = pathIndex("TRILLO_FIND_NOW_SLOW"),
+                      foundAtOncePath = pathIndex("TRILLO_FIND_AT_ONCE"),
+                      takenAtOncePath = pathIndex("TRILLO_TAKE_AT_ONCE"),
+                      rowPath = pathIndex("TRILLO_PLAY_ROW");
 
 // The busiest effect: tone channel 1 and the noise channel, a tick a row, all five bytes
 // written in every row (the noise control new each time).
@@ -250,13 +262,17 @@ int main(int argc, char **argv) {
             gameFrames(built.bank, frames, script, pacingOn(video));
         const std::string differs = firstDifference(run.played, model);
         std::map<std::uint32_t, std::pair<std::size_t, std::uint64_t>> worst; // count, T-states
-        std::uint64_t others = 0, foundNow = 0;
+        std::uint64_t others = 0, takenAtOnce = 0, foundAtOnce = 0;
         for (const emu::CallRecord &call : run.calls) {
             auto &[count, most] = worst[call.paths];
             ++count;
             most = std::max(most, call.tStates);
             const bool withRow = has(call.paths, rowPath);
-            std::uint64_t &kind = withRow && has(call.paths, foundNowPath) ? foundNow : others;
+            const bool finds = has(call.paths, foundNowPath) || has(call.paths, foundAtOncePath);
+            std::uint64_t &kind = !withRow                           ? others
+                                  : finds                            ? foundAtOnce
+                                  : has(call.paths, takenAtOncePath) ? takenAtOnce
+                                                                     : others;
             kind = std::max(kind, call.tStates);
         }
         std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
@@ -270,10 +286,12 @@ int main(int argc, char **argv) {
                     run.pageChanged.empty() ? "yes" : run.pageChanged.c_str(),
                     run.timing.othersChanged ? "no" : "yes");
         std::printf("  worst tick with the call: %llu T-states on every path but one (goal at "
-                    "most %llu);\n  a row whose call must find the next position too: %llu\n",
+                    "most %llu);\n  a row of speed 1 that ends its pattern and takes the next: "
+                    "%llu, %llu when it finds that one too\n",
                     static_cast<unsigned long long>(others),
                     static_cast<unsigned long long>(goalTStates),
-                    static_cast<unsigned long long>(foundNow));
+                    static_cast<unsigned long long>(takenAtOnce),
+                    static_cast<unsigned long long>(foundAtOnce));
         for (const auto &[most, mask] : order)
             std::printf("  %5llu  %7zu ticks  %s\n", static_cast<unsigned long long>(most),
                         worst[mask].first, pathText(mask).c_str());
@@ -281,7 +299,7 @@ int main(int argc, char **argv) {
         met = met && differs.empty() && run.pageChanged.empty() && others <= goalTStates &&
               !run.timing.othersChanged;
     }
-    std::printf("%s\n", met ? "goals met but for a row whose call must find the next position"
-                            : "goals NOT met");
+    std::printf("%s\n",
+                met ? "goals met but for a row of speed 1 that ends its pattern" : "goals NOT met");
     return met ? 0 : 1;
 }
