@@ -163,9 +163,13 @@ SampleCycle bodyCycle(std::span<const std::int8_t> data, std::size_t from, std::
     const std::size_t window = std::min<std::size_t>(span, 1024 + static_cast<std::size_t>(maxLag));
     if (several && window == span)
         return fallback;
+    // A long middle is read in windows half a window apart: a sample with vibrato in it
+    // wavers around its pitch, and windows that fall where it happens to be sharp or flat
+    // leave the median off it.
+    const std::size_t count = several ? std::max(bodyWindows, 2 * span / window + 1) : bodyWindows;
     std::vector<double> lengths, confidences;
-    for (std::size_t w = 0; w < bodyWindows; ++w) {
-        const std::size_t at = from + (span - window) * w / (bodyWindows - 1);
+    for (std::size_t w = 0; w < count; ++w) {
+        const std::size_t at = from + (span - window) * w / (count - 1);
         const std::vector<float> x = floatsOf(data.subspan(at, window));
         const CycleEstimate e = findCycle(x, shortestCycleBytes, maxLag, false);
         confidences.push_back(e.confidence);

@@ -30,6 +30,9 @@ constexpr double clearPitch = 0.85;
 constexpr double startRise = 2.0; // in power: 3 dB
 constexpr double silence = 1e-8;  // in power: -80 dB
 constexpr double newNoteCents = 100;
+// An eighth of the song in which fewer ticks move on either side takes the whole song's
+// agreement: a move or two would make it 1 or 0 by chance.
+constexpr std::size_t fewestSegmentMoves = 10;
 
 bool steersTheSong(std::uint8_t effect, std::uint8_t parameter) {
     const std::uint8_t extendedEffect = parameter >> 4;
@@ -86,10 +89,11 @@ bool inAttack(const std::vector<bool> &starts, std::size_t k) {
 // The moves of both sides over the judged ticks, for their correlation.
 struct Sums {
     double n = 0, a = 0, b = 0, aa = 0, bb = 0, ab = 0;
-    std::size_t moving = 0;
+    std::size_t moving = 0, eitherMoving = 0;
     void add(double x, double y) {
         n += 1, a += x, b += y, aa += x * x, bb += y * y, ab += x * y;
         moving += x != 0;
+        eitherMoving += x != 0 || y != 0;
     }
 };
 
@@ -193,7 +197,9 @@ ContourLikeness compareContours(const ChannelContours &original, const ChannelCo
             best.lagTicks = lag;
             best.movingTicks = whole.moving;
             for (std::size_t s = 0; s < scoreSegments; ++s)
-                best.segments[s] = agreementOf(parts[s], agreement);
+                best.segments[s] = parts[s].eitherMoving < fewestSegmentMoves
+                                       ? agreement
+                                       : agreementOf(parts[s], agreement);
         }
     }
     return best;

@@ -55,9 +55,10 @@ struct ContourLikeness {
     // first ticks of a note are its attack, whose pitch the sample makes, often tens of
     // cents off the note's.
     double agreement = 0;
-    std::array<double, scoreSegments> segments{}; // the same over each eighth
-    int lagTicks = 0;                             // the PSG version's delay that matches best
-    std::size_t movingTicks = 0;                  // ticks in which the original moves
+    // The same over each eighth; the whole song's where fewer than ten ticks move there.
+    std::array<double, scoreSegments> segments{};
+    int lagTicks = 0;            // the PSG version's delay that matches best
+    std::size_t movingTicks = 0; // ticks in which the original moves
 };
 
 // Compares the contours; `psgTicksPerOriginalTick` stretches the PSG timeline onto the
