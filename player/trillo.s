@@ -1305,7 +1305,9 @@ TRILLO_NOT_AHEAD:
 ; list mapped when it is paged (the caller gives the game's page back). The
 ; song's end, when it comes, waits for the next call. A paged song, the
 ; usual kind in a game, is read straight into the playing position: this
-; call also plays a row.
+; call also plays a row. Its order list starts at $7F in its page and has
+; 129 entries: an entry's address is the list's with the low byte alone
+; added to.
 TRILLO_FIND_AT_ONCE:
   ld a, (TRILLO_SONG_BANK)
   or a
@@ -1317,20 +1319,32 @@ TRILLO_FIND_AT_ONCE:
   cp #129
   jr nc, TRILLO_AT_ONCE_END
   ld e, a
-  ld d, #0
   ld hl, (TRILLO_SONG_START)
-  add hl, de
+  add a, l
+  ld l, a
   ld a, (hl)
   or a
-  call m, TRILLO_AT_ONCE_MARKER   ; as fast as a jp when no marker
-; A = the pattern P, E = its position, C = the song's bank: as
-; TRILLO_PAGED_FOUND has it, stored as it goes, with the pattern's page
-; counted in 256-byte units, 2 x (K + P), the ninth bit in the carry.
+  jp p, TRILLO_AT_ONCE_FOUND
+  and #0x7F                       ; a marker
+  ld e, a
+  ld a, (TRILLO_MUSIC_STATE)
+  and #TRILLO_ONCE
+  jr nz, TRILLO_AT_ONCE_END
+  ld a, e
+  add a, #0x7F
+  ld l, a
+  ld a, (hl)
+  or a
+  jp m, TRILLO_AT_ONCE_END
+; A = the pattern P, E = its position, C = the song's bank, H = the order
+; list's page, $7F + 2 x K: as TRILLO_PAGED_FOUND has it, stored as it
+; goes, with the pattern's page counted in 256-byte units, 2 x (K + P), the
+; ninth bit in the carry.
 TRILLO_AT_ONCE_FOUND:
   ld d, a
   ld a, e
   ld (TRILLO_SONG_POSITION), a
-  ld a, (TRILLO_SONG_START + 1)
+  ld a, h
   sub #0x7F                       ; 2 x K
   add a, d
   add a, d
@@ -1348,52 +1362,24 @@ TRILLO_AT_ONCE_FOUND:
   ld l, #0
   ld (TRILLO_PATTERN_ADDRESS), hl
   ret
+TRILLO_AT_ONCE_END:
+  ld a, #0xFE
 TRILLO_END_LATER:
   ld (TRILLO_NEXT_POSITION), a
 TRILLO_POSITION_LATER:            ; with the next call
   ld hl, #TRILLO_MUSIC_STATE
   set 5, (hl)                     ; TRILLO_POSITION_DUE
   ret
-; The rarer ways of TRILLO_FIND_AT_ONCE. A marker at position E: returns
-; with the position it sends playback to in E and its pattern in A, or, at
-; the song's end, goes there and not back.
-TRILLO_AT_ONCE_MARKER:
-  and #0x7F
-  ld e, a
-  ld a, (TRILLO_MUSIC_STATE)
-  and #TRILLO_ONCE
-  jr nz, TRILLO_MARKER_ENDS
-  ld hl, (TRILLO_SONG_START)
-  add hl, de
-  ld a, (hl)
-  or a
-  ret p
-TRILLO_MARKER_ENDS:
-  pop de
-TRILLO_AT_ONCE_END:
-  ld a, #0xFE
-  jr TRILLO_END_LATER
-; A song that is not paged: its patterns follow the order list, 512 bytes
-; each, and its rows' bank stays 0.
+; A song that is not paged.
 TRILLO_FIND_AT_ONCE_UNPAGED:
+  ld a, (TRILLO_MUSIC_STATE)
+  ld b, a                         ; TRILLO_ONCE
   ld a, (TRILLO_SONG_POSITION)
-  inc a
-  cp #129
-  jr nc, TRILLO_AT_ONCE_END
-  ld e, a
-  ld d, #0
-  ld hl, (TRILLO_SONG_START)
-  add hl, de
-  ld a, (hl)
-  or a
-  call m, TRILLO_AT_ONCE_MARKER
-  add a, a
-  ld d, a
+  call TRILLO_POSITION_AFTER
   ld a, e
+  cp #0xFE
+  jr z, TRILLO_END_LATER
   ld (TRILLO_SONG_POSITION), a
-  ld e, #129
-  ld hl, (TRILLO_SONG_START)
-  add hl, de
   ld (TRILLO_PATTERN_ADDRESS), hl
   ret
 
