@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/pattern.h"
+#include "core/planned_notes.h"
 #include "extended/periods.h"
 
 namespace warbler::extended {
@@ -78,9 +79,40 @@ int noteLength(const RowContext &context, std::size_t psgChannel, int sample, do
     // song, so it keeps its row there, as the standard format's one_shot = "sample" does.
     if (!context.oneShotBySample || psgChannel == noiseChannel)
         return std::min(rowRest, 254);
+    // A drum's on a tone channel keeps its row too: a full-level square held for a drum's
+    // length sounds worse than the cut.
+    if (facts.envelope != nullptr && !facts.envelope->lasts)
+        return std::min(rowRest, 254);
     const double seconds = facts.lengthBytes * period / amigaClock;
     const double ticks = std::ceil(seconds * context.tempo * 2.0 / 5.0);
     return static_cast<int>(std::clamp(ticks, 1.0, 254.0));
+}
+
+// The bytes of its sample a note at `period` plays in a tick at the row's tempo.
+double bytesPerTick(const RowContext &context, double period) {
+    return period > 0 ? amigaClock / period / (context.tempo * 2.0 / 5.0) : 0;
+}
+
+// The attenuation steps a one-shot note that lasts its sample has fallen by over the ticks it
+// sounds in from tick `start` of the row, by its sample's loudness there: 2 dB a step with the
+// decibel volume table, else as the linear one scales a note at full level.
+int fadeSteps(const RowContext &context, std::size_t psgChannel, const ModChannel &mod, int start) {
+    if (psgChannel == noiseChannel || !context.oneShotBySample || mod.sample == 0 ||
+        mod.ticksLeft == 0 || mod.ticksLeft == endlessTicks)
+        return 0;
+    const SampleFacts &facts = (*context.samples)[static_cast<std::size_t>(mod.sample)];
+    if (facts.envelope == nullptr || !facts.oneShot)
+        return 0;
+    const int ticks = std::min(std::max(1, context.speed - start), mod.ticksLeft);
+    const double bytes = ticks * bytesPerTick(context, mod.period);
+    const double f =
+        envelopeLoudness(*facts.envelope, facts.lengthBytes, mod.played, mod.played + bytes);
+    if (f <= 0)
+        return 15;
+    if (f >= 1)
+        return 0;
+    const double steps = context.decibelVolume ? -20.0 * std::log10(f) / 2.0 : 15.0 * (1.0 - f);
+    return static_cast<int>(std::clamp(std::lround(steps), 0L, 15L));
 }
 
 // The module's note of a cell at the channel's finetune: a table period moves with the
@@ -300,14 +332,21 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
     Stream &s = out.items;
     const std::size_t before = s.size();
     // A note of a sample that sounds for ever, or for its one-shot time.
-    auto instrumentFor = [&](int sample, double period, int start) {
-        const std::uint8_t attenuation = samples[static_cast<std::size_t>(sample)].attenuation;
-        mod.ticksLeft = noteLength(context, k, sample, period, start);
+    // The routine's attenuation: the sample's, and the fall of a one-shot's loudness.
+    auto routineAttenuation = [&]() {
+        const auto attenuation = static_cast<std::uint8_t>(
+            std::min(15, samples[static_cast<std::size_t>(mod.sample)].attenuation + mod.fade));
         if (!out.instrumentKnown || routine.attenuation != attenuation) {
             put(s, {static_cast<std::uint8_t>(opAttenuationFirst + attenuation)});
             out.instrumentKnown = true;
             routine.attenuation = attenuation;
         }
+    };
+    auto instrumentFor = [&](int sample, double period, int start) {
+        mod.ticksLeft = noteLength(context, k, sample, period, start);
+        mod.played = 0;
+        mod.fade = fadeSteps(context, k, mod, start);
+        routineAttenuation();
     };
     auto sounding = [&]() { return mod.sample != 0 && mod.ticksLeft != 0; };
     auto routineNote = [&]() {
@@ -354,6 +393,12 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
         instrumentFor(mod.sample, mod.period, 0);
         routineVolume(true);
         routineNote();
+    } else if (sounding()) {
+        const int fade = fadeSteps(context, k, mod, 0);
+        if (fade != mod.fade) { // a one-shot's loudness falls row by row
+            mod.fade = fade;
+            routineAttenuation();
+        }
     }
     routineVolume();
     if (tone && mod.period != 0) {
@@ -428,7 +473,7 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
                 routineVolume();
             }
             if (event->second.restart && mod.sample != 0) {
-                mod.ticksLeft = noteLength(context, k, mod.sample, mod.period, t);
+                instrumentFor(mod.sample, mod.period, t);
                 if (!tone)
                     routineNote();
                 routineVolume();
@@ -470,10 +515,13 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
             target.attenuation =
                 sounding() ? static_cast<std::uint8_t>(std::min<int>(
                                  15, (*context.volumeTable)[static_cast<std::size_t>(volume)] +
-                                         samples[static_cast<std::size_t>(mod.sample)].attenuation))
+                                         samples[static_cast<std::size_t>(mod.sample)].attenuation +
+                                         mod.fade))
                            : 15;
             targets->push_back(target);
         }
+        if (sounding())
+            mod.played += bytesPerTick(context, mod.period);
         if (t > 0 && wanted.effect >= effectVibrato) {
             if (wanted.effect < effectTremolo)
                 mod.vibPos = (mod.vibPos + mod.vibSpeed) & 0x3F;
