@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/module_data.h"
@@ -56,17 +57,20 @@ struct RowContext {
     bool noiseRowTones = false; // long noise tones off: a noise note sounds its row only
     int noiseMethod = 0;        // 0 standard, 1 tone channel 2, 2 relative
     std::uint16_t *lastNoiseDivider = nullptr;
-    std::vector<std::uint8_t> *waveTables = nullptr; // the song's offset tables so far
+    std::vector<std::uint8_t> *waveTables = nullptr;     // the song's offset tables so far
+    const std::set<std::uint16_t> *tableNotes = nullptr; // the note table's notes; none: all
 };
 
-// A channel's stream of the segment being built, with the place of its last row end (whose
+// A channel's stream of the segment being built, with the head of its last row part (whose
 // count of skipped rows grows with each empty row after it). A segment's stream says the
-// instrument, the volume and the wave position once before it relies on them, so that a
-// pattern played again after other music gives the same stream again.
+// level, its notes' level, the instrument, the volume and the wave position once before it
+// relies on them, so
+// that a pattern played again after other music gives the same stream again.
 struct ChannelStream {
     Stream items;
     std::optional<std::size_t> rowEnd;
-    std::optional<std::size_t> silenceAt; // a silence op of the row being built
+    bool levelKnown = false;
+    bool noteLevelKnown = false;
     bool instrumentKnown = false;
     bool volumeKnown = false;
     bool positionKnown = false;

@@ -58,7 +58,6 @@ struct Walk {
     EncoderSettings settings;
     std::array<ModChannel, 4> mod{};
     std::array<ChannelState, channels> routine{};
-    std::array<int, channels> source{-1, -1, -1, -1};
     RowContext context;
     std::uint16_t lastNoiseDivider = 512;
     int routineSpeed = 6;
@@ -85,10 +84,9 @@ PatternCell cellOf(const Walk &walk, std::size_t pattern, std::size_t row, std::
 struct SegmentBuild {
     Segment segment;
     std::array<ChannelStream, channels> streams;
-    std::optional<std::size_t> timingRun;        // the count byte of the rows being counted
-    bool begun = false;                          // its first row is in
-    bool runRepeats = false;                     // the rows being counted repeat a row
-    std::array<ChannelState, channels> before{}; // the routine's channels where it begins
+    std::optional<std::size_t> timingRun; // the count byte of the rows being counted
+    bool begun = false;                   // its first row is in
+    bool runRepeats = false;              // the rows being counted repeat a row
 };
 
 void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo, bool repeat) {
@@ -131,33 +129,22 @@ void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo, bool 
 void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t row, int speed,
              int tempo, int repeats) {
     for (int pass = 0; pass <= repeats; ++pass) {
-        if (!build.begun) { // the routine ends every channel's effects where a segment begins
+        if (!build.begun) // the routine ends every channel's effects where a segment begins
             for (ChannelState &routine : walk.routine) {
                 routine.effect = effectNone;
                 routine.volumeSlide = 0;
             }
-            build.before = walk.routine;
-        }
         countTimingRow(walk, build, speed, tempo, pass > 0);
         walk.context.speed = speed;
         walk.context.tempo = tempo;
         walk.context.noiseMethod = std::min<int>(walk.options.noiseFrequencyMethod[pattern], 2);
         std::vector<TickTarget> ticks[channels];
         for (std::size_t k = 0; k < channels; ++k) {
+            // The module channel the PSG channel plays (the noise channel's source moves from
+            // pattern to pattern): its row, against what the routine plays on the channel.
             const std::size_t c = sourceChannel(walk, pattern, k);
-            ChannelState &routine = walk.routine[k];
-            Stream &stream = build.streams[k].items;
-            if (walk.source[k] != static_cast<int>(c)) {
-                if (walk.source[k] >= 0) { // another module channel from here: silent until
-                    appendBytes(stream, {opEffectsOff, opVolumeFirst}); // its next note
-                    routine.effect = effectNone;
-                    routine.volumeSlide = 0;
-                    routine.volume = 0;
-                }
-                walk.source[k] = static_cast<int>(c);
-            }
             encodeCell(cellOf(walk, pattern, row, c), pass > 0, k, walk.context, walk.mod[c],
-                       routine, build.streams[k], walk.targets ? &ticks[k] : nullptr);
+                       walk.routine[k], build.streams[k], walk.targets ? &ticks[k] : nullptr);
         }
         if (walk.targets != nullptr)
             for (int t = 0; t < speed; ++t) {
@@ -169,60 +156,20 @@ void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t r
     }
 }
 
-// The volume, attenuation and silence a channel's stream sets before anything else, taken
-// out of the stream into the segment's start for the channel, which sets them as the
-// segment begins: the same for the routine, and less to read in the segment's first row.
-ChannelStart hoistStart(Stream &items, const ChannelState &before,
-                        const std::array<std::uint8_t, moduleVolumes> &volumes) {
-    std::uint8_t volume = before.volume;
-    std::uint8_t attenuation = before.attenuation;
-    std::size_t taken = 0;
-    bool hoisted = false;
-    for (; taken < items.size() && items[taken].kind == ItemKind::byte; ++taken) {
-        hoisted = true;
-        const std::uint8_t code = items[taken].byte;
-        if (code >= opVolumeFirst && code <= opVolumeLast) {
-            volume = static_cast<std::uint8_t>(code - opVolumeFirst);
-        } else if (code == opSilence) {
-            volume |= 0x80;
-        } else if (code >= opAttenuationFirst && code < opRowEndFirst) {
-            attenuation = code & 0x0F;
-        } else if (code >= opEndRowFirst && code <= opEndRowLast) {
-            volume |= 0x80; // a silence that ends the row: the row end stays
-            items[taken].byte =
-                static_cast<std::uint8_t>(opRowEndFirst | (code & maxEndRowsSkipped));
-            break;
-        } else {
-            hoisted = taken > 0;
-            break;
-        }
-    }
-    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(taken));
-    if (!hoisted)
-        return {};
-    const bool silent = (volume & 0x80) != 0;
-    const auto level =
-        static_cast<std::uint8_t>(silent ? 15 : std::min(15, volumes[volume] + attenuation));
-    return {volume, attenuation, level};
-}
-
 void closeSegment(Walk &walk, SegmentBuild &build) {
     appendBytes(build.segment.streams[0], {timingSegmentEnd});
-    for (std::size_t k = 0; k < channels; ++k) {
-        build.segment.starts[k] =
-            hoistStart(build.streams[k].items, build.before[k], walk.volumeTable);
+    for (std::size_t k = 0; k < channels; ++k)
         build.segment.streams[k + 1] = std::move(build.streams[k].items);
-    }
     walk.plan.segments.push_back(std::move(build.segment));
     build = SegmentBuild{};
 }
 
-} // namespace
-
-EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options,
-                                  std::span<const std::uint8_t> fileBytes,
-                                  const EncoderSettings &settings,
-                                  std::vector<std::array<TickTarget, channels>> *targets) {
+// The song walked into a plan, each note of `inTable` (all when none) a note of the note
+// table, the others set by their dividers.
+EncodedSong walkSong(const Module &module, const OptionSet &options,
+                     std::span<const std::uint8_t> fileBytes, const EncoderSettings &settings,
+                     std::vector<std::array<TickTarget, channels>> *targets,
+                     const std::set<std::uint16_t> *inTable, SongPlan &plan) {
     Walk walk{module,
               options,
               moduleData(module, fileBytes),
@@ -231,7 +178,6 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
               settings,
               {},
               {},
-              {-1, -1, -1, -1},
               {},
               512,
               6,
@@ -246,6 +192,7 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     walk.context.noiseRowTones = options.disableNoiseLongTones != 0;
     walk.context.lastNoiseDivider = &walk.lastNoiseDivider;
     walk.context.waveTables = &walk.plan.waveTables;
+    walk.context.tableNotes = inTable;
 
     EncodedSong encoded;
     const int length = module.songLength;
@@ -332,7 +279,42 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     }
     encoded.segments = walk.plan.segments.size();
     encoded.loops = walk.plan.loopTo.has_value();
-    encoded.bytes = layOutSong(walk.plan);
+    plan = std::move(walk.plan);
+    return encoded;
+}
+
+// The number of notes the plan's streams start.
+std::size_t distinctNotes(const SongPlan &plan) {
+    std::set<std::uint16_t> notes;
+    for (const Segment &segment : plan.segments)
+        for (const Stream &stream : segment.streams)
+            for (const StreamItem &item : stream)
+                if (item.kind == ItemKind::note)
+                    notes.insert(item.value);
+    return notes.size();
+}
+
+} // namespace
+
+EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options,
+                                  std::span<const std::uint8_t> fileBytes,
+                                  const EncoderSettings &settings,
+                                  std::vector<std::array<TickTarget, channels>> *targets) {
+    SongPlan plan;
+    std::vector<std::array<TickTarget, channels>> walked;
+    EncodedSong encoded =
+        walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr, nullptr, plan);
+    if (distinctNotes(plan) > noteTableSize) {
+        // More notes than the table holds: walked again with the most used ones in it.
+        const std::vector<std::uint16_t> table = noteTableOf(plan);
+        const std::set<std::uint16_t> inTable(table.begin(), table.end());
+        walked.clear();
+        encoded = walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr,
+                           &inTable, plan);
+    }
+    if (targets != nullptr)
+        targets->insert(targets->end(), walked.begin(), walked.end());
+    encoded.bytes = layOutSong(plan);
     return encoded;
 }
 
