@@ -62,10 +62,10 @@ struct RowContext {
 };
 
 // A channel's stream of the segment being built, with the head of its last row part (whose
-// count of skipped rows grows with each empty row after it). A segment's stream says the
-// level, its notes' level, the instrument, the volume and the wave position once before it
-// relies on them, so
-// that a pattern played again after other music gives the same stream again.
+// count of skipped rows grows with each empty row after it), and what the stream may take
+// from the routine as the segments before leave it: the level, its notes' level, the
+// instrument, the volume and the wave position (a stream says those it does not know once
+// before it relies on them).
 struct ChannelStream {
     Stream items;
     std::optional<std::size_t> rowEnd;

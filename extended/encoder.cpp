@@ -87,13 +87,14 @@ struct SegmentBuild {
     std::optional<std::size_t> timingRun; // the count byte of the rows being counted
     bool begun = false;                   // its first row is in
     bool runRepeats = false;              // the rows being counted repeat a row
+    bool restates = false; // the song loops back to it: it relies on nothing before it
 };
 
 void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo, bool repeat) {
     Stream &timing = build.segment.streams[0];
-    // A segment says its speed (and a tempo other than the start's) before its first row,
-    // whatever played before it, so that a pattern played again gives the same stream.
-    const bool first = !build.begun;
+    // The segment the song loops back to says its speed (and a tempo other than the start's)
+    // before its first row, whatever played before it.
+    const bool first = !build.begun && build.restates;
     build.begun = true;
     if (first && tempo != 125)
         walk.routineTempo = 0;
@@ -165,11 +166,15 @@ void closeSegment(Walk &walk, SegmentBuild &build) {
 }
 
 // The song walked into a plan, each note of `inTable` (all when none) a note of the note
-// table, the others set by their dividers.
+// table, the others set by their dividers. A segment's streams rely on what the segments
+// before left in the routine, but for segment `restateAt`, which the song loops back to
+// from wherever it ends: its streams say the level, the volume, the instrument and the wave
+// position again before they rely on them.
 EncodedSong walkSong(const Module &module, const OptionSet &options,
                      std::span<const std::uint8_t> fileBytes, const EncoderSettings &settings,
                      std::vector<std::array<TickTarget, channels>> *targets,
-                     const std::set<std::uint16_t> *inTable, SongPlan &plan) {
+                     const std::set<std::uint16_t> *inTable, std::optional<std::size_t> restateAt,
+                     SongPlan &plan) {
     Walk walk{module,
               options,
               moduleData(module, fileBytes),
@@ -216,6 +221,11 @@ EncodedSong walkSong(const Module &module, const OptionSet &options,
         }
         const std::size_t pattern = module.orderTable[static_cast<std::size_t>(position)] & 0x7F;
         SegmentBuild build;
+        build.restates = walk.plan.segments.size() == restateAt;
+        if (!build.restates)
+            for (ChannelStream &stream : build.streams)
+                stream.levelKnown = stream.noteLevelKnown = stream.instrumentKnown =
+                    stream.volumeKnown = stream.positionKnown = true;
         build.segment.place = {static_cast<std::uint8_t>(position),
                                static_cast<std::uint8_t>(pattern), static_cast<std::uint8_t>(row),
                                static_cast<std::uint8_t>(jumped ? segmentArrivedByJump : 0)};
@@ -302,15 +312,23 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
                                   std::vector<std::array<TickTarget, channels>> *targets) {
     SongPlan plan;
     std::vector<std::array<TickTarget, channels>> walked;
-    EncodedSong encoded =
-        walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr, nullptr, plan);
+    EncodedSong encoded = walkSong(module, options, fileBytes, settings,
+                                   targets ? &walked : nullptr, nullptr, std::nullopt, plan);
+    // The segment the song loops back to is known once the song has been walked: walked
+    // again, it says what it relies on.
+    const std::optional<std::size_t> loopTo = plan.loopTo;
+    if (loopTo) {
+        walked.clear();
+        encoded = walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr,
+                           nullptr, loopTo, plan);
+    }
     if (distinctNotes(plan) > noteTableSize) {
         // More notes than the table holds: walked again with the most used ones in it.
         const std::vector<std::uint16_t> table = noteTableOf(plan);
         const std::set<std::uint16_t> inTable(table.begin(), table.end());
         walked.clear();
         encoded = walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr,
-                           &inTable, plan);
+                           &inTable, loopTo, plan);
     }
     if (targets != nullptr)
         targets->insert(targets->end(), walked.begin(), walked.end());

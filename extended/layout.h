@@ -14,10 +14,10 @@
 // by the offset of the play-list word to go on from (the song loops there).
 // Segment: five words, the offsets of its timing stream and of the streams of PSG channels 0,
 // 1, 2 (tone) and 3 (noise), each read from its start when the segment begins, where every
-// channel's effects end. Then the place of its first row in the module, for those who follow
-// the song (the routine does not read it): the position, the pattern there and the row; and
-// a byte of flags, bit 0 set when the song came there by its end (back to its restart
-// position) or by a jump to a position other than the next.
+// channel's effects end (its rows to skip and its wait have run out there). Then the place of its
+// first row in the module, for those who follow the song (the routine does not read it): the
+// position, the pattern there and the row; and a byte of flags, bit 0 set when the song came there
+// by its end (back to its restart position) or by a jump to a position other than the next.
 #pragma once
 
 #include <cstddef>
@@ -103,7 +103,7 @@ enum Effect : std::uint8_t {
     effectArpeggio = 2,
     effectVibrato = 3,
     effectTremolo = 4,
-    effectKeep = 5, // in the effect byte only: the channel's effect goes on as it was
+    effectKeep = 5, // in the effect byte only (5-7): the channel's effect goes on as it was
 };
 
 // Wave positions: 64 a cycle, the second half negative.

@@ -68,11 +68,11 @@ bool nextSegment(ReplayState &state, Song song) {
             (byteAt(song, entry + segmentPlaceOffset + 3u) & segmentArrivedByJump) != 0;
         state.timing = wordAt(song, entry);
         state.timingRows = 0;
+        // Every channel's effects end; its rows to skip and its wait have run out where a
+        // segment ends.
         for (std::size_t k = 0; k < channels; ++k) {
             ChannelState &channel = state.channel[k];
             channel.stream = wordAt(song, entry + 2 + 2 * k);
-            channel.rowsToSkip = 0;
-            channel.ticksToWait = 0;
             channel.effect = effectNone;
             channel.volumeSlide = 0;
         }
@@ -129,10 +129,10 @@ void readEffect(ChannelState &channel, Song song, std::uint16_t &at, std::uint8_
         channel.second = nextWord(song, at);
         channel.effect = code & effectBits;
         break;
-    case effectKeep:
-        break;
-    default:
+    case effectNone:
         channel.effect = effectNone;
+        break;
+    default: // 5-7: the effect goes on
         break;
     }
 }
