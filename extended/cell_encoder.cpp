@@ -133,6 +133,7 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
         }
         if (!out.instrumentKnown || routine.attenuation != sampleAttenuation()) {
             part().attenuation = routine.attenuation = sampleAttenuation();
+            part().level = routine.level; // the attenuation comes with a level
             out.instrumentKnown = true;
         }
     };

@@ -67,17 +67,18 @@ inline constexpr std::uint8_t timingRepeats = 0x83;    // n: this row and n - 1 
 //             the channel plays at its notes' level
 //   level     bits 0-3: the channel's attenuation from now on, and its notes' level but for
 //             15 (a volume slide sets both too); bit 7: a volume byte follows, the module's
-//             volume 0..64, which volume slides and the tremolo start from
+//             volume 0..64, which volume slides and the tremolo start from; bit 6: then the
+//             instrument's attenuation (byte, added to the volume table's by slides and the
+//             tremolo)
 //   effect    a byte: bits 0-2 the effect (effect below), bit 7: a signed byte follows, the
 //             volume slide a tick (else none); then the effect's parameters: porta the target
 //             divider (word) and the speed (word, 8.8) a tick; arpeggio the second and the
 //             third divider (words); vibrato and tremolo the speed (byte) and the wave's
 //             offset table (word); keep and none have none. It starts at the tick after the
 //             part's; the routine reads the parameters from the song at every tick.
-//   extras    a byte of flags, the fields following in this order: bit 7 the instrument's
-//             attenuation (byte, added to the volume table's by slides and the tremolo), bit
-//             6 the divider (word) and its fraction (byte), bit 5 the wave position (byte),
-//             bit 4 a wait (byte t): the next part is read t ticks later in the row.
+//   extras    a byte of flags, the fields following in this order: bit 6 the divider (word)
+//             and its fraction (byte), bit 5 the wave position (byte), bit 4 a wait (byte t):
+//             the next part is read t ticks later in the row.
 inline constexpr std::uint8_t headSilence = 0x40;
 inline constexpr std::uint8_t headFlags = 0x80;
 inline constexpr std::uint8_t headNote = 0x40;
@@ -87,8 +88,8 @@ inline constexpr std::uint8_t headExtras = 0x08;
 inline constexpr std::uint8_t maxPlainSkip = 0x3F;
 inline constexpr std::uint8_t maxFlagsSkip = 0x07;
 inline constexpr std::uint8_t levelVolume = 0x80;
+inline constexpr std::uint8_t levelAttenuation = 0x40;
 inline constexpr std::uint8_t effectSlide = 0x80;
-inline constexpr std::uint8_t extrasAttenuation = 0x80;
 inline constexpr std::uint8_t extrasDivider = 0x40;
 inline constexpr std::uint8_t extrasPosition = 0x20;
 inline constexpr std::uint8_t extrasWait = 0x10;

@@ -18,9 +18,9 @@ bool Part::empty() const {
 
 std::size_t appendPart(Stream &stream, const Part &part, std::uint8_t wait) {
     const std::size_t head = stream.size();
-    const bool extras = part.attenuation || part.divider || part.position || wait != 0;
-    if (!part.note && (!part.level || *part.level == silentLevel) && part.effect.empty() &&
-        !extras) {
+    const bool extras = part.divider || part.position || wait != 0;
+    if (!part.note && (!part.level || *part.level == silentLevel) && !part.volume &&
+        !part.attenuation && part.effect.empty() && !extras) {
         // Nothing, or a silence alone: the head says it.
         pushByte(stream, part.level == silentLevel ? headSilence : 0);
         return head;
@@ -31,18 +31,18 @@ std::size_t appendPart(Stream &stream, const Part &part, std::uint8_t wait) {
     if (part.note)
         stream.push_back(*part.note);
     if (part.level) {
-        pushByte(stream, static_cast<std::uint8_t>(*part.level | (part.volume ? levelVolume : 0)));
+        pushByte(stream, static_cast<std::uint8_t>(*part.level | (part.volume ? levelVolume : 0) |
+                                                   (part.attenuation ? levelAttenuation : 0)));
         if (part.volume)
             pushByte(stream, *part.volume);
+        if (part.attenuation)
+            pushByte(stream, *part.attenuation);
     }
     stream.insert(stream.end(), part.effect.begin(), part.effect.end());
     if (extras) {
-        pushByte(stream, static_cast<std::uint8_t>((part.attenuation ? extrasAttenuation : 0) |
-                                                   (part.divider ? extrasDivider : 0) |
+        pushByte(stream, static_cast<std::uint8_t>((part.divider ? extrasDivider : 0) |
                                                    (part.position ? extrasPosition : 0) |
                                                    (wait != 0 ? extrasWait : 0)));
-        if (part.attenuation)
-            pushByte(stream, *part.attenuation);
         if (part.divider) {
             pushByte(stream, static_cast<std::uint8_t>(*part.divider));
             pushByte(stream, static_cast<std::uint8_t>(*part.divider >> 8));

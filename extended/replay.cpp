@@ -168,13 +168,13 @@ void readChannel(ReplayState &state, Song song, std::size_t k, bool rowPart, Psg
             channel.noteLevel = channel.level;
         if ((level & levelVolume) != 0)
             channel.volume = nextByte(song, at);
+        if ((level & levelAttenuation) != 0)
+            channel.attenuation = nextByte(song, at);
     }
     if ((head & headEffect) != 0)
         readEffect(channel, song, at, nextByte(song, at));
     if ((head & headExtras) != 0) {
         const std::uint8_t extras = nextByte(song, at);
-        if ((extras & extrasAttenuation) != 0)
-            channel.attenuation = nextByte(song, at);
         if ((extras & extrasDivider) != 0) {
             channel.divider = nextWord(song, at);
             channel.fraction = nextByte(song, at);
