@@ -52,9 +52,9 @@ Stream effectRecord(const Wanted &ask, bool keep) {
 
 } // namespace
 
-void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const RowContext &context,
-                ModChannel &mod, ChannelState &routine, ChannelStream &out,
-                std::vector<TickTarget> *targets) {
+RowParts encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k,
+                    const RowContext &context, ModChannel &mod, ChannelState &routine,
+                    ChannelStream &out, std::vector<TickTarget> *targets) {
     const auto &samples = *context.samples;
     const auto &volumeTable = *context.volumeTable;
     const bool tone = k != noiseChannel;
@@ -178,6 +178,9 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
         }
     }
     volumeForEffects();
+    RowParts result;
+    result.effect = routine.effect;
+    result.volumeSlide = routine.volumeSlide;
 
     // The ticks: the events as the routine reads them, the module's channel beside.
     std::map<int, TickEvent> &events = row.events;
@@ -246,9 +249,13 @@ void encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k, const Row
                     *context.waveTables);
     }
 
-    // The parts with something to read, each naming the tick of the next; a row with nothing
-    // adds to the rows the last row part skips.
     std::erase_if(parts, [&](const auto &p) { return p.first > 0 && p.second.empty(); });
+    result.parts = std::move(parts);
+    return result;
+}
+
+void appendRow(ChannelStream &out, const RowParts &row) {
+    const auto &parts = row.parts;
     Stream &s = out.items;
     if (parts.size() == 1 && parts[0].second.empty() && out.rowEnd && skipOneMore(s, *out.rowEnd))
         return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/module_data.h"
+#include "extended/parts.h"
 #include "extended/replay.h"
 #include "extended/streams.h"
 
@@ -76,12 +77,25 @@ struct ChannelStream {
     bool positionKnown = false;
 };
 
+// The parts of one channel's row, each with the tick of the row it is read at (the first at
+// 0, the others with something to read), and the effect and volume slide the routine runs
+// at the row's second tick as the first part leaves them.
+struct RowParts {
+    std::vector<std::pair<int, Part>> parts;
+    std::uint8_t effect = effectNone;
+    std::int8_t volumeSlide = 0;
+};
+
 // Encodes the cell of one row (or, with `repeat`, a repeat of the row by a pattern delay:
-// no note, no first-tick effects) for PSG channel `psgChannel` onto `stream`, moving the
-// module's channel `mod` and the routine's `routine` through the row's ticks; the targets
-// of its ticks go to `targets` when it is given.
-void encodeCell(const PatternCell &cell, bool repeat, std::size_t psgChannel,
-                const RowContext &context, ModChannel &mod, ChannelState &routine,
-                ChannelStream &stream, std::vector<TickTarget> *targets);
+// no note, no first-tick effects) for PSG channel `psgChannel` into its parts, moving the
+// module's channel `mod` and the routine's `routine` through the row's ticks, with what the
+// stream `stream` knows; the targets of its ticks go to `targets` when it is given.
+RowParts encodeCell(const PatternCell &cell, bool repeat, std::size_t psgChannel,
+                    const RowContext &context, ModChannel &mod, ChannelState &routine,
+                    ChannelStream &stream, std::vector<TickTarget> *targets);
+
+// Appends the row's parts to `stream`, each naming the tick of the next; a row with nothing
+// to read adds to the rows the last row part skips.
+void appendRow(ChannelStream &stream, const RowParts &row);
 
 } // namespace warbler::extended

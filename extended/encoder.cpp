@@ -11,6 +11,7 @@
 #include "core/tuning.h"
 #include "extended/cell_encoder.h"
 #include "extended/periods.h"
+#include "extended/row_spread.h"
 
 namespace warbler::extended {
 
@@ -140,13 +141,18 @@ void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t r
         walk.context.tempo = tempo;
         walk.context.noiseMethod = std::min<int>(walk.options.noiseFrequencyMethod[pattern], 2);
         std::vector<TickTarget> ticks[channels];
+        std::array<RowParts, channels> parts;
         for (std::size_t k = 0; k < channels; ++k) {
             // The module channel the PSG channel plays (the noise channel's source moves from
             // pattern to pattern): its row, against what the routine plays on the channel.
             const std::size_t c = sourceChannel(walk, pattern, k);
-            encodeCell(cellOf(walk, pattern, row, c), pass > 0, k, walk.context, walk.mod[c],
-                       walk.routine[k], build.streams[k], walk.targets ? &ticks[k] : nullptr);
+            parts[k] =
+                encodeCell(cellOf(walk, pattern, row, c), pass > 0, k, walk.context, walk.mod[c],
+                           walk.routine[k], build.streams[k], walk.targets ? &ticks[k] : nullptr);
         }
+        spreadRow(parts, speed);
+        for (std::size_t k = 0; k < channels; ++k)
+            appendRow(build.streams[k], parts[k]);
         if (walk.targets != nullptr)
             for (int t = 0; t < speed; ++t) {
                 std::array<TickTarget, channels> tick{};

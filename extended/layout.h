@@ -59,8 +59,9 @@ inline constexpr std::uint8_t timingRepeats = 0x83;    // n: this row and n - 1 
 //   $00..$3F  nothing; a row part skips the next n rows
 //   $40..$7F  silence (the level becomes 15, the notes' level stays); a row part skips the
 //             next n - $40 rows
-//   $80..$FF  bit 6 a note follows, bit 5 a level, bit 4 an effect, bit 3 the extras; bits
-//             0-2: the rows a row part skips
+//   $80..$FF  bit 6 a note follows, bit 5 a level, bit 4 an effect, bit 3 the extras; bit 2:
+//             the next part is read at the next tick (a wait of 1); bits 0-1: the rows a row
+//             part skips
 // then, in this order, what the flags name:
 //   note      tone channels: the note table's note (divider and fraction; the wave position
 //             goes back to 0); the noise channel: the noise control 0..7, written at once;
@@ -78,7 +79,7 @@ inline constexpr std::uint8_t timingRepeats = 0x83;    // n: this row and n - 1 
 //             part's; the routine reads the parameters from the song at every tick.
 //   extras    a byte of flags, the fields following in this order: bit 6 the divider (word)
 //             and its fraction (byte), bit 5 the wave position (byte), bit 4 a wait (byte t):
-//             the next part is read t ticks later in the row.
+//             the next part is read t ticks later in the row (2 or more).
 inline constexpr std::uint8_t headSilence = 0x40;
 inline constexpr std::uint8_t headFlags = 0x80;
 inline constexpr std::uint8_t headNote = 0x40;
@@ -86,7 +87,8 @@ inline constexpr std::uint8_t headLevel = 0x20;
 inline constexpr std::uint8_t headEffect = 0x10;
 inline constexpr std::uint8_t headExtras = 0x08;
 inline constexpr std::uint8_t maxPlainSkip = 0x3F;
-inline constexpr std::uint8_t maxFlagsSkip = 0x07;
+inline constexpr std::uint8_t headNextTick = 0x04;
+inline constexpr std::uint8_t maxFlagsSkip = 0x03;
 inline constexpr std::uint8_t levelVolume = 0x80;
 inline constexpr std::uint8_t levelAttenuation = 0x40;
 inline constexpr std::uint8_t effectSlide = 0x80;

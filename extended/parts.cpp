@@ -18,16 +18,17 @@ bool Part::empty() const {
 
 std::size_t appendPart(Stream &stream, const Part &part, std::uint8_t wait) {
     const std::size_t head = stream.size();
-    const bool extras = part.divider || part.position || wait != 0;
+    const bool extras = part.divider || part.position || wait > 1;
     if (!part.note && (!part.level || *part.level == silentLevel) && !part.volume &&
-        !part.attenuation && part.effect.empty() && !extras) {
+        !part.attenuation && part.effect.empty() && wait == 0 && !part.divider && !part.position) {
         // Nothing, or a silence alone: the head says it.
         pushByte(stream, part.level == silentLevel ? headSilence : 0);
         return head;
     }
     pushByte(stream, static_cast<std::uint8_t>(
                          headFlags | (part.note ? headNote : 0) | (part.level ? headLevel : 0) |
-                         (part.effect.empty() ? 0 : headEffect) | (extras ? headExtras : 0)));
+                         (part.effect.empty() ? 0 : headEffect) | (extras ? headExtras : 0) |
+                         (wait == 1 ? headNextTick : 0)));
     if (part.note)
         stream.push_back(*part.note);
     if (part.level) {
@@ -42,7 +43,7 @@ std::size_t appendPart(Stream &stream, const Part &part, std::uint8_t wait) {
     if (extras) {
         pushByte(stream, static_cast<std::uint8_t>((part.divider ? extrasDivider : 0) |
                                                    (part.position ? extrasPosition : 0) |
-                                                   (wait != 0 ? extrasWait : 0)));
+                                                   (wait > 1 ? extrasWait : 0)));
         if (part.divider) {
             pushByte(stream, static_cast<std::uint8_t>(*part.divider));
             pushByte(stream, static_cast<std::uint8_t>(*part.divider >> 8));
@@ -50,7 +51,7 @@ std::size_t appendPart(Stream &stream, const Part &part, std::uint8_t wait) {
         }
         if (part.position)
             pushByte(stream, *part.position);
-        if (wait != 0)
+        if (wait > 1)
             pushByte(stream, wait);
     }
     return head;

@@ -15,10 +15,10 @@ namespace warbler::extended {
 struct Part {
     std::optional<StreamItem> note; // a tone note (ItemKind::note) or the noise control
     std::optional<std::uint8_t> level;
-    std::optional<std::uint8_t> volume; // sent with the level
-    Stream effect;                      // the effect byte and its parameters; empty: none
+    std::optional<std::uint8_t> volume;      // sent with the level
+    Stream effect;                           // the effect byte and its parameters; empty: none
     std::optional<std::uint8_t> attenuation; // sent with the level
-    std::optional<std::uint16_t> divider; // with its fraction
+    std::optional<std::uint16_t> divider;    // with its fraction
     std::uint8_t fraction = 0;
     std::optional<std::uint8_t> position;
 

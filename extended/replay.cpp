@@ -151,6 +151,8 @@ void readChannel(ReplayState &state, Song song, std::size_t k, bool rowPart, Psg
     }
     if (rowPart)
         channel.rowsToSkip = head & maxFlagsSkip;
+    if ((head & headNextTick) != 0)
+        channel.ticksToWait = 1;
     if ((head & headNote) != 0) {
         const std::uint8_t note = nextByte(song, at);
         if (k == noiseChannel) {

@@ -35,26 +35,13 @@ struct Played {
     std::uint64_t worst = 0;
     std::size_t ramBytes = 0;
     bool strayWrites = false;
-    std::size_t worstCall = 0;
 };
-void describe(const std::vector<std::uint8_t> &song, std::size_t call) {
-    extended::ReplayState state;
-    extended::startSong(state, song, TickPacing::everyCall);
-    for (std::size_t n = 0; n < call; ++n) {
-        PsgWrites writes;
-        extended::playTick(state, song, writes);
-    }
-    std::printf("   call %zu ticksLeft %d timingRows %d speed %d segEnds %d segBegins %d row %d\n", call, state.ticksLeft, state.timingRows, state.speed, state.segmentEnds, state.segmentBegins, state.place.row);
-    for (auto &c : state.channel)
-        std::printf("   skip %d wait %d eff %d slide %d head %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x\n", c.rowsToSkip, c.ticksToWait, c.effect, c.volumeSlide, song[c.stream], song[c.stream+1], song[c.stream+2], song[c.stream+3], song[c.stream+4], song[c.stream+5], song[c.stream+6], song[c.stream+7], song[c.stream+8], song[c.stream+9], song[c.stream+10], song[c.stream+11]);
-}
 
 Played play(const std::vector<std::uint8_t> &image, emu::VideoSystem video, std::size_t frames) {
     emu::Console console;
     testing::playImage(console, image, false, emu::findPlayCall(image), frames, nullptr, video);
     Played played;
     played.worst = console.timing.worstTStates;
-    played.worstCall = console.timing.worstCall;
     for (std::size_t a = 0; a < routineRam; ++a)
         played.ramBytes += console.ramWritten[ramBase - 0xC000 + a] ? 1 : 0;
     played.strayWrites = !testing::strayRamWrites(console, ramBase - 0xC000 + routineRam).empty();
@@ -139,7 +126,6 @@ int main(int argc, char **argv) {
                     static_cast<unsigned long long>(pal.worst),
                     std::max(ntsc.ramBytes, pal.ramBytes),
                     ntsc.strayWrites || pal.strayWrites ? " stray RAM writes" : "");
-        describe(song.bytes, pal.worstCall);
         std::fflush(stdout);
     }
     return status;
