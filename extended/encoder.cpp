@@ -8,6 +8,7 @@
 
 #include "core/break_rule.h"
 #include "core/module_data.h"
+#include "core/song_data.h"
 #include "core/tuning.h"
 #include "extended/cell_encoder.h"
 #include "extended/periods.h"
@@ -50,6 +51,14 @@ std::array<SampleFacts, 32> sampleFacts(const Module &module, const OptionSet &o
     return facts;
 }
 
+// What one walk of the song chooses: the notes of the note table (all when none), the
+// segment that says again what it relies on, and whether rows spread over two ticks.
+struct WalkChoices {
+    const std::set<std::uint16_t> *inTable = nullptr;
+    std::optional<std::size_t> restateAt;
+    bool spread = true;
+};
+
 struct Walk {
     const Module &module;
     const OptionSet &options;
@@ -65,6 +74,7 @@ struct Walk {
     int routineTempo = 125;
     SongPlan plan;
     std::vector<std::array<TickTarget, channels>> *targets = nullptr;
+    WalkChoices choices;
 };
 
 // The module channel PSG channel k plays in pattern `pattern`: the noise channel's source
@@ -150,7 +160,8 @@ void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t r
                 encodeCell(cellOf(walk, pattern, row, c), pass > 0, k, walk.context, walk.mod[c],
                            walk.routine[k], build.streams[k], walk.targets ? &ticks[k] : nullptr);
         }
-        spreadRow(parts, speed);
+        if (walk.choices.spread)
+            spreadRow(parts, speed);
         for (std::size_t k = 0; k < channels; ++k)
             appendRow(build.streams[k], parts[k]);
         if (walk.targets != nullptr)
@@ -171,16 +182,15 @@ void closeSegment(Walk &walk, SegmentBuild &build) {
     build = SegmentBuild{};
 }
 
-// The song walked into a plan, each note of `inTable` (all when none) a note of the note
-// table, the others set by their dividers. A segment's streams rely on what the segments
-// before left in the routine, but for segment `restateAt`, which the song loops back to
-// from wherever it ends: its streams say the level, the volume, the instrument and the wave
-// position again before they rely on them.
+// The song walked into a plan, each note of the chosen table a note of the note table, the
+// others set by their dividers. A segment's streams rely on what the segments before left in
+// the routine, but for the chosen segment, which the song loops back to from wherever it
+// ends: its streams say the level, the volume, the instrument and the wave position again
+// before they rely on them.
 EncodedSong walkSong(const Module &module, const OptionSet &options,
                      std::span<const std::uint8_t> fileBytes, const EncoderSettings &settings,
                      std::vector<std::array<TickTarget, channels>> *targets,
-                     const std::set<std::uint16_t> *inTable, std::optional<std::size_t> restateAt,
-                     SongPlan &plan) {
+                     const WalkChoices &choices, SongPlan &plan) {
     Walk walk{module,
               options,
               moduleData(module, fileBytes),
@@ -194,8 +204,8 @@ EncodedSong walkSong(const Module &module, const OptionSet &options,
               6,
               125,
               {},
-              nullptr};
-    walk.targets = targets;
+              targets,
+              choices};
     walk.plan.volumeRule = settings.decibelVolume ? decibelVolumes : linearVolumes;
     walk.context.samples = &walk.samples;
     walk.context.volumeTable = &walk.volumeTable;
@@ -203,7 +213,7 @@ EncodedSong walkSong(const Module &module, const OptionSet &options,
     walk.context.noiseRowTones = options.disableNoiseLongTones != 0;
     walk.context.lastNoiseDivider = &walk.lastNoiseDivider;
     walk.context.waveTables = &walk.plan.waveTables;
-    walk.context.tableNotes = inTable;
+    walk.context.tableNotes = choices.inTable;
 
     EncodedSong encoded;
     const int length = module.songLength;
@@ -227,7 +237,7 @@ EncodedSong walkSong(const Module &module, const OptionSet &options,
         }
         const std::size_t pattern = module.orderTable[static_cast<std::size_t>(position)] & 0x7F;
         SegmentBuild build;
-        build.restates = walk.plan.segments.size() == restateAt;
+        build.restates = walk.plan.segments.size() == choices.restateAt;
         if (!build.restates)
             for (ChannelStream &stream : build.streams)
                 stream.levelKnown = stream.noteLevelKnown = stream.instrumentKnown =
@@ -318,23 +328,31 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
                                   std::vector<std::array<TickTarget, channels>> *targets) {
     SongPlan plan;
     std::vector<std::array<TickTarget, channels>> walked;
-    EncodedSong encoded = walkSong(module, options, fileBytes, settings,
-                                   targets ? &walked : nullptr, nullptr, std::nullopt, plan);
+    WalkChoices choices;
+    const auto walkWith = [&]() {
+        walked.clear();
+        return walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr, choices,
+                        plan);
+    };
+    EncodedSong encoded = walkWith();
     // The segment the song loops back to is known once the song has been walked: walked
     // again, it says what it relies on.
-    const std::optional<std::size_t> loopTo = plan.loopTo;
-    if (loopTo) {
-        walked.clear();
-        encoded = walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr,
-                           nullptr, loopTo, plan);
-    }
+    choices.restateAt = plan.loopTo;
+    if (choices.restateAt)
+        encoded = walkWith();
+    std::set<std::uint16_t> inTable;
     if (distinctNotes(plan) > noteTableSize) {
         // More notes than the table holds: walked again with the most used ones in it.
         const std::vector<std::uint16_t> table = noteTableOf(plan);
-        const std::set<std::uint16_t> inTable(table.begin(), table.end());
-        walked.clear();
-        encoded = walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr,
-                           &inTable, loopTo, plan);
+        inTable.insert(table.begin(), table.end());
+        choices.inTable = &inTable;
+        encoded = walkWith();
+    }
+    // Rows spread over two ticks take a few bytes more: never more than the standard
+    // format's song.
+    if (layOutSong(plan).size() > songDataBytes(module)) {
+        choices.spread = false;
+        encoded = walkWith();
     }
     if (targets != nullptr)
         targets->insert(targets->end(), walked.begin(), walked.end());

@@ -12,7 +12,8 @@ constexpr int firstTickBase = 820;
 constexpr int laterTickBase = 260;
 // The first tick's goal: what is read beyond it moves to the second tick where that costs
 // less.
-constexpr int firstTickGoal = 2300;
+constexpr int firstTickGoal = 2450;
+constexpr int moveMargin = 100;
 
 bool hasParameters(const Stream &effect) {
     return !effect.empty() && (effect[0].byte & 0x07) < effectKeep &&
@@ -23,19 +24,19 @@ bool hasExtras(const Part &part, bool waits) {
     return part.divider || part.position || waits;
 }
 
-// A part's fields as the row read (absolute addresses) or the tick read (indexed) takes
-// them, with the wait `wait` to the next part (0: none).
-int fieldsCost(const Part &part, bool tone, int wait, bool rowRead) {
+// A part's fields as the routine reads them, with the wait `wait` to the next part (0:
+// none).
+int fieldsCost(const Part &part, bool tone, int wait) {
     const bool waits = wait > 1;
     int cost = wait == 1 ? 35 : 0;
     if (part.note)
-        cost += tone ? (rowRead ? 177 : 200) : 80;
+        cost += tone ? 170 : 80;
     if (part.level)
-        cost += (rowRead ? 75 : 90) + (part.volume ? 26 : 0) + (part.attenuation ? 26 : 0);
+        cost += 60 + (part.volume ? 26 : 0) + (part.attenuation ? 26 : 0);
     if (!part.effect.empty() || hasExtras(part, waits) || wait == 1)
-        cost += rowRead ? 21 : 60;
+        cost += 21;
     if (!part.effect.empty())
-        cost += hasParameters(part.effect) ? (rowRead ? 190 : 230) : (rowRead ? 110 : 130);
+        cost += hasParameters(part.effect) ? 190 : 110;
     if (hasExtras(part, waits))
         cost += 75 + (part.divider ? 80 : 0) + (part.position ? 30 : 0) + (waits ? 30 : 0);
     return cost;
@@ -57,7 +58,7 @@ int rowReadCost(const RowParts &row, bool tone) {
     const int wait = waitAfter(row, 0);
     if (part.empty() && wait == 0)
         return 31;
-    return 170 + fieldsCost(part, tone, wait, true) + 26;
+    return 110 + fieldsCost(part, tone, wait) + 26;
 }
 
 // What the channel costs at the row's second tick: its wait, a part read then, the volume
@@ -66,7 +67,7 @@ int secondTickChannelCost(const RowParts &row, bool tone) {
     int cost = 62;
     for (std::size_t i = 1; i < row.parts.size(); ++i)
         if (row.parts[i].first == 1)
-            cost += 100 + fieldsCost(row.parts[i].second, tone, waitAfter(row, i), false);
+            cost += 60 + fieldsCost(row.parts[i].second, tone, waitAfter(row, i));
     if (row.volumeSlide != 0)
         cost += 150;
     switch (row.effect) {
@@ -140,8 +141,9 @@ void spreadRow(std::array<RowParts, channels> &rows, int speed) {
         const int second = secondTickCost(rows);
         if (first <= firstTickGoal)
             return;
-        // The channel whose move leaves the larger of the two ticks the smallest.
-        int best = std::max(first, second);
+        // The channel whose move leaves the larger of the two ticks the smallest, by a margin
+        // worth the bytes a move adds.
+        int best = std::max(first, second) - moveMargin;
         std::size_t chosen = channels;
         for (std::size_t k = 0; k < channels; ++k) {
             if (!canMove(rows[k]))
