@@ -8,7 +8,7 @@ namespace {
 
 // The tick's own work besides the channels': the call, the tick count, the timing stream
 // and the four channels' writes at a row's first tick; the call and the phase at others.
-constexpr int firstTickBase = 820;
+constexpr int firstTickBase = 850;
 constexpr int laterTickBase = 260;
 // The first tick's goal: what is read beyond it moves to the second tick where that costs
 // less.
@@ -32,11 +32,13 @@ int fieldsCost(const Part &part, bool tone, int wait) {
     if (part.note)
         cost += tone ? 170 : 80;
     if (part.level)
-        cost += 60 + (part.volume ? 26 : 0) + (part.attenuation ? 26 : 0);
+        cost += part.volume || part.attenuation
+                    ? 110 + (part.volume ? 26 : 0) + (part.attenuation ? 26 : 0)
+                    : 70;
     if (!part.effect.empty() || hasExtras(part, waits) || wait == 1)
-        cost += 21;
+        cost += 50;
     if (!part.effect.empty())
-        cost += hasParameters(part.effect) ? 190 : 110;
+        cost += hasParameters(part.effect) ? 230 : 140;
     if (hasExtras(part, waits))
         cost += 75 + (part.divider ? 80 : 0) + (part.position ? 30 : 0) + (waits ? 30 : 0);
     return cost;
