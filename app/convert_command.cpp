@@ -47,10 +47,11 @@ void showPatternStarted(void *context, std::size_t pattern, std::size_t highestP
     consolePresent();
 }
 
-void showStatistics(Window &window, const ConversionState &state, const Module &module) {
+void showStatistics(Window &window, const ConversionState &state, const Module &module,
+                    const ConversionPlan *plan) {
     openWindow(window);
     startWindowText(window);
-    for (const std::string &line : statisticsLines(state, module))
+    for (const std::string &line : statisticsLines(state, module, plan))
         writeLine(line);
     waitKey();
     closeWindow(window);
@@ -128,7 +129,7 @@ void convertModule(Document &document, Screens &screens) {
         showError("There was an error while creating the output file.", "");
     closeWindow(progress);
 
-    showStatistics(screens.statsWindow, state, module);
+    showStatistics(screens.statsWindow, state, module, plan ? &*plan : nullptr);
 }
 
 } // namespace warbler

@@ -84,8 +84,10 @@ std::vector<std::string> madeWith(const Module &module, const InfoRequest &reque
 int describeModule(const Module &module, const ModuleData &data, const OptionSet &options,
                    const InfoRequest &request) {
     printLines(stdout, madeWith(module, request));
-    printLines(stdout, infoLines(module, data, options, suggestSettings(module, data, options)));
-    const std::optional<std::string> tooLarge = songTooLargeWarning(songFit(module, options));
+    printLines(stdout, infoLines(module, data, options, suggestSettings(module, data, options),
+                                 request.song));
+    const std::optional<std::string> tooLarge =
+        songTooLargeWarning(request.song != nullptr ? request.song->fit : songFit(module, options));
     if (!tooLarge)
         return 0;
     sayError(convertProgram, *tooLarge);

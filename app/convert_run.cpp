@@ -28,6 +28,7 @@
 #include "core/report.h"
 #include "extended/conversion.h"
 #include "extended/effect_table.h"
+#include "extended/song_fit.h"
 #include "options/options.h"
 #include "options/options_file.h"
 #include "util/command_line.h"
@@ -197,14 +198,27 @@ int analyse(Run &run) {
     }
     const bool withPlan = !isSpecifiedConversion(run.input.settings);
     if (args.info) {
+        // The room and the losses of the song format: the extended song's, or in the
+        // standard format with conversion settings the plan's (its copies counted).
+        const ConversionPlan plan = planConversion(module, data, options, run.input.settings,
+                                                   songFit(module, options).songAddress);
+        EffectTable plannedEffects{};
+        std::optional<SongDescription> song;
+        if (run.extendedFormat)
+            song = SongDescription{
+                extended::extendedSongFit(
+                    module, run.fromStandardInput ? run.input.standardInputBytes : fileBytes,
+                    options, run.input.settings),
+                &extended::extendedEffectTable()};
+        else if (withPlan)
+            song = plannedSongDescription(plan, options, plannedEffects);
         const int status =
             describeModule(module, data, options,
                            {run.input.optionsFileName, args.suggest ? &suggestions : nullptr,
-                            &before, args.check});
+                            &before, args.check, song ? &*song : nullptr});
         // With conversion settings: what the tuning found per sample and what the plan
         // cannot carry.
-        printLines(stderr, planLines(planConversion(module, data, options, run.input.settings,
-                                                    songFit(module, options).songAddress)));
+        printLines(stderr, planLines(plan));
         return status;
     }
     run.lostEffects = suggestedTuning;
@@ -223,26 +237,48 @@ int analyse(Run &run) {
     return goOn;
 }
 
-// With --song-only into an area _BANKn: the warning of a song that cannot lie in its bank.
-std::optional<std::string> bankTooSmallWarning(const Run &run) {
+// With --song-only into an area _BANKn: the warning of a song of `bytes` bytes that cannot
+// lie in its bank. TRILLOX reads an extended song where it was linked, and no sound bank
+// takes one, so for it the warning says so.
+std::optional<std::string> bankTooSmallWarning(const Run &run, std::uint32_t bytes) {
     constexpr std::uint32_t bankBytes = 0x4000;
     const std::string &area = run.songOnly.area;
     const bool bankArea = area.size() > 5 && area.starts_with("_BANK") &&
                           area.find_first_not_of("0123456789", 5) == std::string::npos;
-    const std::uint32_t bytes = songDataBytes(run.input.module);
     if (run.songOnly.dialect != AsmDialect::sdas || !bankArea || bytes <= bankBytes)
         return std::nullopt;
     return "Warning: the song data (" + std::to_string(bytes) +
            " bytes) is more than the 16384 bytes of a ROM bank, so in the area " + area +
-           " it runs past its bank; warbler-bank lays a song across banks for the game driver";
+           " it runs past its bank; " +
+           (run.extendedFormat ? "TRILLOX reads the song where it was linked, not paged"
+                               : "warbler-bank lays a song across banks for the game driver");
+}
+
+// The room of the extended song the run writes, or nothing when the module's bytes do not
+// read (the conversion then says so).
+std::optional<SongFit> extendedFit(const Run &run) {
+    std::vector<std::uint8_t> fileBytes = run.input.standardInputBytes;
+    if (!run.fromStandardInput && !readModuleBytes(run.input.module.fileName, fileBytes))
+        return std::nullopt;
+    return extended::extendedSongFit(run.input.module, fileBytes, run.input.options,
+                                     run.input.settings);
 }
 
 // The warning of a song too large for the ROM, which --check makes a failure.
 int checkSongFits(Run &run) {
     if (!run.args.songOnly && !run.extendedFormat)
-        run.tooLarge = songTooLargeWarning(songFit(run.input.module, run.input.options));
+        run.tooLarge = songTooLargeWarning(
+            run.plan ? songFit(run.input.options, plannedPatternCount(*run.plan))
+                     : songFit(run.input.module, run.input.options));
+    if (!run.args.songOnly && run.extendedFormat)
+        if (const std::optional<SongFit> fit = extendedFit(run))
+            run.tooLarge = songTooLargeWarning(*fit);
     if (run.args.songOnly && !run.extendedFormat)
-        run.tooLarge = bankTooSmallWarning(run);
+        run.tooLarge = bankTooSmallWarning(
+            run, songDataBytes(run.input.module, run.plan ? &*run.plan : nullptr));
+    if (run.args.songOnly && run.extendedFormat)
+        if (const std::optional<SongFit> fit = extendedFit(run))
+            run.tooLarge = bankTooSmallWarning(run, fit->dataBytes);
     if (run.tooLarge && run.args.check)
         return fail(exitTooLarge, {*run.tooLarge, ""});
     return goOn;
@@ -282,7 +318,7 @@ int writeAssembly(Run &run) {
                                                 run.songOnly, run.plan ? &*run.plan : nullptr)
                         : runConversion(out, moduleFile, module, run.input.options, run.date, {},
                                         run.plan ? &*run.plan : nullptr);
-        const auto lines = statisticsLines(run.state, module);
+        const auto lines = statisticsLines(run.state, module, run.plan ? &*run.plan : nullptr);
         run.statistics.assign(lines.begin(), lines.end());
     }
     if (!closeConversionFiles(asmFile, moduleFile))

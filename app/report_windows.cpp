@@ -8,9 +8,11 @@
 
 #include "app/file_names.h"
 #include "app/session.h"
+#include "core/conversion_plan.h"
 #include "core/module_data.h"
 #include "core/report.h"
 #include "extended/effect_table.h"
+#include "extended/song_fit.h"
 #include "ui/message_box.h"
 #include "ui/text_window.h"
 
@@ -60,10 +62,26 @@ std::string entries(std::size_t count, OptionTable table) {
 
 std::vector<std::string> lossWindowLines(const Module &module,
                                          std::span<const std::uint8_t> moduleFile,
-                                         const OptionSet &options, const EffectTable &effects) {
-    std::vector<std::string> lines = {songRoomLine(songFit(module, options)), ""};
-    for (std::string &line : lossReportLines(
-             findLostEffects(module, moduleData(module, moduleFile), effects), LossColumns::fitted))
+                                         const OptionSet &options,
+                                         const ConversionSettings &settings) {
+    const ModuleData data = moduleData(module, moduleFile);
+    // The room and the losses of the song format the settings name. With conversion settings
+    // the song data of the standard format holds the plan's copies too, and the plan's
+    // settings carry more effects.
+    EffectTable plannedEffects{};
+    std::optional<SongDescription> song;
+    if (settings.format == SongDataFormat::extended)
+        song = SongDescription{extended::extendedSongFit(module, moduleFile, options, settings),
+                               &extended::extendedEffectTable()};
+    else if (!isSpecifiedConversion(settings))
+        song = plannedSongDescription(
+            planConversion(module, data, options, settings, songFit(module, options).songAddress),
+            options, plannedEffects);
+    std::vector<std::string> lines = {songRoomLine(song ? song->fit : songFit(module, options)),
+                                      ""};
+    const EffectTable &effects = song ? *song->effects : standardEffectTable();
+    for (std::string &line :
+         lossReportLines(findLostEffects(module, data, effects), LossColumns::fitted))
         lines.push_back(std::move(line));
     return lines;
 }
@@ -74,12 +92,8 @@ void showLossWindow(const Document &document) {
         showError("Couldn't open input file:", fileNameForScreen(document.module.fileName));
         return;
     }
-    // What the song format the settings name loses.
-    const EffectTable &effects = document.settings.format == SongDataFormat::extended
-                                     ? extended::extendedEffectTable()
-                                     : standardEffectTable();
     showTextWindow("What the conversion loses",
-                   lossWindowLines(document.module, bytes, document.options, effects));
+                   lossWindowLines(document.module, bytes, document.options, document.settings));
 }
 
 std::vector<std::string> suggestionLines(const Module &module, OptionTable table,

@@ -3,7 +3,7 @@
 // G opens after it filled a list (what the suggestions changed, and why).
 #pragma once
 
-#include "core/effect_table.h"
+#include "core/report.h"
 
 #include <cstdint>
 #include <span>
@@ -13,18 +13,20 @@
 #include "app/list_tables.h"
 #include "core/module.h"
 #include "options/options.h"
+#include "options/settings.h"
 
 namespace warbler {
 
 struct Document;
 
-// The I window's lines for `module`, whose file holds `moduleFile`, with `options`: the song
-// data's size and room, then the loss report of the conversion `effects` describes, as
-// warbler-convert --info gives them.
+// The I window's lines for `module`, whose file holds `moduleFile`, with `options` and the
+// conversion `settings`: the song data's size and room (in the specified format, the settings'
+// copies counted), then the loss report of the song format the settings name (in the
+// specified format, what the settings carry), as warbler-convert --info gives them.
 std::vector<std::string> lossWindowLines(const Module &module,
                                          std::span<const std::uint8_t> moduleFile,
                                          const OptionSet &options,
-                                         const EffectTable &effects = standardEffectTable());
+                                         const ConversionSettings &settings = {});
 
 // I on the main menu: reads the module file again and shows the window; the error box when
 // the file cannot be read.

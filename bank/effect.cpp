@@ -1,5 +1,6 @@
 #include "bank/effect.h"
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace {
 constexpr unsigned silentAttenuation = 15;
 constexpr unsigned ticksOfSpeedZero = 256; // the routine counts a speed of 0 down from 256
 constexpr unsigned mostTicksInARow = 255;
+constexpr std::uint8_t toneLatchByte = 0x80; // tone 0's latch; each channel $20 more
+constexpr std::uint8_t channelStep = 0x20;
+constexpr std::uint8_t volumeLatchBit = 0x10;
+constexpr std::uint8_t noiseLatchByte = 0xE0;
 
 struct PlayedRow {
     std::size_t offset; // in the song
@@ -119,6 +124,30 @@ EffectMaking effectFromSong(std::span<const std::uint8_t> song,
     if (!tones.empty())
         channels = static_cast<std::uint8_t>(channels | 1u << tones[0]);
     made.effect.push_back(channels);
+    // What a row writes: the tone's latch, data and attenuation bytes, the noise control when it
+    // differs from the one written before (a write restarts the noise generator), and the noise
+    // attenuation.
+    std::optional<std::uint8_t> controlWritten;
+    const auto bytesOf = [&](const std::vector<std::uint8_t> &values) {
+        std::vector<std::uint8_t> bytes;
+        if (!tones.empty()) {
+            const auto latch = static_cast<std::uint8_t>(toneLatchByte + channelStep * tones[0]);
+            bytes.push_back(static_cast<std::uint8_t>(latch | values[0] >> lowValueShift));
+            bytes.push_back(values[1]);
+            bytes.push_back(
+                static_cast<std::uint8_t>(latch | volumeLatchBit | (values[0] & attenuationBits)));
+        }
+        if (noise) {
+            const std::uint8_t low = values.back();
+            const auto control = static_cast<std::uint8_t>(low >> lowValueShift & noiseControlBits);
+            if (controlWritten != control)
+                bytes.push_back(static_cast<std::uint8_t>(noiseLatchByte | control));
+            controlWritten = control;
+            bytes.push_back(static_cast<std::uint8_t>(noiseLatchByte | volumeLatchBit |
+                                                      (low & attenuationBits)));
+        }
+        return bytes;
+    };
     std::vector<std::uint8_t> last;
     std::size_t lastTicksAt = 0;
     for (std::size_t i = 0; i < end; ++i) {
@@ -132,9 +161,11 @@ EffectMaking effectFromSong(std::span<const std::uint8_t> song,
         }
         while (ticks > 0) {
             const unsigned now = std::min(ticks, mostTicksInARow);
+            const std::vector<std::uint8_t> bytes = bytesOf(values);
             lastTicksAt = made.effect.size();
             made.effect.push_back(static_cast<std::uint8_t>(now));
-            made.effect.insert(made.effect.end(), values.begin(), values.end());
+            made.effect.push_back(static_cast<std::uint8_t>(bytes.size()));
+            made.effect.insert(made.effect.end(), bytes.begin(), bytes.end());
             ticks -= now;
         }
         last = values;

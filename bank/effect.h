@@ -22,7 +22,9 @@ struct EffectMaking {
 // `pattern`, the rows of that pattern from row 0 to its break or its end. Rows in a row that
 // hold the same values are one row of their ticks added up (at most 255 a row); silent rows
 // at its end are left out. It takes the channels that sound somewhere in those rows: at most
-// one tone channel, and the noise channel.
+// one tone channel, and the noise channel. Each row writes what the song's row would write
+// on them: the tone's three bytes, the noise control when it changes (and in the first row),
+// the noise attenuation.
 EffectMaking effectFromSong(std::span<const std::uint8_t> song,
                             std::optional<std::uint8_t> pattern = std::nullopt);
 

@@ -301,10 +301,17 @@ void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
     const auto playsDrums = [&](std::size_t c) {
         return notes[c].noisyDrums > 0 && notes[c].toneLoad <= fullRow * notes[c].drums();
     };
+    // But a channel takes the noise channel from a current one that plays drums only with more
+    // hits than it: a drum part doubled on two channels (the other an echo, quieter and late,
+    // whose fewer rows of tones make it look cheaper) stays on the channel whose hits are heard.
+    const auto takesOver = [&](std::size_t c) {
+        return notes[current].drums() == 0 || notes[c].drums() > notes[current].drums();
+    };
     std::size_t chosen = current;
     bool drumChannel = playsDrums(current);
     for (std::size_t c = 4; !playsDrums(current) && c-- > 0;)
-        if (playsDrums(c) && (!drumChannel || notes[c].cost() < notes[chosen].cost()))
+        if (playsDrums(c) && takesOver(c) &&
+            (!drumChannel || notes[c].cost() < notes[chosen].cost()))
             chosen = c, drumChannel = true;
     // Without a drum channel, the channel that loses least, when it is clearly less than what
     // the current one loses.
@@ -312,9 +319,14 @@ void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
     for (std::size_t c = 3; c-- > 0;)
         if (notes[c].cost() < notes[cheapest].cost())
             cheapest = c;
-    if (!drumChannel && notes[current].cost() - notes[cheapest].cost() >= replaceMargin)
+    if (!drumChannel && notes[current].cost() - notes[cheapest].cost() >= replaceMargin &&
+        takesOver(cheapest))
         chosen = cheapest;
 
+    std::size_t echo = 4; // a drum channel that did not take over, if any
+    for (std::size_t c = 0; c < 4 && !drumChannel; ++c)
+        if (c != current && playsDrums(c) && !takesOver(c))
+            echo = c;
     const ChannelNotes &n = notes[chosen];
     const std::string channel = "channel " + std::to_string(chosen);
     const std::string drums = "samples " + numberList(n.drumSamples) + ": " + drumWords(n);
@@ -331,6 +343,12 @@ void suggestPattern(std::size_t p, const std::array<ChannelNotes, 4> &notes,
                            : " loses least (" + rowsText(n.toneLoad) + " of tones)") +
                       " and channel " + std::to_string(current) + " plays " +
                       rowsText(notes[current].toneLoad) + " of tones"};
+    else if (echo < 4)
+        source = {current, false,
+                  channel + " kept: channel " + std::to_string(echo) +
+                      " plays its drums, but no more hits than it does (" +
+                      std::to_string(notes[echo].drums()) + " against " +
+                      std::to_string(notes[current].drums()) + ")"};
     else
         source = {current, false, channel + " kept: no channel plays mainly drums here"};
 
@@ -373,6 +391,17 @@ SampleTraits measureSample(std::span<const std::int8_t> data, std::uint16_t repe
     else if (t.oneShot && t.shortSample && t.fastDecay && t.low)
         t.kind = SampleKind::lowDrum;
     return t;
+}
+
+std::array<SampleKind, sampleCount> sampleKinds(const Module &module, const ModuleData &data) {
+    std::array<SampleTraits, sampleCount> traits;
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        traits[i] = measureSample(data.sampleData[i], data.repeatLengthWords[i]);
+    countNotes(module, data, traits);
+    std::array<SampleKind, sampleCount> kinds;
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        kinds[i] = kindByNotes(traits[i]);
+    return kinds;
 }
 
 Suggestions suggestSettings(const Module &module, const ModuleData &data,

@@ -42,6 +42,11 @@ struct SampleTraits {
 // The sample's traits from its data and its repeat length in words (its notes left at 0).
 SampleTraits measureSample(std::span<const std::int8_t> data, std::uint16_t repeatLengthWords);
 
+// Each sample's kind as the suggestions take it: measured, then told by the notes the song
+// plays with it (a drum played at many notes is an instrument, a low one-shot tone kept on
+// one or two notes a kick or a tom).
+std::array<SampleKind, sampleCount> sampleKinds(const Module &module, const ModuleData &data);
+
 // One suggested value with the reason the analysis gives for it.
 struct Suggestion {
     std::uint8_t value = 0;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace warbler {
 
@@ -92,6 +92,9 @@ void walkRow(WalkedRow &walked, std::span<const std::uint8_t, patternBytes> cell
         walked.notes[c] = stepChannel(channels[c], walked.cells[c], samples, clock.seconds);
         clock.take(walked.cells[c]);
     }
+    walked.speed = static_cast<std::uint8_t>(clock.speed);
+    walked.tempo = static_cast<std::uint8_t>(clock.tempo);
+    walked.delay = static_cast<std::uint8_t>(clock.delay);
 }
 
 } // namespace
@@ -138,6 +141,12 @@ ChannelNote stepChannel(ChannelWalkState &channel, const PatternCell &cell,
 
 std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
                                 const EffectTable &effects) {
+    std::size_t goesOnAt = 0;
+    return walkSong(module, data, effects, goesOnAt);
+}
+
+std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
+                                const EffectTable &effects, std::size_t &goesOnAt) {
     const auto carries = [&](CellEffect effect) {
         return entryOf(effects, effect).carriage == Carriage::carried;
     };
@@ -148,13 +157,18 @@ std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
     std::vector<WalkedRow> rows;
     const std::size_t positions = std::min<std::size_t>(module.songLength, patternSlots);
     std::array<ChannelWalkState, moduleChannels> channels{};
-    std::unordered_set<std::uint64_t> seen;
+    std::unordered_map<std::uint64_t, std::size_t> seen; // where each state was played
     Loops loops;
     Clock clock;
     std::size_t position = 0;
     std::size_t row = 0;
-    while (position < positions && rows.size() < walkedRowLimit &&
-           seen.insert(flowKey(position, row, loops)).second) {
+    goesOnAt = 0;
+    while (position < positions && rows.size() < walkedRowLimit) {
+        if (const auto [at, fresh] = seen.try_emplace(flowKey(position, row, loops), rows.size());
+            !fresh) {
+            goesOnAt = at->second;
+            return rows;
+        }
         const std::uint8_t pattern = module.orderTable[position];
         const auto cells = patternCells(data, pattern);
         WalkedRow &walked = rows.emplace_back();
@@ -173,6 +187,7 @@ std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
         if (loopTo) { // a loop goes back before a break or a jump beside it leaves
             row = *loopTo;
         } else if (exit.leaves) {
+            walked.leaves = true;
             position = exit.position;
             row = exit.row;
             loops = {};
@@ -182,6 +197,7 @@ std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
             loops = {};
         }
     }
+    goesOnAt = rows.size();
     return rows;
 }
 

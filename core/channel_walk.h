@@ -57,6 +57,12 @@ struct WalkedRow {
     SongPlace place; // the position is 0 in the walk through one pattern
     std::array<PatternCell, moduleChannels> cells{};
     std::array<ChannelNote, moduleChannels> notes{};
+    // The row's time as the module plays it, its cells taken: speed x (1 + delay) ticks of
+    // 2.5 / tempo seconds.
+    std::uint8_t speed = 6;
+    std::uint8_t tempo = 125;
+    std::uint8_t delay = 0; // the row's repeats by a pattern delay
+    bool leaves = false;    // a jump or a break sends the song elsewhere after it (walkSong)
 };
 
 // The song once through as a conversion described by `effects` plays it, its time kept by
@@ -69,6 +75,11 @@ struct WalkedRow {
 // the same way for ever); a song that never does stops after walkedRowLimit rows.
 std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
                                 const EffectTable &effects = standardEffectTable());
+
+// walkSong, and where the song goes on after the last row walked: `goesOnAt` is the index of
+// the row it comes back to, or the number of rows where it ends (or the walk stops).
+std::vector<WalkedRow> walkSong(const Module &module, const ModuleData &data,
+                                const EffectTable &effects, std::size_t &goesOnAt);
 
 inline constexpr std::size_t walkedRowLimit = 1u << 17;
 

@@ -32,14 +32,15 @@ bool closeConversionFiles(TextFile &asmFile, ByteFile &moduleFile) {
     return closeText(asmFile);
 }
 
-std::array<std::string, 8> statisticsLines(const ConversionState &state, const Module &module) {
+std::array<std::string, 8> statisticsLines(const ConversionState &state, const Module &module,
+                                           const ConversionPlan *plan) {
     constexpr std::array<std::string_view, effectCounterCount> labels = {
         "Effect $5:  ", "Effect $6:  ", "Effect $A:  ",
         "Effect $C:  ", "Effect $EA: ", "Effect $EB: "};
     std::array<std::string, 8> text;
     for (std::size_t i = 0; i < labels.size(); ++i)
         text[i] = std::string(labels[i]) + longToText(state.effectCounts[i]);
-    const std::uint32_t bytes = songDataBytes(module);
+    const std::uint32_t bytes = songDataBytes(module, plan);
     text[7] = "TRILLO song size: " + longToText(static_cast<std::int32_t>(bytes)) + " bytes (" +
               intToText(static_cast<std::int16_t>(bytes / 1024)) + "k)";
     return text;

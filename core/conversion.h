@@ -39,6 +39,7 @@ bool closeConversionFiles(TextFile &asmFile, ByteFile &moduleFile);
 
 // The statistics lines as the "Converting completed" window shows them: six effect lines,
 // an empty line and the song size line.
-std::array<std::string, 8> statisticsLines(const ConversionState &state, const Module &module);
+std::array<std::string, 8> statisticsLines(const ConversionState &state, const Module &module,
+                                           const ConversionPlan *plan = nullptr);
 
 } // namespace warbler

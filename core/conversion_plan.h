@@ -21,13 +21,18 @@
 
 namespace warbler {
 
-// One pattern of the song data: the module's own pattern, or a copy of one from a row on.
+// One pattern of the song data: the module's own pattern, or a copy made of its rows in the
+// order a visit of the song plays them (from a break's target row, a pattern loop played out,
+// a row longer than 31 ticks held over the rows after it, or the rows of a visit at another
+// tempo), which may take several patterns one after the other.
 struct PlannedPattern {
-    std::uint8_t source = 0;                     // the module's pattern
-    std::uint8_t firstRow = 0;                   // row 0 of this pattern is this row of the source
-    bool played = false;                         // the song reaches it
-    std::uint8_t entrySpeed = 0, entryTempo = 0; // the speed and BPM it is first entered with
+    std::uint8_t source = 0;   // the module's pattern
+    std::uint8_t firstRow = 0; // row 0 of this pattern is this row of the source
+    bool played = false;       // the song reaches it
+    bool continues = false;    // it goes on from the pattern before it, whose voices sound on
     // Per row of this pattern, as the song first plays it (0 where it is not played):
+    std::array<std::uint8_t, rowsPerPattern> sourceRow{}; // the source's row it plays
+    std::array<bool, rowsPerPattern> hold{}; // it holds the row before on: a row past 31 ticks
     std::array<std::uint8_t, rowsPerPattern> speed{}; // ticks per row in the module
     std::array<std::uint8_t, rowsPerPattern> tempo{}; // beats per minute
     std::array<std::uint8_t, rowsPerPattern> delay{}; // extra row lengths (EEx)
@@ -59,6 +64,7 @@ struct ConversionPlan {
     std::size_t positionsCut = 0;     // positions past the 128 the order list holds
     std::size_t slowRows = 0;         // rows longer than 31 ticks, cut to 31
     std::size_t tempoCopiesLost = 0;  // patterns entered at another tempo without room for a copy
+    std::size_t loopsLost = 0;        // pattern loops played once: no room for the copies
     double moduleSeconds = 0;         // the song's length as the module plays it, to its loop
 };
 
@@ -99,7 +105,8 @@ bool isSpecifiedPlan(const ConversionPlan &plan);
 std::size_t plannedPatternCount(const ConversionPlan &plan);
 
 // The seconds a row of pattern `pattern` (0..) lasts in the module, played as planned (the
-// module's speed and BPM where the song plays it, else `fallbackSpeed` at 125 BPM).
+// module's speed and BPM where the song plays it, 0 for a row that holds the one before on,
+// else `fallbackSpeed` at 125 BPM).
 double rowSeconds(const ConversionPlan &plan, std::size_t pattern, std::size_t row,
                   std::uint8_t fallbackSpeed);
 

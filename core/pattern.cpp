@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/conversion_plan.h"
 #include "core/pattern_cell.h"
 #include "core/planned_notes.h"
 
@@ -85,18 +86,7 @@ void fillRowSpeeds(const std::uint8_t *bytes, ConversionState &state, ConvertedP
     }
 }
 
-// What one channel pass carries from row to row; nothing of it outlives the pattern.
-struct Voice {
-    std::uint8_t sample = noSample; // index 0..30 of the sample sounding
-    bool sampleEnded = true;        // silent from the next row on: a one-shot sample played
-    std::uint16_t divider = 0;      // of the note sounding; 0 when silent
-    std::int16_t volume = 0;        // 0..255
-    // A note that lasts its sample (one_shot "sample"): where in the sample the row starts,
-    // in bytes, and how fast it moves on.
-    bool lasting = false;
-    double samplePosition = 0;
-    double bytesPerSecond = 0;
-};
+using Voice = ChannelVoice;
 
 // What every row of one pass reads.
 struct PassInput {
@@ -119,7 +109,8 @@ void startNote(Voice &voice, const PatternCell &cell, const PassInput &in, bool 
     voice.lasting = false;
     if (voice.sample != noSample) {
         const SampleInfo &sample = in.module.samples[voice.sample];
-        voice.volume = plannedNoteVolume(in.plan, in.module, voice.sample);
+        voice.decibels = levelInDecibels(in.plan, voice.sample, noise);
+        voice.volume = plannedNoteVolume(in.plan, in.module, voice.sample, voice.decibels);
         voice.sampleEnded =
             sample.repeatOffset == 0 && !loopsFromItsStart(in.plan, voice.sample, noise);
         if (voice.sampleEnded && lastsItsSample(in.plan, voice.sample, noise)) {
@@ -162,7 +153,8 @@ std::uint8_t rowLevel(Voice &voice, const PatternCell &cell, const OptionSet &op
         voice.volume = scaleVolume(cell.parameter);
         ++counts[setVolumeCount];
     }
-    return plannedLevel(plan, effectiveSampleVolume(options, voice.sample), voice.volume, factor);
+    return plannedLevel(plan, voice.decibels, effectiveSampleVolume(options, voice.sample),
+                        voice.volume, factor);
 }
 
 // The noise channel's control value: a shift rate by the pattern's method, and the white
@@ -250,8 +242,16 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
     const bool noise = k == noiseChannel;
     const bool longTones = !noise || options.disableNoiseLongTones == 0;
     const std::uint8_t method = effectiveNoiseFrequencyMethod(options, in.pattern);
-    Voice voice;
+    const PlannedPattern *planned =
+        in.plan != nullptr ? &in.plan->patterns[in.plannedPattern] : nullptr;
+    Voice voice = planned != nullptr && planned->continues ? state.voices[k] : Voice{};
     for (std::size_t r = 0; r < rowsPerPattern; ++r) {
+        if (planned != nullptr && planned->hold[r] && r > 0) {
+            // The row before it, longer than a row can be, sounds on.
+            out.channelValue[r][k] = out.channelValue[r - 1][k];
+            out.level[r][k] = out.level[r - 1][k];
+            continue;
+        }
         if (!longTones)
             voice.sampleEnded = true;
         if (voice.sampleEnded)
@@ -273,6 +273,7 @@ void runChannelPass(const PassInput &in, std::size_t k, ConversionState &state,
         if (noise && cell.period != 0)
             state.lastNoiseDivider = voice.divider;
     }
+    state.voices[k] = voice;
 }
 
 } // namespace

@@ -33,11 +33,28 @@ enum EffectCounter : std::size_t {
 
 using EffectCounts = std::array<std::int32_t, effectCounterCount>;
 
+// What one channel carries from row to row of a pattern. Every pattern starts with it afresh,
+// silent, but for one that goes on from the pattern before it (a stretch of rows longer than a
+// pattern, laid over several by the conversion settings), which takes it over.
+struct ChannelVoice {
+    std::uint8_t sample = 255; // index 0..30 of the sample sounding, 255 none
+    bool sampleEnded = true;   // silent from the next row on: a one-shot sample played
+    std::uint16_t divider = 0; // of the note sounding; 0 when silent
+    std::int16_t volume = 0;   // 0..255
+    // A note that lasts its sample (one_shot "sample"): where in the sample the row starts,
+    // in bytes, and how fast it moves on.
+    bool lasting = false;
+    double samplePosition = 0;
+    double bytesPerSecond = 0;
+    bool decibels = false; // the note's level follows the decibel curve
+};
+
 // What one conversion carries from pattern to pattern, in pattern-number order.
 struct ConversionState {
     std::uint8_t runningSpeed = 6;
     std::uint16_t lastNoiseDivider = 512;
     EffectCounts effectCounts{};
+    std::array<ChannelVoice, psgChannels> voices{}; // as the last pattern converted left them
 };
 
 // The fractional steps of the conversion, each in 64-bit-significand arithmetic with every

@@ -26,9 +26,17 @@ std::uint16_t plannedDivider(const ConversionPlan *plan, bool tone, std::uint8_t
     return tunedDivider(plan->tuning, sample, period);
 }
 
+bool levelInDecibels(const ConversionPlan *plan, std::uint8_t sample, bool noise) {
+    if (!active(plan) || plan->settings.volume != VolumeCurve::decibel)
+        return false;
+    const bool drum = !plan->envelopes[sample].lasts;
+    const bool pitched = plan->tuning.samples[sample].cycle.lengthBytes > 0;
+    return noise ? drum : drum || pitched;
+}
+
 std::int16_t plannedNoteVolume(const ConversionPlan *plan, const Module &module,
-                               std::uint8_t sample) {
-    if (active(plan) && plan->settings.volume == VolumeCurve::decibel)
+                               std::uint8_t sample, bool decibels) {
+    if (active(plan) && decibels)
         return scaleVolume(plan->headerVolume[sample]);
     return noteVolume(module.samples[sample].defaultVolume);
 }
@@ -64,9 +72,9 @@ double envelopeFactor(const ConversionPlan &plan, std::uint8_t sample, double fr
     return last > first ? sum / static_cast<double>(last - first) / e.startLoudness : 0;
 }
 
-std::uint8_t plannedLevel(const ConversionPlan *plan, std::uint8_t sampleVolume, int volume,
-                          double factor) {
-    if (!active(plan) || plan->settings.volume == VolumeCurve::linear) {
+std::uint8_t plannedLevel(const ConversionPlan *plan, bool decibels, std::uint8_t sampleVolume,
+                          int volume, double factor) {
+    if (!active(plan) || !decibels) {
         if (factor == 1.0)
             return noteLevel(sampleVolume, volume);
         return noteLevel(sampleVolume, static_cast<int>(std::clamp(volume * factor, 0.0, 255.0)));

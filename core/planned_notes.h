@@ -17,10 +17,19 @@ namespace warbler {
 std::uint16_t plannedDivider(const ConversionPlan *plan, bool tone, std::uint8_t sample,
                              std::uint16_t period);
 
-// The volume 0..255 a note of `sample` starts with: from its header volume (0..64) in decibel
-// mode, else from its default volume (0..15) as specified.
+// True when a note of `sample` takes its levels in decibels: volume "decibel", where the PSG
+// plays the sound the note is: a drum on the noise channel (`noise`), a drum or a sound with a
+// pitch on a tone channel. A tone the noise channel plays as hiss, or a sound without a pitch
+// (a sampled chord or phrase) that a tone channel plays as a square at a pitch it does not
+// have, keeps the linear rule's quieter level: made as loud as the module plays it, the wrong
+// sound covers the song (measured: such a chord on the noise channel at C08, 10 dB louder in
+// decibels, cost a song 7 points of likeness; on the tone channels of another, 2).
+bool levelInDecibels(const ConversionPlan *plan, std::uint8_t sample, bool noise);
+
+// The volume 0..255 a note of `sample` starts with: from its header volume (0..64) in decibels
+// (`decibels`, from levelInDecibels), else from its default volume (0..15) as specified.
 std::int16_t plannedNoteVolume(const ConversionPlan *plan, const Module &module,
-                               std::uint8_t sample);
+                               std::uint8_t sample, bool decibels);
 
 // True when a note of `sample` (which does not loop) sounds on past its row: one_shot
 // "sample", on a tone channel (not `noise`), and the sample no drum (a full-level square held
@@ -40,9 +49,10 @@ double sampleBytesPerSecond(const ConversionPlan &plan, std::uint8_t sample, std
 // 0 past its end.
 double envelopeFactor(const ConversionPlan &plan, std::uint8_t sample, double from, double to);
 
-// The level 0..15 of a note: the specified linear rule, or in decibels (the sample volume
-// 0..15 and the note volume 0..255 as amplitudes, 2 dB a step); `factor` scales the amplitude.
-std::uint8_t plannedLevel(const ConversionPlan *plan, std::uint8_t sampleVolume, int volume,
-                          double factor);
+// The level 0..15 of a note: the specified linear rule, or in decibels (`decibels`, from
+// levelInDecibels: the sample volume 0..15 and the note volume 0..255 as amplitudes, 2 dB a
+// step); `factor` scales the amplitude.
+std::uint8_t plannedLevel(const ConversionPlan *plan, bool decibels, std::uint8_t sampleVolume,
+                          int volume, double factor);
 
 } // namespace warbler

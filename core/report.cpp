@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/channel_walk.h"
+#include "core/conversion_plan.h"
 #include "core/song_data.h"
 #include "util/command_line.h"
 
@@ -185,6 +186,10 @@ std::vector<std::string> lossReportLines(const LossReport &report, LossColumns c
 }
 
 SongFit songFit(const Module &module, const OptionSet &options) {
+    return songFit(options, module.highestPattern + 1u);
+}
+
+SongFit songFit(const OptionSet &options, std::size_t patterns) {
     SongFit fit;
     fit.songAddress = defaultSongAddress;
     if (options.vdpCode != 2)
@@ -193,7 +198,7 @@ SongFit songFit(const Module &module, const OptionSet &options) {
         fit.songAddress -= mainLoopCallBytes;
     if (options.gameGearStereo != 0)
         fit.songAddress += stereoCodeBytes;
-    fit.dataBytes = songDataBytes(module);
+    fit.dataBytes = static_cast<std::uint32_t>(songBlockBytes(patterns));
     fit.endAddress = fit.songAddress + fit.dataBytes;
     fit.roomBytes =
         static_cast<std::int32_t>(romHeaderAddress) - static_cast<std::int32_t>(fit.endAddress);
@@ -219,8 +224,15 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit) {
            std::to_string(-fit.roomBytes) + " bytes too long for the 32 KB bank.";
 }
 
+SongDescription plannedSongDescription(const ConversionPlan &plan, const OptionSet &options,
+                                       EffectTable &effects) {
+    effects = plannedEffectTable(plan.settings);
+    return {songFit(options, plannedPatternCount(plan)), &effects};
+}
+
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
-                                   const OptionSet &options, const Suggestions &suggestions) {
+                                   const OptionSet &options, const Suggestions &suggestions,
+                                   const SongDescription *song) {
     std::vector<std::string> lines;
     lines.push_back("Song " + nameText(module.songName) + " (" +
                     printableText({module.tag.data(), module.tag.size()}, TextBytes::codePage437) +
@@ -247,8 +259,10 @@ std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
         lines.push_back(used[c] == 0 ? line + " none" : line);
     }
 
-    lines.push_back(songRoomLine(songFit(module, options)));
-    for (std::string &line : lossReportLines(findLostEffects(module, data)))
+    lines.push_back(songRoomLine(song != nullptr ? song->fit : songFit(module, options)));
+    const EffectTable &effects =
+        song != nullptr && song->effects != nullptr ? *song->effects : standardEffectTable();
+    for (std::string &line : lossReportLines(findLostEffects(module, data, effects)))
         lines.push_back(std::move(line));
     return lines;
 }

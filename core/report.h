@@ -59,6 +59,8 @@ inline constexpr std::uint32_t romHeaderAddress = 0x7F80;
 
 // The TRILLO_SONG address for these output options ($0212 with the defaults) and the room.
 SongFit songFit(const Module &module, const OptionSet &options);
+// The same for song data of `patterns` patterns (the module's and a conversion's copies).
+SongFit songFit(const OptionSet &options, std::size_t patterns);
 
 // The line on the song data's size, where it lies and the room left below the ROM header
 // (or how many bytes too many it has).
@@ -71,9 +73,24 @@ std::optional<std::string> songTooLargeWarning(const SongFit &fit);
 // that pad it, every byte but printable ASCII as an escape (the names are code page 437).
 std::string sampleNameText(const SampleInfo &sample);
 
+// The song data of a conversion other than the standard one, as a description tells of it:
+// where it lies and what that conversion loses.
+struct SongDescription {
+    SongFit fit;
+    const EffectTable *effects = nullptr;
+};
+
 // The module's description: song, samples (name, length, loop, volume, measured loudness,
-// kind), the samples each channel plays, the song data's size and room, and the loss report.
+// kind), the samples each channel plays, the song data's size and room, and the loss report;
+// those of `song` when given, else of the standard format.
 std::vector<std::string> infoLines(const Module &module, const ModuleData &data,
-                                   const OptionSet &options, const Suggestions &suggestions);
+                                   const OptionSet &options, const Suggestions &suggestions,
+                                   const SongDescription *song = nullptr);
+
+// The standard format's song data as `plan` lays it out (the module's patterns and the
+// copies) and the effects its settings carry, which `effects` receives and must outlive it.
+struct ConversionPlan;
+SongDescription plannedSongDescription(const ConversionPlan &plan, const OptionSet &options,
+                                       EffectTable &effects);
 
 } // namespace warbler

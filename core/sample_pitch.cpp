@@ -22,6 +22,13 @@ constexpr double agreement = 0.03;
 constexpr std::size_t bodyWindows = 5;
 constexpr std::size_t attackBytes = 256;  // at most; the sound settles after its start
 constexpr std::size_t longestLoop = 4096; // compared whole; a longer loop as a body
+// Many cycles measure the cycle when their lag lies within this fraction of the one cycle's
+// multiple, and the signal repeats after them with at most this share of its energy as the
+// difference.
+constexpr double multipleSlack = 0.01;
+constexpr double multipleDifference = 0.25;
+// The part of a one-shot sample a note that plays it through is heard by, in percent.
+constexpr std::size_t oneShotHeardFrom = 15, oneShotHeardTo = 75;
 
 double squaredDifference(std::span<const float> x, std::size_t lag, std::size_t width,
                          bool circular) {
@@ -33,6 +40,19 @@ double squaredDifference(std::span<const float> x, std::size_t lag, std::size_t 
         sum += d * d;
     }
     return sum;
+}
+
+// The lag of the dip at `at` in the differences `d`, refined between whole lags by the
+// parabola through its neighbours.
+double refinedLag(const std::vector<double> &d, std::size_t at) {
+    double lag = static_cast<double>(at);
+    if (at >= 1 && at + 1 < d.size()) {
+        const double a = d[at - 1], b = d[at], c = d[at + 1];
+        const double curve = a - 2 * b + c;
+        if (curve > 0)
+            lag += std::clamp((a - c) / (2 * curve), -0.5, 0.5);
+    }
+    return lag;
 }
 
 std::vector<float> floatsOf(std::span<const std::int8_t> bytes) {
@@ -99,21 +119,87 @@ CycleEstimate findCycle(std::span<const float> values, double minLag, double max
             break;
         }
     }
-    double length = static_cast<double>(best);
-    if (best >= 1 && best + 1 < d.size()) {
-        const double a = d[best - 1], b = d[best], c = d[best + 1];
-        const double curve = a - 2 * b + c;
-        if (curve > 0)
-            length += std::clamp((a - c) / (2 * curve), -0.5, 0.5);
+    const double confidence = std::clamp(1.0 - normalised[best], 0.0, 1.0);
+    // One cycle's length is a whole number of values give or take a fraction, and a sampled
+    // sound's cycles waver around theirs (a note resampled to bytes alternates cycles of 22
+    // and 23): the lag of many cycles, divided by their number, measures the mean cycle, which
+    // is the pitch heard. The multiples double while they are within reach and the signal still
+    // repeats after them, each found near where the one before puts it.
+    double length = refinedLag(d, best);
+    for (std::size_t m = 2;; m *= 2) {
+        const double expected = length * static_cast<double>(m);
+        // Near enough to find the dip, too near to take a neighbouring cycle's.
+        const auto reach = static_cast<std::size_t>(
+            std::clamp(std::ceil(expected * multipleSlack), 1.0, std::max(1.0, length / 3)));
+        const auto centre = static_cast<std::size_t>(std::lround(expected));
+        if (centre + reach + 1 > last || centre < reach + 1)
+            break;
+        std::vector<double> near(2 * reach + 3, 0.0);
+        for (std::size_t i = 0; i < near.size(); ++i)
+            near[i] = squaredDifference(values, centre - reach - 1 + i, width, circular);
+        const auto low = static_cast<std::size_t>(
+            std::min_element(near.begin() + 1, near.end() - 1) - near.begin());
+        const bool dip = near[low - 1] >= near[low] && near[low + 1] >= near[low];
+        if (!dip || near[low] > multipleDifference * 2 * energy)
+            break;
+        length = (static_cast<double>(centre - reach - 1) + refinedLag(near, low)) /
+                 static_cast<double>(m);
     }
-    return {length, std::clamp(1.0 - normalised[best], 0.0, 1.0)};
+    return {length, confidence};
 }
+
+namespace {
+
+// The cycle of bytes `from`..`to` of a sample's body, in windows spread over them that must
+// agree; `fallback` when they do not (its confidence raised to theirs), or, with `several`,
+// when one window covers them.
+SampleCycle bodyCycle(std::span<const std::int8_t> data, std::size_t from, std::size_t to,
+                      SampleCycle fallback, bool several) {
+    to = std::min(to, data.size());
+    if (to < from + 16)
+        return fallback;
+    const std::size_t span = to - from;
+    const double maxLag = std::min(longestCycleBytes, static_cast<double>(span) / 3);
+    const std::size_t window = std::min<std::size_t>(span, 1024 + static_cast<std::size_t>(maxLag));
+    if (several && window == span)
+        return fallback;
+    // A long middle is read in windows half a window apart: a sample with vibrato in it
+    // wavers around its pitch, and windows that fall where it happens to be sharp or flat
+    // leave the median off it.
+    const std::size_t count = several ? std::max(bodyWindows, 2 * span / window + 1) : bodyWindows;
+    std::vector<double> lengths, confidences;
+    for (std::size_t w = 0; w < count; ++w) {
+        const std::size_t at = from + (span - window) * w / (count - 1);
+        const std::vector<float> x = floatsOf(data.subspan(at, window));
+        const CycleEstimate e = findCycle(x, shortestCycleBytes, maxLag, false);
+        confidences.push_back(e.confidence);
+        if (e.length >= shortestCycleBytes && e.confidence * 100 >= pitchedConfidencePercent - 0.5)
+            lengths.push_back(e.length);
+        if (window == span)
+            break; // one window covers the whole body
+    }
+    const int percent = static_cast<int>(std::lround(median(confidences) * 100));
+    fallback.confidencePercent = std::max(fallback.confidencePercent, percent);
+    if (lengths.empty())
+        return fallback;
+    const double m = median(lengths);
+    const auto agreeing =
+        static_cast<std::size_t>(std::count_if(lengths.begin(), lengths.end(), [m](double l) {
+            return std::abs(l - m) <= agreement * m;
+        }));
+    if (2 * agreeing <= confidences.size() && confidences.size() > 1)
+        return fallback;
+    return {m, percent, CycleSource::body};
+}
+
+} // namespace
 
 SampleCycle measureSampleCycle(std::span<const std::int8_t> data, std::uint32_t repeatOffsetBytes,
                                std::uint32_t repeatLengthBytes) {
     const std::size_t size = data.size();
     SampleCycle none;
-    if (repeatLengthBytes > 2 && repeatOffsetBytes < size) {
+    const bool loops = repeatLengthBytes > 2 && repeatOffsetBytes < size;
+    if (loops) {
         const std::size_t loop = std::min<std::size_t>(repeatLengthBytes, size - repeatOffsetBytes);
         if (loop >= 4 && loop <= longestLoop) {
             const std::vector<float> x = floatsOf(data.subspan(repeatOffsetBytes, loop));
@@ -127,37 +213,18 @@ SampleCycle measureSampleCycle(std::span<const std::int8_t> data, std::uint32_t 
         }
     }
     // The body after its attack, in windows spread over its first part, the part most notes
-    // play before the next; they must agree.
+    // play before the next.
     const std::size_t start = std::min(attackBytes, size / 10);
-    if (size < start + 16)
-        return none;
     const std::size_t heard =
         std::max<std::size_t>(size * 2 / 5, std::min<std::size_t>(size, 4096));
-    const std::size_t span = std::max(heard, start + 16) - start;
-    const double maxLag = std::min(longestCycleBytes, static_cast<double>(span) / 3);
-    const std::size_t window = std::min<std::size_t>(span, 1024 + static_cast<std::size_t>(maxLag));
-    std::vector<double> lengths, confidences;
-    for (std::size_t w = 0; w < bodyWindows; ++w) {
-        const std::size_t at = start + (span - window) * w / (bodyWindows - 1);
-        const std::vector<float> x = floatsOf(data.subspan(at, window));
-        const CycleEstimate e = findCycle(x, shortestCycleBytes, maxLag, false);
-        confidences.push_back(e.confidence);
-        if (e.length >= shortestCycleBytes && e.confidence * 100 >= pitchedConfidencePercent - 0.5)
-            lengths.push_back(e.length);
-        if (window == span)
-            break; // one window covers the whole body
-    }
-    const int percent = static_cast<int>(std::lround(median(confidences) * 100));
-    if (lengths.empty())
-        return {0, std::max(none.confidencePercent, percent), CycleSource::none};
-    const double m = median(lengths);
-    const auto agreeing =
-        static_cast<std::size_t>(std::count_if(lengths.begin(), lengths.end(), [m](double l) {
-            return std::abs(l - m) <= agreement * m;
-        }));
-    if (2 * agreeing <= confidences.size() && confidences.size() > 1)
-        return {0, percent, CycleSource::none};
-    return {m, percent, CycleSource::body};
+    const SampleCycle early = bodyCycle(data, start, heard, none, false);
+    if (loops)
+        return early;
+    // A one-shot's pitch drifts as it decays (a plucked or struck sound flattens or sharpens
+    // by a third of a semitone along its body): a note that plays it through is heard at the
+    // pitch of its middle, past the attack and before the faded tail, where several windows
+    // agree (a short one's middle is too short to tell a drift from a wavering cycle).
+    return bodyCycle(data, size * oneShotHeardFrom / 100, size * oneShotHeardTo / 100, early, true);
 }
 
 } // namespace warbler

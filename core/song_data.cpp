@@ -1,5 +1,6 @@
 #include "core/song_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -28,8 +29,8 @@ std::uint16_t noiseWord(std::uint16_t control, std::uint8_t level, std::uint8_t 
 
 // The patterns of the song data in number order, each converted into one ConvertedPattern:
 // `before(p)` runs ahead of pattern p, `use(converted)` after it. Without a plan they are the
-// module's 0 to the highest; a plan adds its copies, each read from its source pattern and
-// moved up to start at the row the copy starts at.
+// module's 0 to the highest; a plan adds its copies, each made of its source pattern's rows in
+// the order it plays them.
 template <typename Before, typename Use>
 void convertEachPattern(ByteFile &moduleFile, const Module &module, const OptionSet &options,
                         const ConversionPlan *plan, ConversionState &state, Before before,
@@ -44,12 +45,17 @@ void convertEachPattern(ByteFile &moduleFile, const Module &module, const Option
             convertPattern(moduleFile, p, module, options, state, pattern);
         } else {
             const PlannedPattern &planned = plan->patterns[p];
-            std::array<std::uint8_t, patternBytes> bytes{};
+            std::array<std::uint8_t, patternBytes> source{}, bytes{};
             seekFile(moduleFile, patternOffset(planned.source));
-            readBytes(moduleFile, bytes.data(), bytes.size());
-            const std::size_t skipped = planned.firstRow * (patternBytes / rowsPerPattern);
-            std::copy(bytes.begin() + static_cast<long>(skipped), bytes.end(), bytes.begin());
-            std::fill(bytes.end() - static_cast<long>(skipped), bytes.end(), 0);
+            readBytes(moduleFile, source.data(), source.size());
+            constexpr std::size_t rowBytes = patternBytes / rowsPerPattern;
+            for (std::size_t r = 0; r < rowsPerPattern; ++r)
+                if (planned.played && planned.speed[r] != 0)
+                    std::copy_n(source.begin() + static_cast<long>(planned.sourceRow[r] * rowBytes),
+                                rowBytes, bytes.begin() + static_cast<long>(r * rowBytes));
+                else if (p == planned.source)
+                    std::copy_n(source.begin() + static_cast<long>(r * rowBytes), rowBytes,
+                                bytes.begin() + static_cast<long>(r * rowBytes));
             convertPlannedPattern(bytes.data(), p, module, options, plan, state, pattern);
         }
         use(pattern);
@@ -103,8 +109,9 @@ std::array<std::uint8_t, songOrderBytes> songOrderList(const Module &module) {
     return order;
 }
 
-std::uint32_t songDataBytes(const Module &module) {
-    return static_cast<std::uint32_t>(songBlockBytes(module.highestPattern + 1u));
+std::uint32_t songDataBytes(const Module &module, const ConversionPlan *plan) {
+    return static_cast<std::uint32_t>(
+        songBlockBytes(plan != nullptr ? plannedPatternCount(*plan) : module.highestPattern + 1u));
 }
 
 std::array<std::uint16_t, psgChannels> packRow(const ConvertedPattern &pattern, std::size_t row) {
@@ -134,7 +141,7 @@ std::vector<std::uint8_t> songDataBlock(ByteFile &moduleFile, const Module &modu
     const std::array<std::uint8_t, songOrderBytes> order =
         plan != nullptr ? plan->order : songOrderList(module);
     std::vector<std::uint8_t> block(order.begin(), order.end());
-    block.reserve(songDataBytes(module));
+    block.reserve(songDataBytes(module, plan));
     convertEachPattern(
         moduleFile, module, options, plan, state, [](std::size_t, std::size_t) {},
         [&](const ConvertedPattern &pattern) {

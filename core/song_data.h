@@ -24,8 +24,11 @@ std::uint8_t songEndMarker(const Module &module);
 // index songLength. The module keeps its own table.
 std::array<std::uint8_t, songOrderBytes> songOrderList(const Module &module);
 
-// Size of the block in bytes: 129 + 512 per pattern.
-std::uint32_t songDataBytes(const Module &module);
+struct ConversionPlan;
+
+// Size of the block in bytes: 129 + 512 per pattern, the module's and, with a `plan`, its
+// copies.
+std::uint32_t songDataBytes(const Module &module, const ConversionPlan *plan = nullptr);
 
 // The four words of row `row`: tone channels 0..2 and the noise channel.
 std::array<std::uint16_t, psgChannels> packRow(const ConvertedPattern &pattern, std::size_t row);
@@ -36,8 +39,6 @@ struct PatternProgress {
                            std::size_t highestPattern) = nullptr;
     void *context = nullptr;
 };
-
-struct ConversionPlan;
 
 // Writes the order lines and every pattern's lines to `out`, converting the patterns from
 // the open module file as it goes; `state` starts afresh and ends with the counts. A plan

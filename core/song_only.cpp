@@ -82,7 +82,7 @@ ConversionState runSongOnlyConversion(TextSink &out, ByteFile &moduleFile, const
                                       const OptionSet &options, const SongOnlyFormat &format,
                                       const ConversionPlan *plan) {
     writeSongOnlyStart(out, "TRILLO song data",
-                       longToText(static_cast<std::int32_t>(songDataBytes(module))) +
+                       longToText(static_cast<std::int32_t>(songDataBytes(module, plan))) +
                            " bytes: the order list, then 512 bytes per pattern",
                        format);
     ConversionState state;

@@ -4,56 +4,38 @@
 #include <cmath>
 #include <vector>
 
+#include "core/channel_walk.h"
+#include "core/conversion_plan.h"
 #include "core/pattern.h"
 
 namespace warbler {
 
 namespace {
 
-constexpr std::uint8_t noSample = 255;
-constexpr std::size_t moduleChannels = 4;
 constexpr int largestShift = 6; // octaves; a song never needs more than the PSG's range
-
-// In a pattern whose noise channel plays module channel `noiseSource`, every other module
-// channel plays on a tone channel (channel 3 on the tone channel given up for it).
-bool playsOnTone(std::size_t channel, std::uint8_t noiseSource) {
-    return channel != noiseSource;
-}
+// Above this a note is out of place: the PSG's square turns shrill, and its dividers (56 and
+// below) lose the pitch by up to a sixth of a semitone.
+constexpr double highestPlaceHz = 1500.0;
+// A note an octave above it costs as much as this many octaves folded.
+constexpr double highOctaveCost = 2.0;
 
 struct NoteSpan {
     std::uint8_t sample;
     std::uint16_t period;
 };
 
-// Every note the song's positions play on a tone channel, with the sample it plays, as the
-// conversion starts notes: a note takes the cell's sample or, without one, the channel's last
-// sample in the same pattern.
+// Every note the song starts on a tone channel (as `options` route the channels), in the
+// order and as often as the song plays it, with `settings`' structure: the channel walk's.
 std::vector<NoteSpan> toneNotes(const Module &module, const ModuleData &data,
-                                const OptionSet &options) {
-    std::vector<bool> played(module.highestPattern + 1u, false);
-    for (std::size_t pos = 0; pos < module.songLength; ++pos) {
-        const std::uint8_t p = module.orderTable[pos];
-        if (p <= module.highestPattern)
-            played[p] = true;
-    }
+                                const OptionSet &options, const ConversionSettings &settings) {
     std::vector<NoteSpan> notes;
-    for (std::size_t p = 0; p < played.size(); ++p) {
-        if (!played[p])
-            continue;
-        const auto cells = patternCells(data, p);
-        const std::uint8_t noiseSource = effectiveNoiseChannelSource(options, p);
-        std::array<std::uint8_t, moduleChannels> current;
-        current.fill(noSample);
-        for (std::size_t row = 0; row < 64; ++row)
-            for (std::size_t c = 0; c < moduleChannels; ++c) {
-                const PatternCell cell = cellAt(cells, row, c);
-                if (cell.period == 0)
-                    continue;
-                if (cell.sampleNumber >= 1 && cell.sampleNumber <= sampleCount)
-                    current[c] = static_cast<std::uint8_t>(cell.sampleNumber - 1);
-                if (current[c] != noSample && playsOnTone(c, noiseSource))
-                    notes.push_back({current[c], cell.period});
-            }
+    for (const WalkedRow &walked : walkSong(module, data, plannedEffectTable(settings))) {
+        const std::uint8_t noiseSource = effectiveNoiseChannelSource(options, walked.place.pattern);
+        for (std::size_t c = 0; c < moduleChannels; ++c) {
+            const ChannelNote &note = walked.notes[c];
+            if (note.starts && c != noiseSource)
+                notes.push_back({note.sample, note.period});
+        }
     }
     return notes;
 }
@@ -69,6 +51,32 @@ double finetuneFactor(int finetune) {
 // The exact divider a note would need, before any octave folding.
 double exactDivider(const SampleTuning &s, std::uint16_t period) {
     return s.dividerPerPeriod * period;
+}
+
+// The whole song's shift in octaves that puts its notes best: each octave a note still lies
+// below the PSG's range costs one (it folds up by it, which bends the tune), each octave a
+// note lies above highestPlaceHz costs highOctaveCost (all of it heard, and off pitch); a tie
+// goes to the smaller shift.
+int bestShift(const Tuning &t, const std::vector<NoteSpan> &notes) {
+    int best = 0;
+    double bestCost = 0;
+    for (int k = 0; k <= largestShift; ++k) {
+        double cost = 0;
+        for (const NoteSpan &n : notes) {
+            const SampleTuning &s = t.samples[n.sample];
+            if (!s.pitched)
+                continue;
+            double d = std::ldexp(exactDivider(s, n.period), -k);
+            for (; d > highestDivider + 0.5; d /= 2)
+                cost += 1;
+            cost += highOctaveCost * std::max(0.0, std::log2(psgClock / (32 * d) / highestPlaceHz));
+        }
+        if (k == 0 || cost < bestCost - 1e-9) {
+            best = k;
+            bestCost = cost;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -93,7 +101,7 @@ Tuning computeTuning(const Module &module, const ModuleData &data, const OptionS
             s.dividerPerPeriod = psgClock * s.cycle.lengthBytes / (32.0 * amigaClock) *
                                  finetuneFactor(data.finetune[i]);
     }
-    const std::vector<NoteSpan> notes = toneNotes(module, data, options);
+    const std::vector<NoteSpan> notes = toneNotes(module, data, options, settings);
     for (const NoteSpan &n : notes) {
         SampleTuning &s = t.samples[n.sample];
         ++s.notes;
@@ -101,28 +109,7 @@ Tuning computeTuning(const Module &module, const ModuleData &data, const OptionS
         s.highestPeriod = std::max(s.highestPeriod, n.period);
     }
     if (bySample) {
-        // The shift that leaves the fewest notes out of place: below the range (folded up by
-        // octaves, which bends the tune; each octave counts) or so high that their dividers
-        // lose the pitch; a tie goes to fewer folded octaves, then to the smaller shift.
-        std::size_t bestCost = SIZE_MAX, bestFolded = SIZE_MAX;
-        for (int k = 0; k <= largestShift; ++k) {
-            std::size_t folded = 0, imprecise = 0;
-            for (const NoteSpan &n : notes) {
-                const SampleTuning &s = t.samples[n.sample];
-                if (!s.pitched)
-                    continue;
-                for (double d = std::ldexp(exactDivider(s, n.period), -k); d > highestDivider + 0.5;
-                     d /= 2)
-                    ++folded;
-                imprecise += std::ldexp(exactDivider(s, n.period), -k) < preciseDivider;
-            }
-            if (folded + imprecise < bestCost ||
-                (folded + imprecise == bestCost && folded < bestFolded)) {
-                bestCost = folded + imprecise;
-                bestFolded = folded;
-                t.octaveShift = k;
-            }
-        }
+        t.octaveShift = bestShift(t, notes);
         for (SampleTuning &s : t.samples)
             if (s.pitched)
                 s.dividerPerPeriod = std::ldexp(s.dividerPerPeriod, -t.octaveShift);

@@ -1,7 +1,8 @@
 // The pitch each note plays at: by the fixed period rule, or as the module plays it, from each
 // sample's measured cycle length and finetune, with the whole song moved up by the octaves that
-// bring its lowest notes into the PSG's range. Per sample, one factor turns a period into a
-// divider, so that slides and vibrato in periods scale the same way.
+// place its notes best in the PSG's range (the lowest that do not fit fold up by octaves). Per
+// sample, one factor turns a period into a divider, so that slides and vibrato in periods scale
+// the same way.
 #pragma once
 
 #include <array>
@@ -25,8 +26,6 @@ inline constexpr std::uint16_t highestDivider = 1023; // 109.35 Hz, the PSG's lo
 inline constexpr double periodRuleFactor = 8000000.0 / 14318181.0;
 // Players keep periods at or above the highest note's, B-3.
 inline constexpr double highestNotePeriod = 113.0;
-// Below this divider a rounded divider may be off by half a semitone (866 / divider cents).
-inline constexpr double preciseDivider = 27.0;
 
 struct SampleTuning {
     SampleCycle cycle;           // what the analysis measured
@@ -49,8 +48,11 @@ SampleCycle sampleCycle(const Module &module, const ModuleData &data, std::size_
 
 // The tuning of the module's notes: with the rule "period" every factor is 0 (the rule as it
 // is) unless a correction moves it; with "sample" each pitched sample's factor puts its notes
-// at the module's pitch, the song moved up by whole octaves until its lowest notes fit (the
-// notes of the tone channels, as `options` routes them, count). Deterministic.
+// at the module's pitch, the song moved up by the whole octaves that leave the fewest of its
+// notes out of place: below the PSG's range (folded up by octaves) against above 1.5 kHz,
+// where the square turns shrill and the dividers lose the pitch, an octave there costing as
+// much as two folded. The notes the song plays on the tone channels, as `options` route them
+// and `settings`' structure plays the song, count as often as they play. Deterministic.
 Tuning computeTuning(const Module &module, const ModuleData &data, const OptionSet &options,
                      const ConversionSettings &settings);
 

@@ -68,7 +68,9 @@ int noteLength(const RowContext &context, std::size_t psgChannel, int sample, do
         return std::min(rowRest, 254);
     if (sample == 0 || !facts.oneShot)
         return endlessTicks;
-    if (!context.oneShotBySample)
+    // A one-shot on the noise channel is a drum's: held for its sample it is hiss over the
+    // song, so it keeps its row there, as the standard format's one_shot = "sample" does.
+    if (!context.oneShotBySample || psgChannel == noiseChannel)
         return std::min(rowRest, 254);
     const double seconds = facts.lengthBytes * period / amigaClock;
     const double ticks = std::ceil(seconds * context.tempo * 2.0 / 5.0);

@@ -2,7 +2,7 @@
  * and the songs, from warbler-convert --song-only --dialect sdas or in a sound bank.
  * player/README.md shows a game and the bank's layout. The functions use SDCC's calling convention
  * __sdcccall(1) whatever the game is compiled with; they change A, F, B, C, D, E, H and L,
- * keep IX, IY and the other register set, use the stack, and keep their RAM (26 bytes) in the
+ * keep IX, IY and the other register set, use the stack, and keep their RAM (32 bytes) in the
  * area _TRILLO_RAM. The game calls (trillo_start_bank's and below) may be called from the main
  * loop while trillo_play runs in the frame interrupt, and from the frame interrupt too. */
 #ifndef TRILLO_H

@@ -116,9 +116,10 @@ void fadeStep(GameReplay &game, PsgWrites &writes) {
     game.levels = true;
 }
 
-void effectTick(GameReplay &game, PsgWrites &writes) {
+// The effect's tick; true when its end gave the song's channels back.
+bool effectTick(GameReplay &game, PsgWrites &writes) {
     if (--game.effectCounter != 0)
-        return;
+        return false;
     const std::uint8_t channels = game.effectChannels;
     const std::uint8_t ticks = effectByte(game, game.effectRow);
     if (ticks == 0) {
@@ -128,31 +129,17 @@ void effectTick(GameReplay &game, PsgWrites &writes) {
         if (sounding(game) && game.music.speedCounter == 1 && !game.music.songEnded) {
             if ((channels & effectNoiseBit) != 0)
                 game.music.noiseControlWritten = false;
-            return;
+            return false;
         }
-        return giveBack(game, channels, writes);
+        giveBack(game, channels, writes);
+        return true;
     }
     game.effectCounter = ticks;
-    std::size_t at = game.effectRow + 1;
-    if ((channels & effectToneBits) != 0) {
-        const std::uint8_t latch = (channels & 1) != 0 ? 0x80 : (channels & 2) != 0 ? 0xA0 : 0xC0;
-        const std::uint8_t low = effectByte(game, at);
-        writes.push_back(static_cast<std::uint8_t>(latch | low >> lowValueShift));
-        writes.push_back(effectByte(game, at + 1));
-        writes.push_back(static_cast<std::uint8_t>(latch | volumeLatch | (low & attenuationBits)));
-        at += 2;
-    }
-    if ((channels & effectNoiseBit) != 0) {
-        const std::uint8_t low = effectByte(game, at);
-        const auto control = static_cast<std::uint8_t>(low >> lowValueShift & noiseControlBits);
-        if (control != game.effectNoise) {
-            game.effectNoise = control;
-            writes.push_back(static_cast<std::uint8_t>(noiseLatch | control));
-        }
-        writes.push_back(static_cast<std::uint8_t>(noiseLatch | volumeLatch | (low & 0x0F)));
-        ++at;
-    }
-    game.effectRow = at;
+    const std::uint8_t count = effectByte(game, game.effectRow + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        writes.push_back(effectByte(game, game.effectRow + 2 + i));
+    game.effectRow += 2u + count;
+    return false;
 }
 
 // From position 0 with the volume as the game set it; the pacing goes on as it was.
@@ -198,14 +185,17 @@ void gameTick(GameReplay &game, PsgWrites &writes) {
             nextTrilloPosition(game.music, game.song);
         return;
     }
-    if (game.effectChannels != 0)
-        effectTick(game, writes);
+    // A tick whose effect gave channels back, or that went on to the next position, leaves
+    // the levels to the next one.
+    bool busy = game.effectChannels != 0 && effectTick(game, writes);
     if (!sounding(game))
         return;
-    if (game.music.positionDue)
+    if (game.music.positionDue) {
         nextTrilloPosition(game.music, game.song);
+        busy = true;
+    }
     if (--game.music.speedCounter != 0) {
-        if (game.levels)
+        if (game.levels && !busy)
             rewriteLevels(game, writes);
         return;
     }
@@ -272,7 +262,6 @@ void playEffect(GameReplay &game, std::uint8_t effect, std::uint8_t priority, Ps
     game.effectPriority = priority;
     game.effectRow = 1;
     game.effectCounter = 1;
-    game.effectNoise = effectNoiseBit;
     if (const auto freed = static_cast<std::uint8_t>(before & ~game.effectChannels); freed != 0)
         giveBack(game, freed, writes);
 }

@@ -23,8 +23,8 @@ struct BankSong {
 
 // A sound effect as the driver reads it: a byte of the channels it takes (bit k tone channel
 // k, at most one of them, bit 3 the noise channel), then its rows: the ticks the row lasts
-// (1-255), the tone word (low byte first, as a song's) when it takes a tone channel, the
-// noise word's low byte when it takes the noise channel; a row of 0 ticks ends it.
+// (1-255), the number of bytes it writes to the PSG (1-255) and those bytes, written as the
+// row begins; a row of 0 ticks ends it.
 using SoundEffect = std::vector<std::uint8_t>;
 
 struct SoundBank {
@@ -56,7 +56,6 @@ struct GameReplay {
     SoundEffect effect;
     std::size_t effectRow = 0; // offset in `effect` of its next row
     std::uint8_t effectCounter = 0;
-    std::uint8_t effectNoise = effectNoiseBit; // its noise control last written; 8: none yet
 };
 
 // TRILLO_START_BANK: silences the PSG and starts the driver with `bank`, no song playing.
@@ -65,7 +64,9 @@ PsgWrites startBank(GameReplay &game, SoundBank bank, TickPacing pacing);
 // TRILLO_INITIATE_NEW_SONG with the game driver: starts it with no bank and plays `song`.
 PsgWrites startGameSong(GameReplay &game, std::vector<std::uint8_t> song, TickPacing pacing);
 
-// TRILLO_PLAY_NEXT_NOTE: a step of the fade, then a tick: the effect's row, the song's.
+// TRILLO_PLAY_NEXT_NOTE: a step of the fade, then a tick: the effect's row, the song's. In a
+// tick whose effect ends and gives the song's channels back, or that goes on to the next
+// position, a change of the levels waits for the next tick.
 void gameTick(GameReplay &game, PsgWrites &writes);
 
 // The game calls; each appends its writes.

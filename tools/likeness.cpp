@@ -4,6 +4,7 @@
 #include <cmath>
 #include <libopenmpt/libopenmpt.h>
 
+#include "audio/song_block.h"
 #include "audio/wav_render.h"
 #include "core/conversion_plan.h"
 #include "core/song_data.h"
@@ -173,20 +174,19 @@ bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
 bool renderPsg(const std::string &moduleFile, Module &module, const OptionSet &options,
                double seconds, std::vector<float> &mono, std::string &error,
                const ConversionSettings &settings) {
-    ByteFile file;
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(moduleFile, bytes) || !openRead(file, moduleFile)) {
+    if (!readWholeFile(moduleFile, bytes)) {
         error = "cannot open " + moduleFile;
         return false;
     }
-    const ConversionPlan plan = planFromBytes(module, bytes, options, settings);
-    ConversionState state;
-    const std::vector<std::uint8_t> song = songDataBlock(file, module, options, state, &plan);
-    closeFile(file);
+    ReplaySong song;
+    if (makeSongBlock(module, bytes, options, song, settings) != SongBlockResult::ok) {
+        error = moduleFile + ": the patterns end early";
+        return false;
+    }
     const auto frames =
         static_cast<std::size_t>(seconds * ntscTiming.psgClock / ntscTiming.cyclesPerFrame) + 1;
-    const std::vector<PsgWrites> writes =
-        replayFrames(standardSong(song), frames, {}, TickPacing::fiveOfSix);
+    const std::vector<PsgWrites> writes = replayFrames(song, frames, {}, TickPacing::fiveOfSix);
     const std::vector<std::int16_t> pcm =
         renderVgm(makeVgm(writes, std::nullopt), samplesBeforeFrame(frames), error);
     if (pcm.empty())

@@ -21,8 +21,8 @@ namespace warbler::audio {
 bool renderOriginal(std::span<const std::uint8_t> fileBytes, double seconds,
                     std::vector<float> &mono, int &tempo, std::string &error);
 
-// The PSG version of the module file at featureRate, mono, `seconds` long, played as a 60 Hz
-// console plays it (five ticks in six frames). Leaves `module` with the song's end marker.
+// The PSG version of the module file at featureRate, mono, `seconds` long, in the song format
+// `settings` names, played as a 60 Hz console plays it (five ticks in six frames).
 bool renderPsg(const std::string &moduleFile, Module &module, const OptionSet &options,
                double seconds, std::vector<float> &mono, std::string &error,
                const ConversionSettings &settings = {});

@@ -1,6 +1,8 @@
-// Writes the replay routine for SDCC games, player/trillo.s, from player/TRILLO.INC:
-//   make-trillo-s TRILLO.INC trillo.s
-// A test holds the committed trillo.s to what this writes.
+// Writes a replay routine for SDCC games in the syntax of sdasz80 from its TASM-style source:
+//   make-trillo-s player/TRILLO_GAME.INC player/trillo.s
+//   make-trillo-s player/TRILLOX.INC player/trillox.s
+// Tests hold the committed files to what this writes.
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -20,7 +22,7 @@ constexpr std::string_view program = "make-trillo-s";
 int main(int argc, char **argv) {
     using namespace warbler;
     if (argc != 3) {
-        sayError(program, "usage: make-trillo-s TRILLO.INC trillo.s");
+        sayError(program, "usage: make-trillo-s ROUTINE.INC OUTPUT.s");
         return usageErrorStatus;
     }
     std::vector<std::uint8_t> source;
@@ -29,8 +31,10 @@ int main(int argc, char **argv) {
         sayError(program, "cannot read " + std::string(argv[1]) + ": " + openFailureReason(error));
         return 1;
     }
+    const std::string sourceName = std::filesystem::path(argv[1]).filename().string();
+    const std::string outputName = std::filesystem::path(argv[2]).filename().string();
     const SdasTranslation translated =
-        translateTrilloToSdas(std::string(source.begin(), source.end()));
+        translateTrilloToSdas(std::string(source.begin(), source.end()), {sourceName, outputName});
     if (!translated.error.empty()) {
         sayError(program, std::string(argv[1]) + ":" + translated.error);
         return 1;

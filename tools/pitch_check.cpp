@@ -18,6 +18,7 @@ namespace {
 
 constexpr double lowestPitch = 20.0, highestPitch = 16000.0; // Hz tracked
 constexpr std::size_t trackWindow = 4096;
+constexpr std::size_t pitchWindows = 9; // over a note
 constexpr double minimumConfidence = 0.6;
 constexpr std::size_t speed = 6;
 constexpr double rowSeconds = speed * 0.02;
@@ -26,6 +27,26 @@ constexpr double rowSeconds = speed * 0.02;
 struct Window {
     std::size_t from, count;
 };
+
+// The pitch a listener takes a note for: the median of the pitches tracked in windows spread
+// over its part `w`. A sample whose timbre changes along it (a bass whose second harmonic
+// swells for a moment) makes a single window take the octave for the note.
+double notePitch(std::span<const float> mono, const Window &w) {
+    const std::size_t each = std::min<std::size_t>(w.count, trackWindow);
+    std::vector<double> found;
+    for (std::size_t k = 0; k < pitchWindows; ++k) {
+        double confidence = 0;
+        const double hz =
+            trackPitch(mono, w.from + (w.count - each) * k / (pitchWindows - 1), each, confidence);
+        if (hz > 0)
+            found.push_back(hz);
+    }
+    if (found.empty())
+        return 0;
+    std::nth_element(found.begin(), found.begin() + static_cast<long>(found.size() / 2),
+                     found.end());
+    return found[found.size() / 2];
+}
 
 Window noteWindow(std::size_t note, std::size_t rowsPerNote, double noteSeconds) {
     const double start = static_cast<double>(note * rowsPerNote) * rowSeconds;
@@ -99,7 +120,7 @@ bool renderModule(std::span<const std::uint8_t> bytes, double seconds, std::vect
         return false;
     }
     // No interpolation: the sample's own waveform, as the analysis sees it.
-    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 8);
     mono.assign(static_cast<std::size_t>(seconds * renderRate), 0.0f);
     const std::size_t got =
         openmpt_module_read_float_mono(mod, renderRate, mono.size(), mono.data());
@@ -195,10 +216,12 @@ bool checkModule(const std::string &moduleFile, const std::string &scratchFile,
             double c = 0;
             NoteCheck n;
             n.period = periods[i];
-            n.moduleHz = trackPitch(original, w.from, w.count, c);
+            n.moduleHz = notePitch(original, w);
             n.analysisHz = modulePitchHz(t.cycle.lengthBytes, data.finetune[s], periods[i]);
             n.beforeHz = trackPitch(before, row.from, row.count, c);
             n.afterHz = trackPitch(after, row.from, row.count, c) / std::exp2(tuning.octaveShift);
+            for (double d = t.dividerPerPeriod * periods[i]; d > highestDivider + 0.5; d /= 2)
+                ++n.foldedOctaves;
             check.notes.push_back(n);
         }
         checks.push_back(check);

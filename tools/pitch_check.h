@@ -48,6 +48,7 @@ struct NoteCheck {
     double analysisHz = 0; // what the measured cycle predicts
     double beforeHz = 0;   // tracked in the PSG version by the period rule
     double afterHz = 0;    // and with the tuning, the song's octave shift taken out
+    int foldedOctaves = 0; // the octaves the tuning folds the note up by, below the PSG's range
 };
 
 struct SampleCheck {

@@ -15,11 +15,15 @@ double psgSongSeconds(const std::vector<std::uint8_t> &block, double limit) {
     startReplay(player, song, TickPacing::everyCall);
     TickEvents events;
     std::size_t ticks = 0;
+    bool looped = false;
+    // The song lasts to the end of the row it loops after (the loop is told as that row
+    // starts), or to the last tick before it falls silent.
     while (ticks < limit * 50) {
         tickReplay(player, song, events);
-        ++ticks;
-        if (events.ended || events.looped)
+        if (events.ended || (looped && events.row))
             break;
+        looped = looped || events.looped.has_value();
+        ++ticks;
     }
     return static_cast<double>(ticks) / 50.0;
 }

@@ -7,9 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "tools/trillo_sdas_source.h"
+
 namespace warbler {
 
 namespace {
+
+using sdas::isNameCharacter;
+using sdas::isNameStart;
+using sdas::trimBlanks;
 
 struct Variable {
     std::string_view name;
@@ -57,29 +63,46 @@ constexpr std::array<EntryPoint, 13> entryPoints = {{
 
 constexpr std::size_t requiredEntryPoints = 3;
 
-// The game calls' RAM: in the including file's RAM at TRILLO_GAME_RAM, its size
-// TRILLO_GAME_RAM_BYTES; in trillo.s a label of the RAM area with that many bytes.
-constexpr std::string_view gameRam = "TRILLO_GAME_RAM";
-constexpr std::string_view gameRamBytes = "TRILLO_GAME_RAM_BYTES";
+// A routine with this entry point has the game calls.
+constexpr std::string_view gameEntryPoint = "TRILLO_START_BANK";
 
-constexpr std::string_view header =
-    ";=============================================================================\n"
-    "; TRILLO replay routine in the syntax of sdasz80, for games built with SDCC\n"
-    ";=============================================================================\n"
-    "; Made from TRILLO_GAME.INC by tools/make-trillo-s: change TRILLO_GAME.INC and\n"
-    "; make this file again (build/tools/make-trillo-s player/TRILLO_GAME.INC\n"
-    "; player/trillo.s).\n"
-    ";\n"
-    "; C entry points, declared in trillo.h (SDCC's calling convention\n"
-    "; __sdcccall(1)): trillo_init (the song in HL) and trillo_start_bank (the\n"
-    "; bank in HL) disable interrupts and return with them disabled;\n"
-    "; trillo_play, trillo_toggle and the game calls. The entry points' own\n"
-    "; names are global too, for games in assembly. The variables are in the\n"
-    "; area _TRILLO_RAM, which the game's linker places in RAM; the code is in\n"
-    "; _CODE.\n"
-    "\n"
-    "  .module trillo\n"
-    "\n";
+// The file's opening comment: what it is, where it comes from, its C entry points.
+std::string header(const SdasNames &names, bool gameCalls) {
+    const std::string_view stem = names.output.substr(0, names.output.rfind('.'));
+    std::string routine(stem);
+    for (char &c : routine)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string source(names.source);
+    const std::string cHeader = std::string(stem) + ".h";
+    const std::string entries =
+        gameCalls
+            ? "; C entry points, declared in " + cHeader +
+                  " (SDCC's calling convention\n"
+                  "; __sdcccall(1)): trillo_init (the song in HL) and trillo_start_bank (the\n"
+                  "; bank in HL) disable interrupts and return with them disabled;\n"
+                  "; trillo_play, trillo_toggle and the game calls. The entry points' own\n"
+                  "; names are global too, for games in assembly. The variables are in the\n"
+                  "; area _TRILLO_RAM, which the game's linker places in RAM; the code is in\n"
+                  "; _CODE.\n"
+            : "; C entry points, declared in " + cHeader +
+                  " (SDCC's calling convention\n"
+                  "; __sdcccall(1)): trillo_init (the song in HL) disables interrupts and\n"
+                  "; returns with them disabled; trillo_play and trillo_toggle. The entry\n"
+                  "; points' own names are global too, for games in assembly. The variables\n"
+                  "; are in the area _TRILLO_RAM, which the game's linker places in RAM; the\n"
+                  "; code is in _CODE.\n";
+    return ";=============================================================================\n"
+           "; " +
+           routine +
+           " replay routine in the syntax of sdasz80, for games built with SDCC\n"
+           ";=============================================================================\n"
+           "; Made from " +
+           source + " by tools/make-trillo-s: change " + source +
+           " and\n"
+           "; make this file again (build/tools/make-trillo-s player/" +
+           source + "\n; player/" + std::string(names.output) + ").\n;\n" + entries +
+           "\n  .module " + std::string(stem) + "\n\n";
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -95,14 +118,6 @@ bool isRegisterOrCondition(std::string_view word) {
     return names.contains(lower(word));
 }
 
-bool isNameStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
-bool isNameCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
 bool isName(std::string_view text) {
     if (text.empty() || !isNameStart(text[0]))
         return false;
@@ -113,14 +128,6 @@ bool isName(std::string_view text) {
     return true;
 }
 
-std::string_view trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 struct Translator {
     std::string out;
     std::string error;
@@ -128,7 +135,7 @@ struct Translator {
     std::set<std::string, std::less<>> defined;
     std::vector<std::pair<std::string, std::size_t>> used; // name, line of its first use
     std::size_t entryPointsFound = 0;                      // of the required ones
-    std::string gameRamSize; // TRILLO_GAME_RAM_BYTES's value; empty: none
+    sdas::SourceFacts facts;
 
     bool fail(std::string_view what) {
         if (error.empty())
@@ -142,8 +149,11 @@ struct Translator {
     }
 };
 
-// An expression with "$" hexadecimal written as "0x"; the names it uses are noted.
-std::optional<std::string> expression(Translator &t, std::string_view text) {
+// An expression with "$" hexadecimal written as "0x"; the names it uses are noted. In an
+// instruction's operand a "$" alone is the instruction's own address, as "." is in sdasz80;
+// elsewhere (data, constants) it is refused: there the assemblers need not agree on it.
+std::optional<std::string> expression(Translator &t, std::string_view text,
+                                      bool inInstruction = false) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
@@ -151,8 +161,13 @@ std::optional<std::string> expression(Translator &t, std::string_view text) {
             std::size_t end = i + 1;
             while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end])))
                 ++end;
+            if (end == i + 1 && inInstruction) {
+                out += '.';
+                ++i;
+                continue;
+            }
             if (end == i + 1) {
-                t.fail("a lone \"$\" (the location counter is \".\" in sdasz80)");
+                t.fail("a lone \"$\" outside an instruction");
                 return std::nullopt;
             }
             out += "0x";
@@ -178,6 +193,28 @@ std::optional<std::string> expression(Translator &t, std::string_view text) {
     return out;
 }
 
+// "(IX+d)", "(IX-d)" or "(IY...)" as sdasz80 writes an indexed operand, "d(ix)" and
+// "-d(ix)"; nothing for another operand. A displacement in parentheses is refused, as sdasz80
+// would read its first parenthesis as memory.
+std::optional<std::string> indexedOperand(Translator &t, std::string_view inside) {
+    if (inside.size() < 2 ||
+        (lower(inside.substr(0, 2)) != "ix" && lower(inside.substr(0, 2)) != "iy"))
+        return std::nullopt;
+    const std::string_view index = inside.substr(0, 2);
+    const std::string_view rest = trimBlanks(inside.substr(2));
+    if (rest.empty() || (rest.front() != '+' && rest.front() != '-'))
+        return std::nullopt;
+    const std::string_view displacement = trimBlanks(rest.substr(1));
+    if (displacement.find_first_of("()") != std::string_view::npos) {
+        t.fail("an index displacement with parentheses");
+        return std::nullopt;
+    }
+    const std::optional<std::string> value = expression(t, displacement, true);
+    if (!value)
+        return std::nullopt;
+    return (rest.front() == '-' ? "-" : "") + *value + "(" + std::string(index) + ")";
+}
+
 // One operand of an instruction: registers and conditions as they are, memory and ports in
 // parentheses, jump targets, bit numbers and interrupt modes bare, every other value "#".
 std::optional<std::string> operand(Translator &t, std::string_view mnemonic, std::size_t index,
@@ -185,7 +222,12 @@ std::optional<std::string> operand(Translator &t, std::string_view mnemonic, std
     if (isRegisterOrCondition(text))
         return std::string(text);
     if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
-        const std::optional<std::string> inner = expression(t, text.substr(1, text.size() - 2));
+        const std::string_view inside = trimBlanks(text.substr(1, text.size() - 2));
+        if (const std::optional<std::string> indexed = indexedOperand(t, inside))
+            return indexed;
+        if (!t.error.empty())
+            return std::nullopt;
+        const std::optional<std::string> inner = expression(t, inside, true);
         return inner ? std::optional<std::string>("(" + *inner + ")") : std::nullopt;
     }
     const bool target =
@@ -193,7 +235,7 @@ std::optional<std::string> operand(Translator &t, std::string_view mnemonic, std
         index + 1 == count;
     const bool bitNumber =
         (mnemonic == "bit" || mnemonic == "set" || mnemonic == "res") && index == 0;
-    const std::optional<std::string> value = expression(t, text);
+    const std::optional<std::string> value = expression(t, text, true);
     if (!value || target || bitNumber || mnemonic == "im" || mnemonic == "rst")
         return value;
     return "#" + *value;
@@ -203,7 +245,7 @@ std::vector<std::string_view> splitOperands(std::string_view text) {
     std::vector<std::string_view> parts;
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
-        parts.push_back(trim(text.substr(0, comma)));
+        parts.push_back(trimBlanks(text.substr(0, comma)));
         if (comma == std::string_view::npos)
             break;
         text.remove_prefix(comma + 1);
@@ -216,7 +258,7 @@ std::optional<std::string> statement(Translator &t, std::string_view code) {
     const std::size_t blank = code.find_first_of(" \t");
     const std::string mnemonic = lower(code.substr(0, blank));
     const std::string_view rest =
-        blank == std::string_view::npos ? std::string_view{} : trim(code.substr(blank));
+        blank == std::string_view::npos ? std::string_view{} : trimBlanks(code.substr(blank));
     const bool data = mnemonic == ".db" || mnemonic == ".dw";
     if (mnemonic.starts_with(".") && !data) {
         t.fail("the directive \"" + mnemonic + "\"");
@@ -265,12 +307,20 @@ void label(Translator &t, std::string_view name, std::string_view comment,
     emit(t, "", std::string(name) + ":", comment, commentColumn);
 }
 
+bool isPlacedRam(const Translator &t, std::string_view name) {
+    for (const sdas::RamBlock &block : t.facts.ram) {
+        if (block.placed && block.name == name)
+            return true;
+    }
+    return false;
+}
+
 void translateLine(Translator &t, std::string_view line) {
     const std::size_t semicolon = line.find(';');
     const std::string_view comment =
         semicolon == std::string_view::npos ? std::string_view{} : line.substr(semicolon);
     const std::string_view code = line.substr(0, semicolon);
-    const std::string_view text = trim(code);
+    const std::string_view text = trimBlanks(code);
     if (text.empty()) {
         t.out += std::string(line) + "\n";
         return;
@@ -282,18 +332,19 @@ void translateLine(Translator &t, std::string_view line) {
         return;
     }
     if (const std::size_t equals = text.find('='); equals != std::string_view::npos) {
-        const std::string_view name = trim(text.substr(0, equals));
+        const std::string_view name = trimBlanks(text.substr(0, equals));
         if (!isName(name)) {
             t.fail("a constant without a name");
             return;
         }
-        if (name == gameRam && !t.gameRamSize.empty()) {
-            t.out += "; " + std::string(gameRam) + ": a label of the area " +
+        if (isPlacedRam(t, name)) {
+            t.out += "; " + std::string(name) + ": a label of the area " +
                      std::string(trilloRamArea) + "\n";
             return;
         }
         t.define(name);
-        if (const std::optional<std::string> value = expression(t, trim(text.substr(equals + 1))))
+        if (const std::optional<std::string> value =
+                expression(t, trimBlanks(text.substr(equals + 1))))
             emit(t, "", std::string(name) + " = " + *value, comment, semicolon);
         return;
     }
@@ -304,29 +355,6 @@ void translateLine(Translator &t, std::string_view line) {
     t.fail("neither a label alone on its line nor a constant");
 }
 
-// The value of the line "TRILLO_GAME_RAM_BYTES = N" (N decimal digits) in `source` when it
-// holds one and a line defining TRILLO_GAME_RAM; otherwise empty.
-std::string gameRamSize(std::string_view source) {
-    std::string size;
-    bool placed = false;
-    while (!source.empty()) {
-        const std::size_t end = source.find('\n');
-        const std::string_view line = source.substr(0, end);
-        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || line.starts_with(" ") || line.starts_with(";"))
-            continue;
-        const std::string_view name = trim(line.substr(0, equals));
-        const std::string_view value = trim(line.substr(equals + 1, line.find(';') - equals - 1));
-        if (name == gameRam)
-            placed = true;
-        if (name == gameRamBytes && !value.empty() &&
-            value.find_first_not_of("0123456789") == std::string_view::npos)
-            size = value;
-    }
-    return placed ? size : std::string();
-}
-
 void writeVariables(Translator &t) {
     t.out += "  .area " + std::string(trilloRamArea) + "\n";
     const auto variable = [&](std::string_view name, const std::string &bytes) {
@@ -335,28 +363,29 @@ void writeVariables(Translator &t) {
         t.out += line + ".ds " + bytes + "\n";
         t.define(name);
     };
-    for (const Variable &v : variables)
-        variable(v.name, std::to_string(v.bytes));
-    if (!t.gameRamSize.empty())
-        variable(gameRam, t.gameRamSize);
+    for (const Variable &v : variables) {
+        if (t.facts.words.contains(v.name))
+            variable(v.name, std::to_string(v.bytes));
+    }
+    for (const sdas::RamBlock &block : t.facts.ram)
+        variable(block.name, std::to_string(block.bytes));
     t.out += "\n  .area " + std::string(trilloCodeArea) + "\n\n";
 }
 
 } // namespace
 
-SdasTranslation translateTrilloToSdas(std::string_view source) {
+SdasTranslation translateTrilloToSdas(std::string_view source, const SdasNames &names) {
     Translator t;
-    t.out = header;
-    t.gameRamSize = gameRamSize(source);
+    t.facts = sdas::readSource(source);
+    if (!t.facts.error.empty())
+        return {"", t.facts.error};
+    t.out = header(names, t.facts.labels.contains(gameEntryPoint));
     writeVariables(t);
-    while (!source.empty() && t.error.empty()) {
-        const std::size_t end = source.find('\n');
-        std::string_view line = source.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (const std::string_view line : sdas::sourceLines(source)) {
         ++t.lineNumber;
         translateLine(t, line);
-        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+        if (!t.error.empty())
+            break;
     }
     for (const auto &[name, line] : t.used) {
         if (!t.defined.contains(name) && t.error.empty())

@@ -1,7 +1,8 @@
-// The replay routine for SDCC games: TRILLO_GAME.INC (or TRILLO.INC), written for TASM-style
-// assemblers and GNU as, turned into the syntax of sdasz80 (player/trillo.s), with its
-// variables in a RAM area of their own and the C entry points of player/trillo.h. One
-// source, so the two routines never drift.
+// The replay routines for SDCC games: TRILLO_GAME.INC (or TRILLO.INC) and TRILLOX.INC,
+// written for TASM-style assemblers and GNU as, turned into the syntax of sdasz80
+// (player/trillo.s, player/trillox.s), with their variables in a RAM area of their own and
+// the C entry points of player/trillo.h and player/trillox.h. One source each, so that a
+// routine and its SDCC file never drift.
 #pragma once
 
 #include <string>
@@ -9,7 +10,14 @@
 
 namespace warbler {
 
-// The area the routine's seven variables go into, and the one its code goes into.
+// The routine's file name and that of the sdasz80 file made of it, for the new file's opening
+// comment; its name without the extension is the module's, and with ".h" the C header's.
+struct SdasNames {
+    std::string_view source = "TRILLO_GAME.INC";
+    std::string_view output = "trillo.s";
+};
+
+// The area the routine's variables go into, and the one its code goes into.
 inline constexpr std::string_view trilloRamArea = "_TRILLO_RAM";
 inline constexpr std::string_view trilloCodeArea = "_CODE";
 
@@ -20,12 +28,15 @@ struct SdasTranslation {
 };
 
 // Translates the routine (`source`): "$" hexadecimal becomes "0x", immediate operands get
-// "#", the entry points (the three every routine has, and the game calls) become global
-// labels with their C names beside them; a "TRILLO_GAME_RAM = ..." line with a decimal
-// "TRILLO_GAME_RAM_BYTES = N" becomes a label of N bytes in the RAM area; and a name
-// the routine uses must be its own, one of its seven variables, or a register. Directives
-// other than ".db" and ".dw", strings and a lone "$" are refused, so that nothing is
+// "#", indexed operands "(IX+d)" become "d(ix)", "$" alone in an instruction "."; the entry
+// points (the three every routine has, and the game calls) become global labels with their C
+// names beside them. The RAM: those of TRILLO's seven variables that the routine uses (the
+// including program defines them), and each name NAME that it uses with a constant
+// NAME_BYTES = size (a constant expression), whether it places NAME with a constant line or
+// leaves it to the including program, become labels of their sizes in the RAM area. A name
+// the routine uses must be its own, a variable, or a register. Directives other than ".db"
+// and ".dw", strings and a "$" alone outside an instruction are refused, so that nothing is
 // translated on a guess.
-SdasTranslation translateTrilloToSdas(std::string_view source);
+SdasTranslation translateTrilloToSdas(std::string_view source, const SdasNames &names = {});
 
 } // namespace warbler

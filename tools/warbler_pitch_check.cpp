@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
               "error | before | after |");
     std::puts("|---|---:|---:|---:|---:|---:|---:|---:|---:|");
     int status = 0;
-    std::size_t within = 0, total = 0;
+    std::size_t within = 0, total = 0, folded = 0, foldedWithin = 0;
     for (int i = 1; i < argc; ++i) {
         std::vector<pitch::SampleCheck> checks;
         int shift = 0;
@@ -54,19 +54,31 @@ int main(int argc, char **argv) {
             for (const pitch::NoteCheck &n : c.notes) {
                 if (n.moduleHz <= 0)
                     continue; // libopenmpt's sound has no steady pitch there
-                const double after = pitch::cents(n.afterHz, n.moduleHz);
-                ++total;
-                within += std::abs(after) <= 25;
-                std::printf("| %s | %zu | %s | %d%% | %u | %s | %s | %s | %s |\n",
+                // A note below the PSG's range is folded up by octaves, as the conversion
+                // reports: its pitch class and cents are what the tuning holds to.
+                const double after = pitch::cents(n.afterHz, n.moduleHz) - 1200.0 * n.foldedOctaves;
+                if (n.foldedOctaves > 0) {
+                    ++folded;
+                    foldedWithin += std::abs(after) <= 25;
+                } else {
+                    ++total;
+                    within += std::abs(after) <= 25;
+                }
+                std::printf("| %s | %zu | %s | %d%% | %u | %s | %s | %s | %s%s |\n",
                             baseName(argv[i]).c_str(), c.sample + 1,
                             fixed(c.tuning.cycle.lengthBytes, 2).c_str(),
                             c.tuning.cycle.confidencePercent, n.period, fixed(n.moduleHz).c_str(),
                             fixed(pitch::cents(n.analysisHz, n.moduleHz)).c_str(),
                             fixed(pitch::cents(n.beforeHz, n.moduleHz)).c_str(),
-                            fixed(after).c_str());
+                            fixed(after).c_str(),
+                            n.foldedOctaves > 0
+                                ? (" (folded " + std::to_string(n.foldedOctaves) + ")").c_str()
+                                : "");
             }
     }
-    std::printf("\n%zu of %zu notes within 25 cents with tuning = \"sample\".\n", within, total);
+    std::printf("\n%zu of %zu notes within 25 cents with tuning = \"sample\"; %zu of %zu more "
+                "folded up by octaves into the PSG's range.\n",
+                within, total, foldedWithin, folded);
     unlink(scratch.c_str());
     return status;
 }

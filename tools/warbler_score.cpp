@@ -1,6 +1,7 @@
 // warbler-score: how alike the PSG version sounds to the original module, for the default
 // settings, every fixed noise routing and the suggested settings, over a set of modules.
 //   warbler-score [-s SECONDS] [--check] MODULE...    the table and its summary
+//   warbler-score --formats MODULE...                  the standard format against the extended
 //   warbler-score --info MODULE                        what the analysis sees in the module
 #include <algorithm>
 #include <cmath>
@@ -16,16 +17,22 @@
 #include "core/song_data.h"
 #include "core/vgm.h"
 #include "tools/band_score.h"
+#include "tools/format_table.h"
 #include "tools/likeness.h"
+#include "tools/score_table.h"
 #include "tools/song_measures.h"
 #include "util/command_line.h"
 
 using namespace warbler;
+using audio::baseName;
+using audio::Difference;
+using audio::fixed;
+using audio::say;
 
 namespace {
 
 constexpr std::string_view usageText =
-    "Usage: warbler-score [-s SECONDS] [--check] [--faithful] MODULE...\n"
+    "Usage: warbler-score [-s SECONDS] [--check] [--faithful | --formats] MODULE...\n"
     "       warbler-score --info MODULE...\n"
     "Scores the PSG version against the original (libopenmpt), 0 to 100, for the defaults,\n"
     "every fixed noise routing and the suggested settings, and prints a table.\n"
@@ -34,6 +41,8 @@ constexpr std::string_view usageText =
     "  --check     fail unless every render sounds and every score lies within 0 to 100\n"
     "  --faithful  score the conversion settings instead: each alone, the preset, and the\n"
     "              preset over the suggestions, with the song lengths\n"
+    "  --formats   score the standard song format against the extended one, both with the\n"
+    "              faithful preset, with the contour part (each channel's pitch tick by tick)\n"
     "  --info      print the module's description and the suggestions with their reasons\n";
 
 // The settings compared: 0 the defaults, 1..7 channel n to noise in every pattern with every
@@ -60,23 +69,6 @@ struct ModuleScores {
     bool rendered = false;
 };
 
-constexpr std::string_view program = "warbler-score";
-
-// A line of the table or of a description; module names from files are shown escaped.
-void say(const std::string &line) {
-    printLines(stdout, std::span(&line, 1));
-}
-
-std::string fixed(double v, int decimals = 1) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    return text;
-}
-
-std::string baseName(const std::string &path) {
-    return path.substr(path.find_last_of('/') + 1);
-}
-
 OptionSet fixedRouting(const OptionSet &defaults, std::uint8_t channel, std::uint8_t white) {
     OptionSet o = defaults;
     o.noiseChannelSource.fill(channel);
@@ -84,30 +76,12 @@ OptionSet fixedRouting(const OptionSet &defaults, std::uint8_t channel, std::uin
     return o;
 }
 
-bool loadAll(const std::string &name, Module &module, OptionSet &options, ModuleData &data,
-             std::vector<std::uint8_t> &bytes) {
-    resetOptions(options);
-    const LoadResult loaded = loadModule(name, module, options);
-    if (loaded != LoadResult::ok) {
-        const MessageLines m = commandLineLoadFailureMessage(loaded, module);
-        sayError(program, name + " " + m.first + " " + m.second);
-        return false;
-    }
-    if (int error = 0;
-        !readWholeFile(name, bytes, std::numeric_limits<std::size_t>::max(), &error)) {
-        sayError(program, name + ": " + openFailureReason(error));
-        return false;
-    }
-    data = moduleData(module, bytes);
-    return true;
-}
-
 void printInfo(const std::string &name) {
     Module module;
     OptionSet options;
     ModuleData data;
     std::vector<std::uint8_t> bytes;
-    if (!loadAll(name, module, options, data, bytes))
+    if (!audio::loadForScoring(name, module, options, data, bytes))
         return;
     const Suggestions s = suggestSettings(module, data, options);
     say("== " + name);
@@ -133,14 +107,14 @@ bool scoreModule(const std::string &name, double seconds, bool faithfulTable, Mo
     OptionSet defaults;
     ModuleData data;
     std::vector<std::uint8_t> bytes;
-    if (!loadAll(name, module, defaults, data, bytes))
+    if (!audio::loadForScoring(name, module, defaults, data, bytes))
         return false;
     out.patterns = module.highestPattern + 1u;
     std::vector<float> originalSound;
     int tempo = 125;
     std::string error;
     if (!audio::renderOriginal(bytes, seconds, originalSound, tempo, error)) {
-        sayError(program, name + ": " + error);
+        sayError(audio::scoreProgram, name + ": " + error);
         return false;
     }
     const audio::Features original = audio::features(originalSound);
@@ -181,7 +155,7 @@ bool scoreModule(const std::string &name, double seconds, bool faithfulTable, Mo
         std::vector<float> psg;
         if (!audio::renderPsg(module.fileName, module, settings[i], psgSeconds, psg, error,
                               rules[i])) {
-            sayError(program, name + ": " + error);
+            sayError(audio::scoreProgram, name + ": " + error);
             return false;
         }
         // With the BPM carried the PSG version keeps the module's time itself.
@@ -216,38 +190,13 @@ bool scoreModule(const std::string &name, double seconds, bool faithfulTable, Mo
     return true;
 }
 
-// The paired difference b - a and its standard error over the segments.
-struct Difference {
-    double mean = 0;
-    double standardError = 0;
-};
-
-Difference difference(const audio::Likeness &a, const audio::Likeness &b) {
-    Difference d;
-    d.mean = b.score - a.score;
-    double sq = 0;
-    for (std::size_t k = 0; k < audio::scoreSegments; ++k) {
-        const double dk = b.segmentScores[k] - a.segmentScores[k] - d.mean;
-        sq += dk * dk;
-    }
-    const double n = audio::scoreSegments;
-    d.standardError = std::sqrt(sq / (n - 1) / n);
-    return d;
-}
-
-// -1 clearly worse, 0 within the noise, 1 clearly better.
-int verdict(const Difference &d, double margin) {
-    const double threshold = std::max(2.0 * d.standardError, margin);
-    return d.mean > threshold ? 1 : d.mean < -threshold ? -1 : 0;
-}
-
 // instrumentsDisagree for the module file `name`.
 bool disagreeingInstruments(const std::string &name) {
     Module module;
     OptionSet options;
     ModuleData data;
     std::vector<std::uint8_t> bytes;
-    return loadAll(name, module, options, data, bytes) &&
+    return audio::loadForScoring(name, module, options, data, bytes) &&
            audio::instrumentsDisagree(module, data, options);
 }
 
@@ -264,7 +213,7 @@ int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<b
                  " bands: default / suggest / faithful / suggest+f |");
     say(rule + "---|---:|---|---|---|");
     std::array<double, settingCount> sums{};
-    int worse = 0, better = 0, disagreeing = 0, betterWhereDisagree = 0;
+    int worse = 0, better = 0, disagreeing = 0, betterWhereDisagree = 0, worseWhereDisagree = 0;
     for (std::size_t k = 0; k < all.size(); ++k) {
         const ModuleScores &m = all[k];
         std::string line = "| " + m.name + " | " + (disagree[k] ? "yes" : "no") + " |";
@@ -272,20 +221,19 @@ int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<b
             line += " " + fixed(m.likeness[i].score) + " |";
             sums[i] += m.likeness[i].score;
         }
-        const Difference gain = difference(m.likeness[0], m.likeness[presetSetting]);
-        const int v = verdict(gain, margin);
+        const Difference gain =
+            audio::difference(m.likeness[0].segmentScores, m.likeness[presetSetting].segmentScores);
+        const int v = audio::verdict(gain, margin);
         worse += v < 0;
         better += v > 0;
         disagreeing += disagree[k];
         betterWhereDisagree += disagree[k] && v > 0;
+        worseWhereDisagree += disagree[k] && v < 0;
         say(line + " " + fixed(m.likeness[0].scoreInKey) + " / " +
             fixed(m.likeness[suggestedSetting].scoreInKey) + " / " +
             fixed(m.likeness[presetSetting].scoreInKey) + " | " + fixed(gain.mean) + " ± " +
-            fixed(gain.standardError) + " | " +
-            (v > 0   ? "better"
-             : v < 0 ? "WORSE"
-                     : "same") +
-            " | " + fixed(m.moduleSeconds) + " / " + fixed(m.psgSeconds[0]) + " / " +
+            fixed(gain.standardError) + " | " + audio::verdictWord(v) + " | " +
+            fixed(m.moduleSeconds) + " / " + fixed(m.psgSeconds[0]) + " / " +
             fixed(m.psgSeconds[4]) + " / " + fixed(m.psgSeconds[5]) + " / " +
             fixed(m.psgSeconds[presetSetting]) + " | " + fixed(m.bands[0].score) + " / " +
             fixed(m.bands[suggestedSetting].score) + " / " + fixed(m.bands[presetSetting].score) +
@@ -307,8 +255,9 @@ int printFaithfulTable(const std::vector<ModuleScores> &all, const std::vector<b
     say("");
     say("--faithful clearly better than the defaults on " + std::to_string(better) + " of " +
         std::to_string(all.size()) + " modules, clearly worse on " + std::to_string(worse) +
-        "; clearly better on " + std::to_string(betterWhereDisagree) + " of the " +
-        std::to_string(disagreeing) + " whose instruments disagree (goal: three quarters).");
+        "; of the " + std::to_string(disagreeing) +
+        " whose instruments disagree, clearly better on " + std::to_string(betterWhereDisagree) +
+        " (goal: three quarters) and clearly worse on " + std::to_string(worseWhereDisagree) + ".");
     return 0;
 }
 
@@ -337,10 +286,12 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
             if (i != suggestedSetting && s > m.likeness[best].score)
                 best = i;
         }
-        const Difference bestGain = difference(m.likeness[0], m.likeness[best]);
-        const Difference gain = difference(m.likeness[0], m.likeness[suggestedSetting]);
-        const int v = verdict(gain, margin);
-        const bool fixedHelps = verdict(bestGain, margin) > 0;
+        const Difference bestGain =
+            audio::difference(m.likeness[0].segmentScores, m.likeness[best].segmentScores);
+        const Difference gain = audio::difference(m.likeness[0].segmentScores,
+                                                  m.likeness[suggestedSetting].segmentScores);
+        const int v = audio::verdict(gain, margin);
+        const bool fixedHelps = audio::verdict(bestGain, margin) > 0;
         withBetterFixed += fixedHelps;
         suggestBetterThere += fixedHelps && v > 0;
         suggestWorse += v < 0;
@@ -349,10 +300,7 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
         sumBestFixed += m.likeness[best].score;
         sumDefault += m.likeness[0].score;
         say(line + " " + settingNames[best] + (fixedHelps ? " (clearly)" : "") + " | " +
-            fixed(gain.mean) + " ± " + fixed(gain.standardError) + " | " +
-            (v > 0   ? "better"
-             : v < 0 ? "WORSE"
-                     : "same") +
+            fixed(gain.mean) + " ± " + fixed(gain.standardError) + " | " + audio::verdictWord(v) +
             " | " + fixed(m.nullChange) + " |");
         sane = sane && m.rendered;
     }
@@ -382,7 +330,7 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
         ", the best single fixed routing (" + settingNames[bestSingle] + ") " +
         fixed(sums[bestSingle] / n) + ", defaults " + fixed(sumDefault / n) + ".");
     if (check && !sane) {
-        sayError(program, "a render was silent or a score left 0 to 100");
+        sayError(audio::scoreProgram, "a render was silent or a score left 0 to 100");
         return 1;
     }
     return 0;
@@ -392,7 +340,7 @@ int printTable(const std::vector<ModuleScores> &all, bool check) {
 
 int main(int argc, char **argv) {
     double seconds = 40;
-    bool check = false, info = false, faithfulTable = false;
+    bool check = false, info = false, faithfulTable = false, formatTable = false;
     std::vector<std::string> modules;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -403,7 +351,7 @@ int main(int argc, char **argv) {
         if (arg == "-s" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
             if (seconds < 2 || seconds > 600) {
-                return usageError(program, "SECONDS must be 2 to 600");
+                return usageError(audio::scoreProgram, "SECONDS must be 2 to 600");
             }
         } else if (arg == "--check") {
             check = true;
@@ -411,6 +359,8 @@ int main(int argc, char **argv) {
             info = true;
         } else if (arg == "--faithful") {
             faithfulTable = true;
+        } else if (arg == "--formats") {
+            formatTable = true;
         } else if (!arg.starts_with("-")) {
             modules.emplace_back(arg);
         } else {
@@ -427,6 +377,8 @@ int main(int argc, char **argv) {
             printInfo(m);
         return 0;
     }
+    if (formatTable)
+        return audio::printFormatTable(modules, seconds);
     std::vector<ModuleScores> all;
     std::vector<bool> disagree;
     for (const std::string &name : modules) {

@@ -202,6 +202,27 @@ TEST(SuggestSettings, AChannelThatAlsoCarriesTonesStaysATone) {
     EXPECT_FALSE(s.noiseChannelSource[0].decided);
 }
 
+TEST(SuggestSettings, ADrumPartDoubledByAnEchoStaysOnTheChannelWhoseHitsAreHeard) {
+    // Channel 3 plays snares with a lead held between them; channel 1 echoes the snares two
+    // rows later at a quarter of their volume, and plays nothing else.
+    modbuild::Song song = testing::drumKitSong();
+    for (std::size_t row = 0; row < 64; row += 8) {
+        song.at(0, row, 3) = {214, 1, 0, 0};
+        song.at(0, row + 1, 3) = {320, 4, 0, 0};
+        song.at(0, row + 2, 1) = {214, 1, 0xC, 0x10};
+    }
+    const testing::LoadedModule m = loadSong(song);
+    const Suggestions s = suggestSettings(m.module, m.data, m.options);
+    EXPECT_EQ(s.noiseChannelSource[0].value, 3);
+    EXPECT_EQ(s.noiseChannelSource[0].reason,
+              "channel 3 kept: channel 1 plays its drums, but no more hits than it does (8 "
+              "against 8)");
+    // An echo that plays more hits than the channel it echoes takes the noise channel.
+    song.at(0, 63, 1) = {214, 1, 0xC, 0x10};
+    const testing::LoadedModule more = loadSong(song);
+    EXPECT_EQ(suggestSettings(more.module, more.data, more.options).noiseChannelSource[0].value, 1);
+}
+
 TEST(SuggestSettings, TheNotesTellADrumFromAnInstrument) {
     modbuild::Song song = testing::drumKitSong();
     song.samples[5] = {"ringing kick", 64, 0, 1, sine(3000, 120.0)};

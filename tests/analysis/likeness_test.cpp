@@ -2,6 +2,7 @@
 
 #include "tests/engine/fixtures.h"
 #include "tools/likeness.h"
+#include "tools/song_measures.h"
 
 namespace warbler::audio {
 namespace {
@@ -94,6 +95,21 @@ TEST(Likeness, TheTempoIsTheOneTheFirstRowSets) {
         EXPECT_EQ(tempo, set == 0 ? 125 : set);
         EXPECT_EQ(sound.size(), 2 * featureRate);
     }
+}
+
+TEST(SongMeasures, TheSongLastsToTheEndOfTheRowItLoopsOrEndsAfter) {
+    // One pattern of 64 rows at speed 6, 7.68 s: the row it loops after lasts its six ticks.
+    std::vector<std::uint8_t> block(songBlockBytes(1), 0);
+    block[0] = 0;
+    block[1] = songEndBit | 0;
+    for (std::size_t r = 0; r < rowsPerPattern; ++r)
+        block[songPatternOffset(0) + r * songRowBytes + 7] = 6;
+    EXPECT_DOUBLE_EQ(psgSongSeconds(block, 100), 7.68);
+    // A break after row 9 of a pattern played once, the song ending there: ten rows, 1.2 s.
+    block[songPatternOffset(0) + 9 * songRowBytes + 7] = patternBreakBit | 6;
+    block[1] = songEndBit | 1; // a marker that sends playback to itself: the end
+    EXPECT_DOUBLE_EQ(psgSongSeconds(block, 100), 1.2);
+    EXPECT_NEAR(moduleSongSeconds(modbuild::build(testing::squareWaveSong())), 15.36, 1e-9);
 }
 
 TEST(Likeness, AModuleLibopenmptCannotReadIsAnError) {

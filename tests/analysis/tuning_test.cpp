@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -34,6 +35,21 @@ std::vector<std::int8_t> square(std::size_t length, std::size_t cycle) {
     return data;
 }
 
+// A one-shot of `length` bytes whose cycle falls from `attack` bytes to `settled` between a
+// fifth and a third of the way along it, as a struck sound's does while it decays.
+std::vector<std::int8_t> drifting(std::size_t length, double attack, double settled) {
+    std::vector<std::int8_t> data(length);
+    double phase = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double along = static_cast<double>(i) / static_cast<double>(length);
+        const double mix = std::clamp((along - 0.2) / (1.0 / 3 - 0.2), 0.0, 1.0);
+        phase += 2.0 * std::numbers::pi / (attack + (settled - attack) * mix);
+        data[i] = static_cast<std::int8_t>(std::lround(
+            80.0 * (1.0 - 0.6 * along) * (std::sin(phase) + 0.3 * std::sin(2 * phase))));
+    }
+    return data;
+}
+
 TEST(SampleCycle, FoundOverTheLoopOrTheBodyAndNotForDrums) {
     std::vector<std::int8_t> sweep(6000);
     for (std::size_t i = 0; i < sweep.size(); ++i) // a kick: its pitch falls fast
@@ -53,6 +69,11 @@ TEST(SampleCycle, FoundOverTheLoopOrTheBodyAndNotForDrums) {
         {"strong second harmonic", wave(4000, 50.0, 1.4), 2000, 2000, 50, CycleSource::loop},
         {"one-shot decaying pluck", wave(8000, 37.5, 0.5, 3.0), 0, 0, 37.5, CycleSource::body},
         {"long bass", sine(20000, 250.0), 0, 0, 250, CycleSource::body},
+        // Heard at the pitch of its middle, not of its attack.
+        {"one-shot whose pitch settles", drifting(20000, 90.0, 87.0), 0, 0, 87, CycleSource::body},
+        // Cycles of 7 and 8 bytes in turn: their mean is the pitch.
+        {"short cycle, no whole number", wave(6000, 7.7, 0.6, 2.0), 0, 0, 7.7, CycleSource::body},
+        {"twenty cycles in a loop", wave(454, 22.7, 0.3), 0, 454, 22.7, CycleSource::loop},
         {"noise", noiseBurst(5000), 0, 0, 0, CycleSource::none},
         {"looped noise", noiseBurst(3000, 0.0), 1000, 2000, 0, CycleSource::none},
         {"falling kick", sweep, 0, 0, 0, CycleSource::none},
@@ -62,7 +83,7 @@ TEST(SampleCycle, FoundOverTheLoopOrTheBodyAndNotForDrums) {
     for (const auto &c : cases) {
         const SampleCycle found = measureSampleCycle(c.data, c.loopOffset, c.loopLength);
         EXPECT_EQ(found.source, c.source) << c.what;
-        EXPECT_NEAR(found.lengthBytes, c.cycle, c.cycle * 0.002) << c.what;
+        EXPECT_NEAR(found.lengthBytes, c.cycle, c.cycle * 0.001) << c.what;
         if (c.cycle > 0) {
             EXPECT_GE(found.confidencePercent, pitchedConfidencePercent) << c.what;
         }
@@ -97,7 +118,8 @@ TEST(Tuning, EveryNoteAtTheModulesPitchTheSongMovedByWholeOctaves) {
         {128, 3, {856, 428, 240}, 2, 0},   // a bass: up two octaves
         {64, -5, {1712, 428, 226}, 2, 0},  // one very low note sets the shift
         {16, 0, {856, 113, 57, 28}, 0, 0}, // notes that high keep the song down
-        {256, 0, {1712, 28, 28}, 3, 1},    // more than the PSG holds: the low note folds
+        {256, 0, {1712, 28, 28}, 1, 1},    // more than the PSG holds: the low note folds,
+                                           // the high ones stay below 1.5 kHz
     };
     for (const auto &c : cases) {
         const testing::LoadedModule m = loadSong(leadSong(c.cycle, c.finetune, c.periods));
@@ -124,6 +146,34 @@ TEST(Tuning, EveryNoteAtTheModulesPitchTheSongMovedByWholeOctaves) {
                 << c.cycle << " at " << period;
         }
     }
+}
+
+TEST(Tuning, TheShiftFoldsAFewLowNotesRatherThanPushTheTuneUpWhereItTurnsShrill) {
+    // A bass at 32 Hz, two octaves below the PSG's range, and a lead of an 8-byte cycle at
+    // 2 kHz: moving the song up two octaves would put the lead at 8 kHz.
+    modbuild::Song song;
+    song.name = "range";
+    song.samples[0] = {"bass", 64, 0, 64, square(256, 128)};
+    song.samples[1] = {"lead", 64, 0, 4, square(32, 8)};
+    song.at(0, 0, 0) = {856, 1, 0, 0};
+    song.at(0, 32, 0) = {856, 1, 0, 0};
+    for (std::size_t row = 0; row < 64; row += 8)
+        song.at(0, row, 1) = {214, 2, 0, 0};
+    const testing::LoadedModule m = loadSong(song);
+    ConversionSettings settings;
+    settings.tuning = TuningRule::sample;
+    const Tuning t = computeTuning(m.module, m.data, m.options, settings);
+    EXPECT_EQ(t.octaveShift, 0);
+    EXPECT_EQ(t.samples[0].foldedNotes, 2u);
+    EXPECT_EQ(t.samples[1].foldedNotes, 0u);
+    // Folded two octaves, the bass keeps its pitch class; the lead plays where it is.
+    EXPECT_NEAR(psgPitchHz(tunedDivider(t, 0, 856)), 4 * modulePitchHz(128, 0, 856), 0.5);
+    EXPECT_NEAR(psgPitchHz(tunedDivider(t, 1, 214)), modulePitchHz(8, 0, 214), 20);
+    // With the lead played lower, the bass sets the shift again.
+    for (std::size_t row = 0; row < 64; row += 8)
+        song.at(0, row, 1) = {1712, 2, 0, 0};
+    const testing::LoadedModule low = loadSong(song);
+    EXPECT_EQ(computeTuning(low.module, low.data, low.options, settings).octaveShift, 2);
 }
 
 TEST(Tuning, ThePeriodRuleStaysExactAndCorrectionsMoveWhatTheTuningGives) {

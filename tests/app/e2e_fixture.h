@@ -96,14 +96,19 @@ struct WarblerSession : ::testing::Test {
         ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
     }
 
-    // Moves the highlight to `index` with Down (separators are skipped) and presses Enter.
-    void choose(std::size_t index) {
+    // Moves the highlight to `index` with Down (separators are skipped).
+    void highlight(std::size_t index) {
         while (menuIndex != index) {
             terminal.press("Down");
             do
                 menuIndex = (menuIndex + 1) % menuTexts.size();
             while (menuTexts[menuIndex].empty());
         }
+    }
+
+    // Moves the highlight to `index` and presses Enter.
+    void choose(std::size_t index) {
+        highlight(index);
         terminal.press("Enter");
     }
 

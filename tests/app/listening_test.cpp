@@ -100,6 +100,10 @@ struct Listener : ::testing::Test {
         std::lock_guard guard(out.lock);
         return out.values;
     }
+    std::size_t flushesSoFar() {
+        std::lock_guard guard(out.lock);
+        return out.flushes;
+    }
     // Waits for `seconds` more of sound; the loudness of its last tenth of a second.
     double loudnessAfter(double seconds) {
         std::size_t until = 0;
@@ -179,7 +183,12 @@ TEST_F(Listener, TheSoundAndTheSuggestionsKeepToTheModuleAsLoaded) {
         }
         press(' ', PlayFrom::sample, 1);
         ASSERT_TRUE(waitFor([&] { return handed().size() >= 2 * 4096; }));
+        const std::size_t flushes = flushesSoFar();
         press(' ');
+        // The stop is a message: until the audio thread has taken it (and dropped what the
+        // output held) a buffer it was handing over may still arrive, and land in front of
+        // the next round's sound.
+        ASSERT_TRUE(waitFor([&] { return flushesSoFar() > flushes; }));
         PsgStream reference;
         std::string error;
         ASSERT_TRUE(startPsgStream(reference, song.block, song.stereo, song.timing, hiHat.position,

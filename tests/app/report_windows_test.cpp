@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/analysis.h"
 #include "core/module_data.h"
 #include "core/report.h"
+#include "extended/encoder.h"
+#include "extended/song_fit.h"
 #include "scripted_run.h"
 #include "util/files.h"
 
@@ -83,6 +86,53 @@ TEST_F(ScriptedRun, IShowsTheLossesAndTheRoomForTheOptionsAsTheyAre) {
             EXPECT_NE(std::find(info.begin(), info.end(), squeezed(line)), info.end()) << line;
         }
     }
+}
+
+TEST(LossWindow, WithTheConversionSettingsCountsTheirCopiesAndWhatTheyCarry) {
+    modbuild::Song song = losingSong();
+    song.at(1, 16, 3) = {0, 0, 0x0D, 0x10}; // position 2 plays pattern 0 from row 10: a copy
+    const std::vector<std::uint8_t> bytes = modbuild::build(song);
+    testing::ScratchDir dir;
+    const std::string name = dir.file("song.mod");
+    testing::writeFile(name, bytes);
+    Module module;
+    OptionSet options;
+    resetOptions(options);
+    ASSERT_EQ(loadModule(name, module, options), LoadResult::ok);
+    ConversionSettings faithful;
+    applyFaithfulPreset(faithful);
+    const std::vector<std::string> plain = lossWindowLines(module, bytes, options);
+    const std::vector<std::string> planned = lossWindowLines(module, bytes, options, faithful);
+    EXPECT_EQ(plain[0].substr(0, 22), "Song data: 1153 bytes ");
+    EXPECT_EQ(planned[0].substr(0, 22), "Song data: 1665 bytes ");
+    const auto mentions = [](const std::vector<std::string> &lines, const std::string &what) {
+        return std::ranges::any_of(
+            lines, [&](const std::string &line) { return line.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(mentions(plain, "Dxx break to a row")) << "the standard conversion loses it";
+    EXPECT_FALSE(mentions(planned, "Dxx break to a row")) << "the settings carry it";
+}
+
+// With the format switched to extended (X), the window's room is the extended song's, after
+// TRILLOX.INC, and its losses the extended format's (it carries the vibrato and arpeggio).
+TEST_F(ScriptedRun, IShowsTheExtendedSongsRoomWhenTheFormatIsExtended) {
+    const std::string name = song(losingSong());
+    scriptKeys({'X', 'x', 'I', 'x', pressEnd, pressEnter});
+    EXPECT_EQ(runWarbler(session, name), 0);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(readWholeFile(name, bytes));
+    const Module &module = session.document.module;
+    const std::size_t songBytes =
+        extended::encodeSong(module, session.document.options, bytes, {}).bytes.size();
+    const std::uint32_t from = 0x0212 + extended::trilloxExtraBytes;
+    char room[80];
+    std::snprintf(room, sizeof room, "Song data: %zu bytes from $%04X to $%04X; %u bytes left",
+                  songBytes, from, static_cast<unsigned>(from + songBytes),
+                  static_cast<unsigned>(0x7F80 - from - songBytes));
+    const ScreenBuffer &window = firstShownWith(1, "What the conversion loses");
+    EXPECT_TRUE(windowRowText(window, 3).starts_with(room)) << windowRowText(window, 3);
+    EXPECT_EQ(windowRowText(window, 6), "The conversion carries every effect the song uses.");
+    expectRestored();
 }
 
 TEST_F(ScriptedRun, IWithTheModuleGoneSaysSo) {

@@ -49,15 +49,6 @@ struct SoundSession : WarblerSession {
                        module + "; echo exit=$?");
         ASSERT_TRUE(terminal.waitForRow(21, "Quit")) << terminal.dump();
     }
-    std::vector<std::int16_t> recorded() const {
-        const std::vector<std::uint8_t> bytes = readFile(server.dir.file("recording.raw"));
-        std::vector<std::int16_t> values(bytes.size() / 4 * 2);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        return values;
-    }
-    std::size_t recordedSamples() const { return recorded().size() / 2; }
-
     // Presses `keys` (tmux key names), then waits until the newest tenth of a second of the
     // recording passes `test`; how many seconds of recording that took after the act, or a
     // negative number after ten.
@@ -66,13 +57,12 @@ struct SoundSession : WarblerSession {
     }
     double actAndHear(const std::function<void()> &act, const SoundTest &test) {
         act();
-        const std::size_t mark = recordedSamples();
+        const std::size_t mark = server.recordedSamples();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            const std::vector<std::int16_t> values = recorded();
-            const std::size_t samples = values.size() / 2;
-            if (samples >= mark + window && test(values, samples - window))
+            const std::size_t samples = server.recordedSamples();
+            if (samples >= mark + window && test(server.recordedFrom(samples - window), 0))
                 return static_cast<double>(samples - mark) / sampleRate;
         }
         return -1;
@@ -108,8 +98,11 @@ TEST_F(SoundSession, PlayStopMuteSoloTheOriginalAndANoiseChannelChangedWhilePlay
     EXPECT_GT(heardAfter, 0) << "the noise plays the square wave's notes";
     // A row lasts 0.12 s; the output and the recorder add about 0.07 s.
     EXPECT_LT(heardAfter, 1.0);
-    const std::vector<std::int16_t> values = recorded();
-    EXPECT_FALSE(toneAt(psgTone)(values, values.size() / 2 - window)) << "noise, not the tone";
+    // The window that found the sound may begin in the silence before it, which makes any
+    // frequency of it; the one after it lies wholly in the sound.
+    const std::size_t from = server.recordedSamples();
+    ASSERT_TRUE(server.awaitRecording(from + window));
+    EXPECT_FALSE(toneAt(psgTone)(server.recordedFrom(from), 0)) << "noise, not the tone";
 
     terminal.press("Escape");
     expectControlCenter();
@@ -254,14 +247,29 @@ std::string soundLine(const Terminal &terminal) {
     return {};
 }
 
+// Opens the F1 window until its line on the sound is `expected`, for ten seconds at the
+// most (the audio thread finds out about the sound server in its own time), and leaves the
+// last window open; the line it showed last.
+std::string soundLineOnceItIs(const Terminal &terminal, const std::string &expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        terminal.press("F1");
+        const std::string line = soundLine(terminal);
+        if (line == expected || std::chrono::steady_clock::now() > deadline)
+            return line;
+        terminal.press("x");
+        terminal.waitWhileText(" Sound: ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // A server that goes away while the song plays: the sound stops, F1 says why, and once the
 // server is back the play key connects again and plays.
 TEST_F(SoundSession, AServerThatGoesAwayIsToldAndThePlayKeyConnectsAgain) {
     EXPECT_GT(pressAndHear("Space", loud), 0);
     server.kill();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    terminal.press("F1");
-    EXPECT_EQ(soundLine(terminal), " Sound: the sound stopped: Connection terminated");
+    const std::string lost = " Sound: the sound stopped: Connection terminated";
+    EXPECT_EQ(soundLineOnceItIs(terminal, lost), lost);
     terminal.press("x");
     expectControlCenter();
     EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 2))
@@ -276,12 +284,16 @@ TEST_F(SoundSession, AServerThatGoesAwayIsToldAndThePlayKeyConnectsAgain) {
     quit();
 }
 
+// Timed from the key that quits, the highlight on Quit already: the keys that move it there
+// would count a loaded machine's time against the program's.
 TEST_F(SoundSession, QuitWithTheServerStoppedDoesNotWaitForIt) {
+    highlight(13);
     EXPECT_GT(pressAndHear("Space", loud), 0);
     server.pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the sound waits on it now
     const auto asked = std::chrono::steady_clock::now();
-    quit();
+    terminal.press("Enter");
+    EXPECT_TRUE(terminal.waitForText("exit=0")) << terminal.dump();
     report("Quit with the server stopped took", secondsSince(asked));
     EXPECT_LT(secondsSince(asked), 2.0);
     server.resume();
@@ -303,17 +315,18 @@ TEST_F(WarblerSession, ASilentServerKeepsTheScreenAMomentAndQuitDoesNotWait) {
     terminal.press("x");
     expectControlCenter();
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    terminal.press("F1");
-    ASSERT_TRUE(terminal.waitForRow(1, "Keys: Control center")) << terminal.dump();
-    EXPECT_EQ(soundLine(terminal), " Sound: no sound output: the sound server does not answer");
+    // Once the connection's three seconds have passed.
+    const std::string givenUp = " Sound: no sound output: the sound server does not answer";
+    EXPECT_EQ(soundLineOnceItIs(terminal, givenUp), givenUp);
     terminal.press("x");
     expectControlCenter();
     EXPECT_EQ(terminal.rows(), controlCenterRows("Twenty byte song nam", 3)) << terminal.dump();
 
+    highlight(13);
     terminal.press("Space"); // connecting again
     const auto asked = std::chrono::steady_clock::now();
-    quit();
+    terminal.press("Enter");
+    EXPECT_TRUE(terminal.waitForText("exit=0")) << terminal.dump();
     report("Quit while connecting to a silent server took", secondsSince(asked));
     EXPECT_LT(secondsSince(asked), 2.0);
 }

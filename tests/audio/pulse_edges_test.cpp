@@ -94,6 +94,9 @@ TEST(SoundServerEdges, AStoppedServerStopsTheSoundAndClosingDoesNotWaitForIt) {
         Playback playback;
         openPlayback(playback, pulseOutput(pulse));
         ASSERT_TRUE(startsPlaying(playback));
+        // Timed from before the pause, so that a moment the test loses after it does not
+        // count against the server's time.
+        const Clock::time_point stopped = Clock::now();
         server.pause();
         if (closeAtOnce) {
             std::this_thread::sleep_for(200ms); // the server's buffer runs dry: writes wait
@@ -104,7 +107,6 @@ TEST(SoundServerEdges, AStoppedServerStopsTheSoundAndClosingDoesNotWaitForIt) {
             server.resume();
             continue;
         }
-        const Clock::time_point stopped = Clock::now();
         ASSERT_TRUE(waitFor([&] { return !isPlaying(playback); }));
         report("a stopped server noticed after", secondsSince(stopped));
         EXPECT_GT(secondsSince(stopped), 0.9);
@@ -147,6 +149,7 @@ TEST(SoundServerEdges, AServerThatGoesAwayIsToldAndTheNextStartConnectsAgain) {
 TEST(SoundServerEdges, ThePreviewFailsWhenTheSoundStopsEarly) {
     PulseServer server;
     ASSERT_EQ(server.problem, "");
+    ASSERT_TRUE(server.startRecording()) << server.problem;
     const std::string command =
         previewCommand(server, server.address(),
                        "--play -s 30 -q '" + sourceDir() + "/examples/demo.mod' 2>'" +
@@ -157,7 +160,9 @@ TEST(SoundServerEdges, ThePreviewFailsWhenTheSoundStopsEarly) {
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 5);
     });
-    std::this_thread::sleep_for(1500ms);
+    // Gone once the song is heard: a loaded machine may take seconds to get the preview to
+    // its sound, and before that it would have no sound output at all.
+    EXPECT_TRUE(server.awaitSound()) << "the preview plays";
     server.kill();
     preview.join();
     EXPECT_LT(secondsSince(started), 10) << "not the 30 s of the song";

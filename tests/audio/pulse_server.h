@@ -4,6 +4,7 @@
 // also when the test fails; they are told to end with the test process should it die.
 #pragma once
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -80,16 +81,14 @@ struct PulseServer {
     // Starts recording the sink; true once the first bytes have arrived, otherwise `problem`
     // says why.
     bool startRecording() {
+        // A recording made before (of a server since killed and started again) would pass
+        // for the new one's first bytes.
+        std::filesystem::remove(dir.file("recording.raw"));
         recorder =
             spawn({"parec", "--server=" + address(), "--device=warbler.monitor", "--rate=44100",
                    "--channels=2", "--format=s16le", "--raw", "--latency-msec=20"},
                   dir.file("recording.raw"), dir.file("parec.log"));
-        const bool recording = waitFor([&] {
-            std::error_code error;
-            const std::uintmax_t size =
-                std::filesystem::file_size(dir.file("recording.raw"), error);
-            return !error && size > 0;
-        });
+        const bool recording = awaitRecording(1);
         // A null sink with no stream works in blocks of two seconds, and one begun before
         // the recorder asked for 20 ms would hold back the first sound that long; suspending
         // and resuming it starts the short blocks at once.
@@ -105,11 +104,54 @@ struct PulseServer {
     // Ends the recording and returns what it heard, left and right interleaved.
     std::vector<std::int16_t> stopRecording() {
         end(recorder);
-        const std::vector<std::uint8_t> bytes = readFile(dir.file("recording.raw"));
-        std::vector<std::int16_t> values(bytes.size() / 2);
+        return recordedFrom(0);
+    }
+
+    // The samples recorded so far (a left and a right value make one).
+    std::size_t recordedSamples() const {
+        std::error_code error;
+        const std::uintmax_t bytes = std::filesystem::file_size(dir.file("recording.raw"), error);
+        return error ? 0 : static_cast<std::size_t>(bytes / 4);
+    }
+
+    // The recording from sample `first` on, left and right interleaved. Only that part of the
+    // file is read: a test that looks every few milliseconds would otherwise read megabytes
+    // each time, and take from the program under test what a loaded machine has to spare.
+    std::vector<std::int16_t> recordedFrom(std::size_t first) const {
+        std::vector<std::int16_t> values;
+        const int fd = ::open(dir.file("recording.raw").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return values;
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t buffer[65536];
+        ssize_t got = 0;
+        off_t at = static_cast<off_t>(4 * first);
+        while ((got = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + got);
+            at += got;
+        }
+        ::close(fd);
+        values.resize(bytes.size() / 4 * 2);
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
         return values;
+    }
+
+    // Waits until the recording holds a value louder than `threshold`; false after twenty
+    // seconds.
+    bool awaitSound(int threshold = 300) const {
+        std::size_t looked = 0;
+        return waitFor([&] {
+            const std::vector<std::int16_t> values = recordedFrom(looked);
+            looked += values.size() / 2;
+            return std::any_of(values.begin(), values.end(),
+                               [&](std::int16_t v) { return std::abs(v) > threshold; });
+        });
+    }
+
+    // Waits until the recording holds `samples` samples; false after twenty seconds.
+    bool awaitRecording(std::size_t samples) const {
+        return waitFor([&] { return recordedSamples() >= samples; });
     }
 
   private:
@@ -117,12 +159,15 @@ struct PulseServer {
         return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
     }
 
-    // Polls `done` for up to ten seconds.
+    // Polls `done` for up to twenty seconds.
     template <typename Condition> static bool waitFor(Condition done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < until)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
+        }
+        return true;
     }
 
     // Runs `words` with standard output in `output` and standard error there too or in

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +40,19 @@ struct Demo {
         rendered = renderVgm(previewPass(module, song, ntscTiming, 4).vgm, 4 * 44100, error);
     }
 };
+
+// How well the sound `recorded` from the server follows `reference` over `seconds`, the
+// dropouts of a loaded machine taken out (they are told, and the reference must have none
+// for the comparison to hold).
+double heardCorrelation(const std::vector<std::int16_t> &recorded,
+                        const std::vector<std::int16_t> &reference, double seconds) {
+    const WithoutDropouts heard = withoutDropouts(recorded);
+    std::printf("dropouts in the recording: %zu, %.3f s\n", heard.dropouts, heard.seconds);
+    ::testing::Test::RecordProperty("dropouts", std::to_string(heard.dropouts));
+    EXPECT_EQ(withoutDropouts(reference).dropouts, 0u)
+        << "the song has runs of exact silence itself: they cannot be told from dropouts";
+    return alignedCorrelation(heard.values, reference, seconds);
+}
 
 // Runs `command` through the shell with its standard output and error on a pseudo-terminal:
 // what the terminal received, and the exit status.
@@ -82,13 +94,14 @@ TEST(SoundServer, TheEngineIsHeardAsTheWavFileHoldsIt) {
     startPlayback(playback, demo.song, 0, 0);
     ASSERT_EQ(awaitPlaybackStart(playback, 5s).output, OutputState::open)
         << playbackStatus(playback).problem;
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_GT(heardPlace(playback).seconds, 2.0);
+    EXPECT_TRUE(waitFor([&] { return heardPlace(playback).seconds > 2.0; }));
     stopPlayback(playback);
-    std::this_thread::sleep_for(400ms);
+    // A second more of recording, wherever the recorder had got to: the stop drops what the
+    // server still held, so the end of it is silent.
+    ASSERT_TRUE(server.awaitRecording(server.recordedSamples() + 44100));
     const std::vector<std::int16_t> recorded = server.stopRecording();
 
-    const double r = alignedCorrelation(recorded, demo.rendered, 2.0);
+    const double r = heardCorrelation(recorded, demo.rendered, 2.0);
     std::printf("correlation of the recording with the WAV render: %.4f\n", r);
     RecordProperty("correlation", std::to_string(r));
     EXPECT_GE(r, minimumCorrelation);
@@ -114,14 +127,15 @@ TEST(SoundServer, ThePreviewPlaysAndWithoutAServerSaysSo) {
         << readText(server.dir.file("stderr.txt"));
     EXPECT_EQ(readText(server.dir.file("stderr.txt")).find('\r'), std::string::npos)
         << "no progress line where standard error is no terminal";
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(server.awaitRecording(server.recordedSamples() + 44100 * 3 / 10))
+        << "the end of the sound recorded";
     const std::vector<std::int16_t> recorded = server.stopRecording();
     const std::vector<std::uint8_t> wav = readFile(server.dir.file("played.wav"));
     ASSERT_GT(wav.size(), 44u + 4 * 80000);
     std::vector<std::int16_t> written((wav.size() - 44) / 2);
     for (std::size_t i = 0; i < written.size(); ++i)
         written[i] = static_cast<std::int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
-    const double r = alignedCorrelation(recorded, written, 1.5);
+    const double r = heardCorrelation(recorded, written, 1.5);
     std::printf("correlation of the recorded preview with its WAV file: %.4f\n", r);
     RecordProperty("correlation", std::to_string(r));
     EXPECT_GE(r, minimumCorrelation);

@@ -139,6 +139,44 @@ inline double correlation(const std::vector<std::int16_t> &a, std::size_t fromA,
     return aa == 0 || bb == 0 ? 0 : ab / std::sqrt(aa * bb);
 }
 
+// A recording with the dropouts taken out, and what was taken.
+struct WithoutDropouts {
+    std::vector<std::int16_t> values; // left and right interleaved
+    std::size_t dropouts = 0;
+    double seconds = 0; // their length together
+};
+
+// `recorded` without its dropouts after its onset, and without the silence it ends in:
+// runs of at least `shortest` samples in which both channels are exactly zero. A sound
+// server plays such a run while a stream it plays has run dry, and then goes on where the
+// stream left off; on a loaded machine that is a moment the machine took from the program,
+// not a fault of its sound. (A rendered song has no such runs where it sounds: check the
+// reference with it.)
+inline WithoutDropouts withoutDropouts(const std::vector<std::int16_t> &recorded,
+                                       std::size_t shortest = 16) {
+    WithoutDropouts kept;
+    const std::size_t samples = recorded.size() / 2;
+    const std::size_t start = onset(recorded);
+    kept.values.assign(recorded.begin(), recorded.begin() + 2 * start);
+    for (std::size_t i = start; i < samples;) {
+        std::size_t end = i;
+        while (end < samples && recorded[2 * end] == 0 && recorded[2 * end + 1] == 0)
+            ++end;
+        if (end == samples && end > i)
+            break; // the silence after the sound
+        if (end - i >= shortest) {
+            ++kept.dropouts;
+            kept.seconds += static_cast<double>(end - i) / 44100;
+        } else {
+            end = std::max(end, i + 1);
+            kept.values.insert(kept.values.end(), recorded.begin() + 2 * i,
+                               recorded.begin() + 2 * end);
+        }
+        i = end;
+    }
+    return kept;
+}
+
 // How well `recorded` follows `reference` over `seconds` after their onsets: the lowest
 // correlation of its half-second windows, each lined up with the reference at the best
 // shift within 50 ms of the window before it (a late buffer on a busy machine moves the

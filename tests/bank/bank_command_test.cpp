@@ -49,7 +49,10 @@ void settingsFiles(const ScratchDir &dir) {
         options.sampleVolume.fill(static_cast<std::uint8_t>(volume));
         ASSERT_EQ(saveOptionsFile(dir.file(name), options), OptionsSaveResult::ok);
     }
-    const std::string decibel = "volume = \"decibel\"\n";
+    // The decibel curve alone leaves the title song as it is (its samples, bytes of one value,
+    // have neither a pitch nor a drum's sound, whose levels it gives); one_shot "sample" beside
+    // it makes the settings change the song.
+    const std::string decibel = "volume = \"decibel\"\none_shot = \"sample\"\n";
     const std::string extended = "format = \"extended\"\n";
     writeFile(dir.file("db.toml"), {decibel.begin(), decibel.end()});
     writeFile(dir.file("ext.toml"), {extended.begin(), extended.end()});
@@ -84,7 +87,7 @@ TEST(BankCommand, WritesTheSourceTheHeaderAndTheIdsAndSaysWhereTheSongsLie) {
                    (std::filesystem::create_directory(dir.path / "out"), dir.path.string()));
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, "SONG_TITLE: 1153 bytes in bank 2\nSONG_BOSS: 1153 bytes in bank 2\n"
-                          "SFX_JUMP: 14 bytes\nSFX_HOP: 14 bytes\n"
+                          "SFX_JUMP: 22 bytes\nSFX_HOP: 22 bytes\n"
                           "Link with -Wl-b_BANK2=0x8000; an image of 65536 bytes (makebin -s "
                           "65536)\n");
     const std::string header = readText(dir.file("out/sound.h"));

@@ -25,13 +25,16 @@ TEST(EffectFromSong, RowsOfTheSoundingChannelsMergedAndTheSilenceAtTheEndLeftOut
     setRow(song, 1, 1, {silentTone, silentTone, silentTone, noiseWord(4, 15, 5, true)});
     const EffectMaking made = effectFromSong(song);
     ASSERT_EQ(made.error, "");
-    EXPECT_EQ(made.effect, (SoundEffect{0x0C,                     // tone 2 and noise
-                                        5, 0xC2, 0x12, 0x54,      // 3 + 2 ticks, merged
-                                        4, 0xA6, 0x0F, 0x4F,      // the break's row
-                                        1, 0x89, 0x0C, 0x4F, 0})) // silence after it left out
-        << "bytes: tone 2 is bit 2, noise bit 3";
+    // Each row: its ticks, the number of PSG bytes, the bytes: tone 2's latch, data and
+    // attenuation, the noise control when it changes, the noise attenuation.
+    EXPECT_EQ(made.effect,
+              (SoundEffect{0x0C,                                  // tone 2 and noise
+                           5,    5, 0xCC, 0x12, 0xD2, 0xE5, 0xF4, // 3 + 2 ticks, merged
+                           4,    5, 0xCA, 0x0F, 0xD6, 0xE4, 0xFF, // the break's row
+                           1,    4, 0xC8, 0x0C, 0xD9, 0xFF, 0}))  // the same noise control
+        << "bytes: tone 2 is bit 2, noise bit 3; silence after the rows left out";
     const EffectMaking second = effectFromSong(song, 1);
-    EXPECT_EQ(second.effect, (SoundEffect{0x04, 1, 0x89, 0x0C, 0})) << "pattern 1 alone";
+    EXPECT_EQ(second.effect, (SoundEffect{0x04, 1, 3, 0xC8, 0x0C, 0xD9, 0})) << "pattern 1 alone";
 }
 
 TEST(EffectFromSong, LongRowsAreSplitAndTheRestartIsNeverFollowed) {
@@ -41,7 +44,8 @@ TEST(EffectFromSong, LongRowsAreSplitAndTheRestartIsNeverFollowed) {
     const EffectMaking made = effectFromSong(song);
     ASSERT_EQ(made.error, "");
     // Speed 0 lasts 256 ticks: 255 and 1 of the same values; then the row of speed 1.
-    EXPECT_EQ(made.effect, (SoundEffect{0x01, 255, 0x40, 0x06, 1, 0x40, 0x06, 1, 0x41, 0x06, 0}));
+    EXPECT_EQ(made.effect, (SoundEffect{0x01, 255, 3, 0x84, 0x06, 0x90, 1, 3, 0x84, 0x06, 0x90, 1,
+                                        3, 0x84, 0x06, 0x91, 0}));
 }
 
 TEST(EffectFromSong, WhatCannotBeAnEffectIsRefused) {

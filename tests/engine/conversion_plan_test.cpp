@@ -173,6 +173,25 @@ TEST(ConversionPlan, DecibelsPutHalfTheVolumeSixDecibelsDown) {
     EXPECT_EQ(level(db.block, 0, 2, 0), 9);  // C10: -12 dB
     EXPECT_EQ(level(linear.block, 0, 1, 0), 7);
     EXPECT_EQ(level(linear.block, 0, 2, 0), 3);
+    // The drum on the noise channel takes its level in decibels too; a tone there, which the
+    // noise channel plays as hiss, keeps the linear rule's quieter level.
+    modbuild::Song song = structuredSong();
+    song.at(0, 10, 3) = {428, 1, 0xC, 0x10};
+    song.at(0, 12, 3) = {428, 3, 0xC, 0x10};
+    const Converted dbNoise = convert(song, settings);
+    const Converted linearNoise = convert(song, {});
+    EXPECT_EQ(level(dbNoise.block, 0, 10, 3), level(linearNoise.block, 0, 10, 3));
+    EXPECT_GT(level(dbNoise.block, 0, 12, 3), level(linearNoise.block, 0, 12, 3));
+    // So does a sound without a pitch that is no drum (a looped noise, as a sampled chord or
+    // phrase would be), which a tone channel plays as a square.
+    song.samples[4] = {"wash", 64, 1000, 2000, modbuild::noiseBurst(6000, 100, 0)};
+    song.at(0, 30, 0) = {428, 5, 0xC, 0x20};
+    song.at(0, 34, 0) = {428, 1, 0xC, 0x10};
+    const Converted dbWash = convert(song, settings);
+    EXPECT_EQ(dbWash.plan.tuning.samples[4].cycle.lengthBytes, 0);
+    EXPECT_EQ(level(dbWash.block, 0, 30, 0), level(convert(song, {}).block, 0, 30, 0));
+    EXPECT_GT(level(dbWash.block, 0, 30, 0), 0);
+    EXPECT_EQ(level(dbWash.block, 0, 34, 0), 9); // the lead, a pitched sound, in decibels
 }
 
 TEST(ConversionPlan, AOneShotToneLastsItsSampleAndADrumKeepsItsRow) {
@@ -205,6 +224,131 @@ TEST(ConversionPlan, TuningPutsTheLeadAtItsPitch) {
     EXPECT_FALSE(c.plan.tuning.samples[2].pitched); // the drum has no pitch
     // The noise channel's bands keep the period rule.
     EXPECT_EQ(word(c.block, 0, 4, 3), word(convert(structuredSong(), {}).block, 0, 4, 3));
+}
+
+// A lead that loops, started in row 0 of pattern 0 and never stopped, with `effects` (row,
+// effect, parameter) on channel 1.
+modbuild::Song leadWith(std::initializer_list<std::array<std::uint8_t, 3>> effects,
+                        std::size_t patterns = 1) {
+    modbuild::Song song;
+    song.name = "held";
+    song.samples[0] = {"lead", 64, 4, 16, square(64, 32)};
+    song.songLength = static_cast<std::uint8_t>(patterns);
+    for (std::size_t p = 0; p < patterns; ++p)
+        song.order[p] = static_cast<std::uint8_t>(p);
+    song.at(patterns - 1, 0, 0) = {};
+    song.at(0, 0, 0) = {428, 1, 0, 0};
+    for (const auto &[row, effect, parameter] : effects)
+        song.at(0, row, 1) = {0, 0, effect, parameter};
+    return song;
+}
+
+ConversionSettings asPlayed() {
+    ConversionSettings s;
+    s.tempo = TempoRule::bpm;
+    s.structure = StructureRule::jumps;
+    return s;
+}
+
+// The seconds the song data plays once through, at 50 ticks a second: its positions up to
+// the end marker, each pattern to its break or its row 63.
+double songSeconds(const std::vector<std::uint8_t> &block) {
+    long ticks = 0;
+    for (std::size_t i = 0; i < songOrderBytes && (block[i] & songEndBit) == 0; ++i)
+        for (std::size_t r = 0; r < rowsPerPattern; ++r) {
+            const std::uint8_t speed = speedByte(block, block[i], r);
+            ticks += speed & rowSpeedBits;
+            if ((speed & patternBreakBit) != 0)
+                break;
+        }
+    return static_cast<double>(ticks) / 50.0;
+}
+
+std::vector<std::uint8_t> orderOf(const std::vector<std::uint8_t> &block) {
+    std::vector<std::uint8_t> order;
+    for (std::size_t i = 0; i < songOrderBytes; ++i) {
+        order.push_back(block[i]);
+        if ((block[i] & songEndBit) != 0)
+            break;
+    }
+    return order;
+}
+
+TEST(ConversionPlan, ARowLongerThanARowCanBeHoldsOnOverTheRowsAfterIt) {
+    // Speed 31 and the row played three times (EE2): 93 ticks, more than a row's 31.
+    const Converted c = convert(leadWith({{0, 0xF, 0x1F}, {1, 0xE, 0xE2}}), asPlayed());
+    // Pattern 0 takes 66 rows: a copy of 64 and one of 2 that goes on from it.
+    ASSERT_EQ(plannedPatternCount(c.plan), 3u);
+    EXPECT_EQ(orderOf(c.block), (std::vector<std::uint8_t>{1, 2, songEndBit | 0}));
+    EXPECT_TRUE(c.plan.patterns[2].continues);
+    for (std::size_t r = 1; r <= 3; ++r) {
+        EXPECT_EQ(speedByte(c.block, 1, r) & rowSpeedBits, 31) << r;
+        EXPECT_EQ(word(c.block, 1, r, 0), word(c.block, 1, 1, 0)) << "held: " << r;
+    }
+    EXPECT_EQ(c.plan.patterns[1].sourceRow[4], 2);
+    // The lead sounds on into the second copy, which ends the pattern with a break.
+    EXPECT_EQ(divider(c.block, 2, 1, 0), divider(c.block, 1, 0, 0));
+    EXPECT_GT(level(c.block, 2, 1, 0), 0);
+    EXPECT_EQ(speedByte(c.block, 2, 1), patternBreakBit | 31);
+    EXPECT_EQ(c.plan.slowRows, 0u);
+    EXPECT_NEAR(songSeconds(c.block), c.plan.moduleSeconds, 1e-9);
+    EXPECT_NEAR(c.plan.moduleSeconds, (63 + 3) * 31 * 0.02, 1e-9);
+}
+
+TEST(ConversionPlan, APatternLoopPlaysOutInCopies) {
+    // Rows 4 to 7 three times: E60 marks row 4, E62 in row 7 goes back twice.
+    modbuild::Song song = leadWith({{4, 0xE, 0x60}, {7, 0xE, 0x62}});
+    song.at(0, 4, 2) = {214, 1, 0, 0};
+    song.at(0, 6, 2) = {320, 1, 0, 0};
+    const Converted c = convert(song, asPlayed());
+    ASSERT_EQ(plannedPatternCount(c.plan), 3u); // 72 rows: 64 and 8
+    EXPECT_EQ(orderOf(c.block), (std::vector<std::uint8_t>{1, 2, songEndBit | 0}));
+    for (std::size_t repeat = 0; repeat < 3; ++repeat) {
+        EXPECT_EQ(divider(c.block, 1, 4 + 4 * repeat, 2), periodToDivider(214)) << repeat;
+        EXPECT_EQ(divider(c.block, 1, 6 + 4 * repeat, 2), periodToDivider(320)) << repeat;
+    }
+    EXPECT_EQ(c.plan.patterns[1].sourceRow[12], 4);
+    EXPECT_EQ(c.plan.patterns[1].sourceRow[16], 8);
+    EXPECT_NEAR(songSeconds(c.block), 72 * 6 * 0.02, 1e-9);
+    EXPECT_EQ(c.plan.loopsLost, 0u);
+    // With structure "patterns" the loop is not followed, as specified.
+    ConversionSettings stored = asPlayed();
+    stored.structure = StructureRule::patterns;
+    EXPECT_NEAR(songSeconds(convert(song, stored).block), 64 * 6 * 0.02, 1e-9);
+}
+
+TEST(ConversionPlan, WithoutRoomForCopiesWhatIsLostIsCounted) {
+    // 62 patterns fill the ROM: no room for a copy.
+    modbuild::Song song = testing::songOfPatterns(61);
+    song.samples[0] = {"lead", 64, 0, 16, square(32, 32)};
+    song.at(0, 4, 1) = {0, 0, 0xE, 0x60};
+    song.at(0, 7, 1) = {0, 0, 0xE, 0x62};
+    song.at(0, 8, 1) = {0, 0, 0xF, 0x1F};
+    song.at(0, 9, 1) = {0, 0, 0xE, 0xE2};
+    const Converted c = convert(song, asPlayed());
+    EXPECT_EQ(plannedPatternCount(c.plan), 62u);
+    EXPECT_EQ(c.plan.loopsLost, 1u);
+    EXPECT_GE(c.plan.slowRows, 1u);
+    const std::vector<std::string> lines = planLines(c.plan);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "  1 pattern loop(s) play their rows once: no room for the copies"),
+              lines.end());
+}
+
+TEST(ConversionPlan, ASongThatComesBackIntoAPatternGoesOnFromACopyOfItsRest) {
+    // Position 1 jumps back to position 0 at row 20 (B00 and D20 in one row), in a module
+    // whose tag tells a player that goes on at the row a break names.
+    modbuild::Song song = leadWith({}, 2);
+    song.tag = "M!K!";
+    song.at(1, 10, 0) = {0, 0, 0xB, 0x00};
+    song.at(1, 10, 1) = {0, 0, 0xD, 0x20};
+    const Converted c = convert(song, asPlayed());
+    // Pattern 0, pattern 1 to its row 10, pattern 0 from row 20 (a copy), and on with
+    // position 1 again.
+    EXPECT_EQ(orderOf(c.block), (std::vector<std::uint8_t>{0, 1, 2, songEndBit | 1}));
+    EXPECT_EQ(c.plan.patterns[2].source, 0);
+    EXPECT_EQ(c.plan.patterns[2].firstRow, 20);
+    EXPECT_EQ(speedByte(c.block, 1, 10) & patternBreakBit, patternBreakBit);
 }
 
 } // namespace

@@ -91,6 +91,25 @@ TEST(ConvertCli, SettingsFileAndPresetAfterTheOptionsAndSavedForTheNextRun) {
     EXPECT_NE(over.err.find("would be the settings file itself"), std::string::npos) << over.err;
 }
 
+TEST(ConvertCli, TheSongSizeCountsTheCopiesTheSettingsMake) {
+    ScratchDir dir;
+    modbuild::Song song = testing::smallSong();
+    song.at(1, 16, 3) = {0, 0, 0x0D, 0x10}; // position 2 plays pattern 0 from row 10: a copy
+    writeSong(dir, "song.mod", song);
+    const std::string copied = "1665 bytes";
+    const CliRun run = convert(dir, "--faithful song");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("TRILLO song size: " + copied + " (1k)"), std::string::npos) << run.out;
+    const CliRun songOnly = convert(dir, "--song-only --faithful -o part.s song");
+    EXPECT_NE(songOnly.out.find("TRILLO song size: " + copied), std::string::npos);
+    EXPECT_NE(testing::readText(dir.file("part.s")).find(copied), std::string::npos);
+    const CliRun info = convert(dir, "--info --faithful song");
+    EXPECT_NE(info.out.find("Song data: " + copied + " from $0212 to $0893"), std::string::npos)
+        << info.out;
+    // The defaults hold the module's two patterns.
+    EXPECT_NE(convert(dir, "--info song").out.find("Song data: 1153 bytes"), std::string::npos);
+}
+
 TEST(ConvertCli, FailuresGiveTheirMessageAndStatus) {
     ScratchDir dir;
     writeSong(dir, "song.MOD", testing::smallSong());

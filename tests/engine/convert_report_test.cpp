@@ -2,9 +2,13 @@
 // loses, the warning of a song too large for the ROM and --check, and --info.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <span>
+#include <utility>
 
 #include "cli_run.h"
+#include "extended/song_fit.h"
 #include "fixtures.h"
 #include "tests/analysis/analysis_fixture.h"
 
@@ -87,6 +91,28 @@ TEST(LossReport, FollowsTheStatisticsOnStandardErrorOnlyWhenSomethingIsLost) {
     EXPECT_EQ(clean.err, "") << "nothing is lost, nothing is said";
 }
 
+// A run of warbler-convert and what it must do: its status, its messages, and whether the
+// output file exists after it.
+struct SizeCase {
+    const char *args;
+    int status;
+    std::string err;
+    const char *output;
+    bool written;
+};
+
+// Runs each case, the file `converted` removed before each.
+void expectSizeCases(const ScratchDir &dir, std::span<const SizeCase> cases,
+                     const std::string &converted) {
+    for (const SizeCase &c : cases) {
+        std::filesystem::remove(dir.file(converted));
+        const CliRun run = convert(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
+        EXPECT_EQ(std::filesystem::exists(dir.file(c.output)), c.written) << c.args;
+    }
+}
+
 TEST(SongSize, ASongTooLargeIsWarnedOfAndCheckRefusesIt) {
     ScratchDir dir;
     writeSong(dir, "fits.mod", songOfPatterns(61));
@@ -94,13 +120,7 @@ TEST(SongSize, ASongTooLargeIsWarnedOfAndCheckRefusesIt) {
     testing::writeFile(dir.file("short.CFG"), shorterProgramOptions());
     testing::writeFile(dir.file("old.ASM"), {'o', 'l', 'd'});
     const std::string warning = tooLarge("$0212", "$8093", 275);
-    struct Case {
-        const char *args;
-        int status;
-        std::string err;
-        const char *output;
-        bool written;
-    } cases[] = {
+    const SizeCase cases[] = {
         {"big", 0, warning, "big.ASM", true},
         {"-q big", 0, "", "big.ASM", true},
         {"-c short big", 0, tooLarge("$01E9", "$806A", 234), "big.ASM", true},
@@ -114,14 +134,71 @@ TEST(SongSize, ASongTooLargeIsWarnedOfAndCheckRefusesIt) {
          "Try 'warbler-convert --help'.\n",
          "big.ASM", false},
     };
-    for (const Case &c : cases) {
-        std::filesystem::remove(dir.file("big.ASM"));
-        const CliRun run = convert(dir, c.args);
-        EXPECT_EQ(run.status, c.status) << c.args;
-        EXPECT_EQ(run.err, c.err) << c.args;
-        EXPECT_EQ(std::filesystem::exists(dir.file(c.output)), c.written) << c.args;
-    }
+    expectSizeCases(dir, cases, "big.ASM");
     EXPECT_EQ(testing::readText(dir.file("old.ASM")), "old") << "a refused song replaces nothing";
+}
+
+// The "$07C0" of an address: four hexadecimal digits at least, as the reports write them.
+std::string hexAddress(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "$%04X", address);
+    return text;
+}
+
+// The extended song lands after TRILLOX.INC and is as long as the encoder makes it: with the
+// format extended, the warning, --check and --info speak of it, not of the standard song.
+TEST(SongSize, AnExtendedSongTooLargeIsWarnedOfAndCheckRefusesIt) {
+    ScratchDir dir;
+    writeSong(dir, "dense.mod", testing::denseSong(79));
+    writeSong(dir, "big.mod", songOfPatterns(62)); // too large in the standard format only
+    testing::writeFile(dir.file("old.ASM"), {'o', 'l', 'd'});
+    // The room of each extended song, from the size the conversion reports.
+    const auto room = [&](const char *module, bool tooLarge) {
+        const CliRun sized = convert(dir, std::string("--format extended -o sized.ASM ") + module);
+        const std::string sizeLine = "TRILLOX song size: ";
+        const std::size_t at = sized.out.find(sizeLine);
+        EXPECT_NE(at, std::string::npos) << sized.out;
+        const auto bytes = static_cast<std::uint32_t>(
+            at == std::string::npos ? 0 : std::stoul(sized.out.substr(at + sizeLine.size())));
+        const std::uint32_t from = 0x0212 + extended::trilloxExtraBytes, to = from + bytes;
+        EXPECT_EQ(to > 0x7F80, tooLarge) << module << ": the fixture's song is not as meant";
+        const std::string sizes = std::to_string(bytes) + " bytes from " + hexAddress(from);
+        return std::pair{
+            "Song data: " + sizes + " to " + hexAddress(to) + "; " +
+                (tooLarge ? std::to_string(to - 0x7F80) + " bytes too many for the room below"
+                          : std::to_string(0x7F80 - to) + " bytes left below") +
+                " the ROM header at $7F80\n",
+            tooLarge ? "warbler-convert: Warning: the song data (" + sizes + ") runs up to " +
+                           hexAddress(to) + ", past the ROM header at $7F80: it is " +
+                           std::to_string(to - 0x7F80) + " bytes too long for the 32 KB bank.\n"
+                     : std::string()};
+    };
+    const auto [denseRoom, warning] = room("dense", true);
+    const auto [bigRoom, none] = room("big", false);
+    const SizeCase cases[] = {
+        {"--format extended dense", 0, warning, "dense.ASM", true},
+        {"--format extended -q dense", 0, "", "dense.ASM", true},
+        {"--format extended --check dense", 5, warning, "dense.ASM", false},
+        {"--format extended --check -q -o old.ASM dense", 5, warning, "old.ASM", true},
+        {"--format extended --check big", 0, "", "big.ASM", true},
+        {"--format extended --song-only -o dense.ASM dense", 0, "", "dense.ASM", true},
+    };
+    expectSizeCases(dir, cases, "dense.ASM");
+    EXPECT_EQ(testing::readText(dir.file("old.ASM")), "old") << "a refused song replaces nothing";
+
+    // --info: the extended song's room and what the extended format loses; --check fails on
+    // its size.
+    const CliRun info = convert(dir, "--info --format extended dense");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("\n" + denseRoom), std::string::npos) << info.out;
+    EXPECT_TRUE(info.out.ends_with("\nThe conversion carries every effect the song uses.\n"))
+        << info.out;
+    EXPECT_EQ(info.err, warning);
+    EXPECT_EQ(convert(dir, "--info --check --format extended dense").status, 5);
+    const CliRun fits = convert(dir, "--info --check --format extended big");
+    EXPECT_EQ(fits.status, 0);
+    EXPECT_NE(fits.out.find("\n" + bigRoom), std::string::npos) << fits.out;
+    EXPECT_EQ(fits.err, "");
 }
 
 // The description is what was asked for, so it goes to standard output; the warning of a song

@@ -124,9 +124,10 @@ inline modbuild::Song squareWaveSong() {
     return song;
 }
 
-// Polls `done` every 2 ms until it holds or five seconds pass; returns whether it held.
+// Polls `done` every 2 ms until it holds or twenty seconds pass; returns whether it held.
+// The time only ends a wait for what never comes: a loaded machine may take seconds.
 template <typename Condition> bool waitFor(Condition done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -146,6 +147,22 @@ inline modbuild::Song songOfPatterns(std::uint8_t highestPattern) {
         song.order[p] = p;
         song.at(p, 0, 0) = {static_cast<std::uint16_t>(200 + p), 1, 0, 0};
     }
+    return song;
+}
+
+// Patterns 0 to `highestPattern` with a note and a set volume in every cell, drawn from a
+// small linear congruential generator: nothing repeats for the extended format to share, so
+// that 80 patterns make an extended song far larger than the room below the ROM header.
+inline modbuild::Song denseSong(std::uint8_t highestPattern) {
+    modbuild::Song song = songOfPatterns(highestPattern);
+    std::uint32_t state = 1;
+    for (std::uint8_t p = 0; p <= highestPattern; ++p)
+        for (std::size_t row = 0; row < 64; ++row)
+            for (std::size_t channel = 0; channel < 4; ++channel) {
+                state = state * 1103515245u + 12345u;
+                song.at(p, row, channel) = {static_cast<std::uint16_t>(113 + (state >> 16) % 743),
+                                            1, 0xC, static_cast<std::uint8_t>(state >> 8 & 0x3F)};
+            }
     return song;
 }
 

@@ -281,3 +281,30 @@ TEST(ExtendedTuning, NotesPlayAtTheTunedDividers) {
 }
 
 } // namespace
+
+namespace {
+
+// With one_shot = "sample" a one-shot note sounds its sample's length on a tone channel, and
+// its row on the noise channel, where a drum's held tail is hiss over the song.
+TEST(ExtendedOneShot, ANoteLastsItsSampleOnAToneChannelAndItsRowOnTheNoiseChannel) {
+    Song song = onePattern();
+    modbuild::Sample &hit = song.samples[1];
+    hit = {"hit", 64, 0, 1, {}};
+    for (int i = 0; i < 2048; ++i) // 0.25 s at period 428: twelve ticks
+        hit.data.push_back(static_cast<std::int8_t>(i % 32 < 16 ? 90 : -90));
+    song.at(0, 0, 0) = {428, 2};
+    song.at(0, 0, 3) = {428, 2};
+    LoadedSong loaded = loadSong(song);
+    loaded.options.noiseChannelSource.fill(3);
+    extended::EncoderSettings settings;
+    settings.oneShotBySample = true;
+    const std::vector<TickRegisters> ticks = modelTicks(
+        extended::encodeSong(loaded.module, loaded.options, loaded.file, settings).bytes, 20);
+    ASSERT_GE(ticks.size(), 10u);
+    EXPECT_LT(ticks[2][0].attenuation, 15);
+    EXPECT_LT(ticks[9][0].attenuation, 15) << "the tone lasts its sample, past its row";
+    EXPECT_LT(ticks[2][extended::noiseChannel].attenuation, 15);
+    EXPECT_EQ(ticks[9][extended::noiseChannel].attenuation, 15) << "the noise keeps its row";
+}
+
+} // namespace

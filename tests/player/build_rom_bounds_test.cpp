@@ -7,7 +7,6 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -74,10 +73,25 @@ ProgramRun buildRomIn(const ScratchDir &dir, std::vector<std::string> arguments)
     return runProgram(arguments, dir.path.string(), watchdog);
 }
 
+// The text of a file under /proc; empty once the process it tells of has gone. Read with
+// read(2): a stream throws when the process ends between the open and the read, which on a
+// busy machine some process among all those listed always does.
+std::string procText(const std::string &path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return got < 0 ? std::string() : text;
+}
+
 // The state letter of process `pid` ('Z' a zombie), or 0 when there is no such process.
 char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = procText("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
@@ -89,8 +103,7 @@ std::vector<pid_t> childrenNamed(pid_t parent, const std::string &name) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = procText(entry.path() / "stat");
         const std::size_t open = text.find('('), close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
             continue;
@@ -214,6 +227,14 @@ pid_t startBuildJob(const ScratchDir &dir, const std::vector<std::string> &argum
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
+        // A shell gives a job the default actions and no blocked signals, whatever it was
+        // started with; a test run in the background or under nohup ignores SIGINT or SIGHUP,
+        // which the build would keep ignoring.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0 || ::chdir(dir.path.c_str()) != 0)
             ::_exit(126);

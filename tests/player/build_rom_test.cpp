@@ -45,6 +45,26 @@ TEST(BuildRom, TheLargestSongThatFitsBuildsAndOneMorePatternIsAClearError) {
     EXPECT_FALSE(fs::exists(big.file("song.sms"))) << "no broken image is left";
 }
 
+TEST(BuildRom, TheExtendedSongHasTheSameLimitOfItsOwnSize) {
+    // 63 patterns of one note each are too many in the standard format and a small extended
+    // song; 80 patterns of a note in every cell are too many in both.
+    ScratchDir dir;
+    writeFile(dir.file("sparse.mod"), modbuild::build(songOfPatterns(62)));
+    writeFile(dir.file("dense.mod"), modbuild::build(denseSong(79)));
+    const ProgramRun sparse =
+        runProgram({buildRomProgram(), "--format", "extended", "sparse.mod"}, dir.path.string());
+    EXPECT_EQ(sparse.exitStatus, 0) << sparse.output;
+    EXPECT_EQ(readFile(dir.file("sparse.sms")).size(), 0x10000u);
+    const ProgramRun dense =
+        runProgram({buildRomProgram(), "--format", "extended", "dense.mod"}, dir.path.string());
+    EXPECT_EQ(dense.exitStatus, 1);
+    EXPECT_NE(dense.output.find("\"dense.mod\": the song data runs up to $"), std::string::npos)
+        << dense.output;
+    EXPECT_NE(dense.output.find(", past the ROM header at $7F80: it is "), std::string::npos)
+        << dense.output;
+    EXPECT_FALSE(fs::exists(dir.file("dense.sms"))) << "no broken image is left";
+}
+
 TEST(BuildRom, NamesWithBlanksDashesAndShellCharactersAreJustNames) {
     ScratchDir dir;
     convert(dir, songOfPatterns(1));

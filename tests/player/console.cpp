@@ -136,8 +136,13 @@ void noteProgramCounter(Console &c) {
         c.timingRunning = true;
         c.timingStart = c.tStates;
         c.othersAtCall = otherRegisters(c.cpu);
+        c.pathsRun = 0;
+    } else if (c.timingRunning && !c.pathOf.empty() && c.pathOf[pc] != 0) {
+        c.pathsRun |= 1u << (c.pathOf[pc] - 1);
     } else if (c.timingRunning && pc == c.timing.callAddress + 3) {
         c.timingRunning = false;
+        if (!c.pathOf.empty())
+            c.calls.push_back({c.tStates - c.timingStart, c.pathsRun});
         if (c.tStates - c.timingStart > c.timing.worstTStates) {
             c.timing.worstTStates = c.tStates - c.timingStart;
             c.timing.worstCall = c.timing.calls;
@@ -156,6 +161,13 @@ std::uint64_t linesPerFrame(VideoSystem video) {
 
 std::uint64_t tStatesPerFrame(VideoSystem video) {
     return linesPerFrame(video) * tStatesPerLine;
+}
+
+void recordCallPaths(Console &console, std::span<const std::uint16_t> paths) {
+    console.pathOf.assign(0x10000, 0);
+    for (std::size_t k = 0; k < paths.size() && k < 32; ++k)
+        console.pathOf[paths[k]] = static_cast<std::uint8_t>(k + 1);
+    console.calls.clear();
 }
 
 void watchAddress(Console &console, std::uint16_t address) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/psg_registers.h"
@@ -33,6 +34,13 @@ struct CallTiming {
     std::size_t worstCall = 0;  // the number of the call that took them, from 0
     bool interrupted = false;   // an interrupt came during a measured call
     bool othersChanged = false; // IX, IY or the inactive register set differed on return
+};
+
+// A measured call: its T-states and which of the watched paths it ran (bit k: the k-th
+// address of recordCallPaths was fetched during it).
+struct CallRecord {
+    std::uint64_t tStates = 0;
+    std::uint32_t paths = 0;
 };
 
 enum class VideoSystem : std::uint8_t {
@@ -66,6 +74,9 @@ struct Console {
     std::uint16_t watchedAddress = 0;        // 0: none
     std::vector<std::uint64_t> watchedTimes; // when an instruction there was fetched
     std::array<bool, 0x2000> ramWritten{};
+    std::vector<std::uint8_t> pathOf; // per address: 1 + the path's number, 0 none
+    std::uint32_t pathsRun = 0;       // of the measured call running
+    std::vector<CallRecord> calls;    // with recordCallPaths: every measured call
     _z80_cpu_context *cpu = nullptr;
 
     Console() = default;
@@ -85,6 +96,10 @@ void runFrame(Console &console);
 
 // Measures every call made by the `call` instruction at `callAddress` from now on.
 void measureCall(Console &console, std::uint16_t callAddress);
+
+// From now on, records every call that measureCall measures with its T-states and which of
+// `paths` (at most 32 addresses, each the start of a path of the routine) it ran.
+void recordCallPaths(Console &console, std::span<const std::uint16_t> paths);
 
 // Notes the T-state of every fetch of the instruction at `address` from now on.
 void watchAddress(Console &console, std::uint16_t address);

@@ -55,4 +55,21 @@ void linkRepository(const std::string &dir) {
                                               dir + "/build");
 }
 
+void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
+              std::uint16_t callAddress, std::size_t frames, std::uint8_t (*pad)(std::size_t frame),
+              emu::VideoSystem video) {
+    console.video = video;
+    emu::powerOn(console, image, false);
+    emu::measureCall(console, callAddress);
+    bool started = false;
+    for (std::size_t f = 0; f < frames; ++f) {
+        console.joypad = pad != nullptr ? pad(f) : emu::joypadIdle;
+        emu::runFrame(console);
+        if (!started && console.psgWriteCount > 0) {
+            console.ramWritten.fill(false);
+            started = true;
+        }
+    }
+}
+
 } // namespace warbler::testing

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
+
 namespace warbler::testing {
 
 // The address the linker's map gives `name`, or 0.
@@ -22,5 +24,13 @@ std::string fencedBlock(const std::string &markdown, const std::string &heading,
 // Links player/, examples/ and tests/ of the source tree and build/ (the build folder) into
 // `dir`, so that the README's commands run there as they are.
 void linkRepository(const std::string &dir);
+
+// Plays a C game's `image` as playImage does (frame interrupts as the game enables them), but
+// forgets the RAM writes of the start code (which clears all of RAM) once the start's first
+// PSG writes show that trillo_init has run.
+void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
+              std::uint16_t callAddress, std::size_t frames,
+              std::uint8_t (*pad)(std::size_t frame) = nullptr,
+              emu::VideoSystem video = emu::VideoSystem::ntsc);
 
 } // namespace warbler::testing

@@ -31,9 +31,9 @@ namespace {
 constexpr std::size_t framesChecked = 1500;
 constexpr std::uint16_t songAddress = 0x8000; // the area _BANK2, in slot 2
 // trillo.s is the game driver: a bound on its tick with the music alone that catches a tick
-// gone astray (1,568 T-states on the routine's longest path, every row a break at speed 1).
+// gone astray (1,678 T-states on the routine's longest path, every row a break at speed 1).
 constexpr std::uint64_t playBudgetTStates = 2000;
-constexpr std::size_t trilloRamBytes = 9 + 17; // the seven variables and the game calls'
+constexpr std::size_t trilloRamBytes = 9 + 23; // the seven variables and the game calls'
 
 struct BuiltGame {
     std::string failure; // empty when the image was built
@@ -73,26 +73,6 @@ BuiltGame buildGame(const std::string &dir, const modbuild::Song &song) {
     built.image = readFile(dir + "/game.sms");
     built.map = readText(dir + "/game.map");
     return built;
-}
-
-// Plays `image` as playImage does, but forgets the RAM writes of the start code (which clears
-// all of RAM) once the start's first PSG writes show that trillo_init has run.
-void playGame(emu::Console &console, const std::vector<std::uint8_t> &image,
-              std::uint16_t callAddress, std::size_t frames,
-              std::uint8_t (*pad)(std::size_t frame) = nullptr,
-              emu::VideoSystem video = emu::VideoSystem::ntsc) {
-    console.video = video;
-    emu::powerOn(console, image, false);
-    emu::measureCall(console, callAddress);
-    bool started = false;
-    for (std::size_t f = 0; f < frames; ++f) {
-        console.joypad = pad != nullptr ? pad(f) : emu::joypadIdle;
-        emu::runFrame(console);
-        if (!started && console.psgWriteCount > 0) {
-            console.ramWritten.fill(false);
-            started = true;
-        }
-    }
 }
 
 using GameCase = std::tuple<emu::VideoSystem, std::size_t>; // console, module

@@ -1,9 +1,11 @@
-// The room the reports count below the ROM header holds for the program the assembler builds.
+// The room the reports count below the ROM header holds for the program the assembler builds,
+// in both song formats.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/report.h"
+#include "extended/song_fit.h"
 #include "rom_build.h"
 #include "tests/engine/fixtures.h"
 
@@ -12,8 +14,9 @@ namespace {
 
 TEST(SongFit, TheSongLabelSitsWhereTheReportSaysForEveryPlayerProgram) {
     modbuild::Song song = smallSong();
-    for (int bits = 0; bits < 8; ++bits) {
+    for (int bits = 0; bits < 16; ++bits) {
         PlayerOptions player;
+        player.extended = (bits & 8) != 0;
         player.vdpCode = (bits & 1) != 0 ? 1 : 2;
         player.playerCallMode = (bits & 2) != 0 ? 1 : 0;
         player.gameGearStereo = (bits & 4) != 0 ? 1 : 0;
@@ -31,7 +34,10 @@ TEST(SongFit, TheSongLabelSitsWhereTheReportSaysForEveryPlayerProgram) {
         options.vdpCode = player.vdpCode;
         options.playerCallMode = player.playerCallMode;
         options.gameGearStereo = player.gameGearStereo;
-        const SongFit fit = songFit(module, options);
+        // The extended song's room counts its bytes as the encoder makes them.
+        const SongFit fit = player.extended
+                                ? extended::extendedSongFit(options, rom.songData.size())
+                                : songFit(module, options);
         EXPECT_EQ(fit.songAddress, static_cast<std::uint32_t>(at - rom.image.begin())) << bits;
         EXPECT_EQ(fit.dataBytes, rom.songData.size()) << bits;
     }

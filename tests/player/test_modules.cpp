@@ -77,6 +77,8 @@ Song patternBreaks() {
 
 // Every tick plays a row that breaks and changes the noise control, and every other tick
 // follows the end marker too: the routine's longest path.
+} // namespace
+
 Song everyRowBreaks() {
     Song song = withSamples(2, 127);
     song.order = {0, 1};
@@ -88,6 +90,8 @@ Song everyRowBreaks() {
         effect(song, p, 0, 2, 0x0D, 0);
     return song;
 }
+
+namespace {
 
 Song restartPosition() {
     Song song = withSamples(4, 2);
@@ -151,5 +155,26 @@ const TestModule testModules[testModuleCount] = {
     {"LengthZero", lengthZero},
     {"SinglePattern", singlePattern},
 };
+
+Song acrossBanks() {
+    Song song = speedChanges();
+    song.songLength = 34;
+    song.restartPosition = 3;
+    for (std::size_t p = 0; p < 34; ++p) {
+        song.order[p] = static_cast<std::uint8_t>(p);
+        song.at(p, 0, 0) = {static_cast<std::uint16_t>(200 + 9 * p), 1, 0x0F, 2};
+        song.at(p, 0, 3) = {static_cast<std::uint16_t>(p % 2 == 0 ? 113 : 428), 1, 0, 0};
+        song.at(p, 1, 1) = {static_cast<std::uint16_t>(300 + 5 * p), 1, 0x0D, 0};
+    }
+    return song;
+}
+
+std::vector<SoundEffect> driverTestEffects() {
+    return {
+        {0x04, 3, 3, 0xC5, 0x06, 0xD2, 2, 3, 0xC9, 0x07, 0xD1, 4, 3, 0xCA, 0x08, 0xD3, 0},
+        {0x08, 2, 2, 0xE4, 0xF0, 1, 2, 0xE6, 0xF2, 3, 1, 0xF3, 2, 2, 0xE1, 0xF8, 0},
+        {0x09, 5, 5, 0x82, 0x03, 0x90, 0xE5, 0xF1, 2, 5, 0x84, 0x04, 0x95, 0xE3, 0xF1, 0},
+    };
+}
 
 } // namespace warbler::testing

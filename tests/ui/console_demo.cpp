@@ -1,7 +1,8 @@
 // A demo screen on the real terminal, for the terminal tests: every code page 437 code, the
 // 16 colours as foregrounds and backgrounds, the codes of each key as it arrives, and the
-// line editor. With "--list FD" it shows a 20-row list instead and writes one byte to FD
-// each time it is about to wait for a key, so a test can count what each key sent.
+// line editor. With "--list FD" it shows a 20-row list instead, and each time it is about to
+// wait for a key it ends what it sent the terminal with listEndMark and writes one byte to
+// FD, so a test can count what each key sent.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "demo_mark.h"
 #include "ui/keys.h"
 #include "ui/line_input.h"
 #include "ui/screen.h"
@@ -139,6 +141,10 @@ void runMeasuredList(int readyDescriptor) {
     Window about{24, 7, 55, 16, "About", {}};
     while (true) {
         consolePresent();
+        // The end of what the key cost, in the terminal's own stream: a pseudo-terminal hands
+        // its bytes on a moment after they were written, later than the signal on FD.
+        std::fputs(listEndMark, stdout);
+        std::fflush(stdout);
         if (::write(readyDescriptor, "r", 1) != 1)
             return;
         const std::uint8_t key = consoleReadKey();

@@ -1,6 +1,7 @@
 // The console demo's list on a pseudo-terminal, for the tests that look at the bytes the
-// terminal receives: the demo tells through a pipe each time it is about to wait for a key,
-// so everything received up to that signal is what the last key (or the start) cost.
+// terminal receives: the demo ends its output with a mark and tells through a pipe each time
+// it is about to wait for a key, so everything received up to the mark is what the last key
+// (or the start) cost.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,10 +23,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "demo_mark.h"
+
 namespace warbler {
 
-// Down as the terminal sends it in the application mode ncurses turns on.
-inline const std::string downKey = "\x1bOB";
+// Down as a terminal of type `type` sends it (its terminfo's kcud1): in the application mode
+// ncurses turns on, where the terminal has one; the Linux console has none. Another key's
+// bytes would be taken as several keys, each with its picture and its signal.
+inline std::string downKeyOf(const std::string &type) {
+    return type == "linux" ? "\x1b[B" : "\x1bOB";
+}
 
 // Environment variables set for the demo, besides TERM and LC_ALL.
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -44,6 +52,13 @@ struct ListOnTerminal {
         child = ::forkpty(&terminal, nullptr, nullptr, &size);
         if (child == 0) {
             ::close(pipeEnds[0]);
+            // As a shell starts a job: every signal's default action and none blocked, also
+            // when the test runs in the background or under nohup, which ignore some.
+            for (int signal = 1; signal <= SIGRTMAX; ++signal)
+                ::signal(signal, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::setenv("TERM", type, 1);
             ::setenv("LC_ALL", "C.UTF-8", 1);
             for (const auto &[name, value] : environment)
@@ -93,10 +108,11 @@ struct ListOnTerminal {
                 if (::read(ready, &signal, 1) != 1)
                     return false;
                 // All output was written before the signal, but the pseudo-terminal hands it
-                // on a moment later: it has all arrived once the terminal has been quiet.
-                pollfd output{terminal, POLLIN, 0};
-                while (::poll(&output, 1, 20) > 0 && drain())
-                    ;
+                // on a moment later, on a loaded machine many moments: it has all arrived
+                // with the mark that ends it.
+                if (!waitForText(listEndMark))
+                    return false;
+                received.erase(received.find(listEndMark), std::string_view(listEndMark).size());
                 return true;
             }
             if (fds[1].revents & POLLHUP)
@@ -144,6 +160,11 @@ struct ListOnTerminal {
         }
         termios modes{};
         ::tcgetattr(terminal, &modes); // the terminal side's modes, as the demo left them
+        // A demo that did not end fails the test rather than holding it.
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == 0)
+            ::kill(child, SIGKILL);
         int status = -1;
         if (::waitpid(child, &status, 0) == child)
             child = -1;

@@ -58,7 +58,7 @@ TEST(TerminalBytes, OnlyChangedCellsTravel) {
         for (const Stretch &stretch : stretches) {
             std::size_t largest = 0;
             for (int entry = stretch.firstEntry; entry <= stretch.lastEntry; ++entry) {
-                const std::size_t bytes = bytesFor(list, downKey);
+                const std::size_t bytes = bytesFor(list, downKeyOf(type));
                 largest = std::max(largest, bytes);
                 EXPECT_LT(bytes, stretch.limit) << "Down to entry " << entry;
             }

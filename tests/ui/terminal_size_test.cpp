@@ -74,14 +74,14 @@ TEST(TerminalSize, TheTerminalsOwnSizeWinsOverLinesAndColumnsAlsoAfterAResize) {
             Reach reach = farthestAddress(list.received);
             EXPECT_LE(reach.row, 24);
             EXPECT_LE(reach.column, 80);
-            ASSERT_TRUE(list.press(downKey));
+            ASSERT_TRUE(list.press(downKeyOf(type)));
 
             // Larger: drawn anew inside the new size (the title comes first, the key after
             // the whole picture).
             list.received.clear();
             list.resize(100, 30);
             ASSERT_TRUE(list.waitForText("Sample volumes"));
-            ASSERT_TRUE(list.press(downKey));
+            ASSERT_TRUE(list.press(downKeyOf(type)));
             reach = farthestAddress(list.received);
             EXPECT_GT(reach.row, 24); // the centred grid reaches below the old last row
             EXPECT_LE(reach.row, 30);
@@ -95,7 +95,7 @@ TEST(TerminalSize, TheTerminalsOwnSizeWinsOverLinesAndColumnsAlsoAfterAResize) {
             list.received.clear();
             list.resize(80, 24);
             ASSERT_TRUE(list.waitForText("Sample volumes"));
-            ASSERT_TRUE(list.press(downKey));
+            ASSERT_TRUE(list.press(downKeyOf(type)));
             reach = farthestAddress(list.received);
             EXPECT_LE(reach.row, 24);
             EXPECT_LE(reach.column, 80);
