@@ -670,8 +670,6 @@ TRILLO_TONE_WORD_LEVEL:
 ; takes 3 T-states less at each of them.
 TRILLO_TO_CALL_COUNTED:
   jp TRILLO_CALL_COUNTED
-TRILLO_TO_EFFECT_END:
-  jp TRILLO_EFFECT_END
 TRILLO_TO_MUSIC_SLOW:
   jp TRILLO_MUSIC_SLOW
 TRILLO_TO_PLAY_ROW:
@@ -709,7 +707,7 @@ TRILLO_FADE_DONE:
   ld hl, (TRILLO_EFFECT_ROW)
   ld a, (hl)                      ; ticks of the row; 0 ends the effect
   or a
-  jr z, TRILLO_TO_EFFECT_END
+  jp z, TRILLO_EFFECT_END         ; 12 T-states less than a jr to a jp
 TRILLO_EFFECT_WRITE:
   ld (TRILLO_EFFECT_COUNTER), a
   inc hl
@@ -1083,7 +1081,11 @@ TRILLO_LEVEL_3_HELD:
 TRILLO_PLAY_ROW:
   ld hl, (TRILLO_PATTERN_ADDRESS)
   ld (TRILLO_LAST_ROW), hl
-  ld a, (TRILLO_ATTENUATION)
+  ld a, (TRILLO_ATTENUATION)      ; D = it + $F0 (over 15: $FF): a level
+  add a, #0xF0                    ; plus D is the noise's attenuation
+  jr nc, TRILLO_ROW_ATTENUATION   ; byte, the sum at most 15 (a carry
+  ld a, #0xFF                     ; past it: $FF); xor makes a tone
+TRILLO_ROW_ATTENUATION:           ; channel's of it
   ld d, a
   ld a, (TRILLO_EFFECT)
   ld b, a                         ; bits 0-3: the channels held, shifted out
@@ -1104,11 +1106,10 @@ TRILLO_PLAY_ROW:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_FREE_0_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_FREE_0_LEVEL
+  ld a, #0xFF
 TRILLO_FREE_0_LEVEL:
-  or #0x90                        ; attenuation
+  xor #0x60                       ; attenuation
   out (c), a
   ld a, (hl)
   ld e, a
@@ -1124,11 +1125,10 @@ TRILLO_FREE_0_LEVEL:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_FREE_1_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_FREE_1_LEVEL
+  ld a, #0xFF
 TRILLO_FREE_1_LEVEL:
-  or #0xB0
+  xor #0x40
   out (c), a
   ld a, (hl)
   ld e, a
@@ -1144,11 +1144,10 @@ TRILLO_FREE_1_LEVEL:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_FREE_2_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_FREE_2_LEVEL
+  ld a, #0xFF
 TRILLO_FREE_2_LEVEL:
-  or #0xD0
+  xor #0x20
   out (c), a
   ld e, (hl)                      ; noise control (bits 4-6), attenuation
   inc hl
@@ -1190,11 +1189,10 @@ TRILLO_TONE_0:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_TONE_0_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_TONE_0_LEVEL
+  ld a, #0xFF
 TRILLO_TONE_0_LEVEL:
-  or #0x90
+  xor #0x60
   out (TRILLO_PSG_PORT), a
 TRILLO_TONE_1:
   rr b
@@ -1215,11 +1213,10 @@ TRILLO_TONE_1:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_TONE_1_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_TONE_1_LEVEL
+  ld a, #0xFF
 TRILLO_TONE_1_LEVEL:
-  or #0xB0
+  xor #0x40
   out (TRILLO_PSG_PORT), a
 TRILLO_TONE_2:
   rr b
@@ -1240,11 +1237,10 @@ TRILLO_TONE_2:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_TONE_2_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_TONE_2_LEVEL
+  ld a, #0xFF
 TRILLO_TONE_2_LEVEL:
-  or #0xD0
+  xor #0x20
   out (TRILLO_PSG_PORT), a
 TRILLO_TONE_2_DONE:
   ld e, (hl)
@@ -1274,11 +1270,9 @@ TRILLO_NOISE_KEPT:
   ld a, e
   and #0x0F
   add a, d
-  cp #0x10
-  jr c, TRILLO_NOISE_LEVEL
-  ld a, #0x0F
+  jr nc, TRILLO_NOISE_LEVEL
+  ld a, #0xFF
 TRILLO_NOISE_LEVEL:
-  or #0xF0                        ; noise attenuation
   out (TRILLO_PSG_PORT), a
 TRILLO_NOISE_DONE:
   ld hl, #TRILLO_PATTERN_POSITION
@@ -1309,8 +1303,75 @@ TRILLO_NOT_AHEAD:
 ; Not found ahead, as every call of this pattern played a row: found now,
 ; so that the next call's row is a row like any other; the song's order
 ; list mapped when it is paged (the caller gives the game's page back). The
-; song's end, when it comes, waits for the next call.
+; song's end, when it comes, waits for the next call. A paged song, the
+; usual kind in a game, is read straight into the playing position: this
+; call also plays a row. Its order list starts at $7F in its page and has
+; 129 entries: an entry's address is the list's with the low byte alone
+; added to.
 TRILLO_FIND_AT_ONCE:
+  ld a, (TRILLO_SONG_BANK)
+  or a
+  jr z, TRILLO_FIND_AT_ONCE_UNPAGED
+  ld (TRILLO_SLOT_2), a
+  ld c, a
+  ld a, (TRILLO_SONG_POSITION)
+  inc a
+  cp #129
+  jr nc, TRILLO_AT_ONCE_END
+  ld e, a
+  ld hl, (TRILLO_SONG_START)
+  add a, l
+  ld l, a
+  ld a, (hl)
+  or a
+  jp p, TRILLO_AT_ONCE_FOUND
+  and #0x7F                       ; a marker
+  ld e, a
+  ld a, (TRILLO_MUSIC_STATE)
+  and #TRILLO_ONCE
+  jr nz, TRILLO_AT_ONCE_END
+  ld a, e
+  add a, #0x7F
+  ld l, a
+  ld a, (hl)
+  or a
+  jp m, TRILLO_AT_ONCE_END
+; A = the pattern P, E = its position, C = the song's bank, H = the order
+; list's page, $7F + 2 x K: as TRILLO_PAGED_FOUND has it, stored as it
+; goes, with the pattern's page counted in 256-byte units, 2 x (K + P), the
+; ninth bit in the carry.
+TRILLO_AT_ONCE_FOUND:
+  ld d, a
+  ld a, e
+  ld (TRILLO_SONG_POSITION), a
+  ld a, h
+  sub #0x7F                       ; 2 x K
+  add a, d
+  add a, d
+  ld d, a
+  rla                             ; the carry and bits 7-6: the bank's
+  rla                             ; offset
+  rla
+  and #0x07
+  add a, c
+  ld (TRILLO_ROW_BANK), a
+  ld a, d
+  and #0x3F
+  or #0x80
+  ld h, a
+  ld l, #0
+  ld (TRILLO_PATTERN_ADDRESS), hl
+  ret
+TRILLO_AT_ONCE_END:
+  ld a, #0xFE
+TRILLO_END_LATER:
+  ld (TRILLO_NEXT_POSITION), a
+TRILLO_POSITION_LATER:            ; with the next call
+  ld hl, #TRILLO_MUSIC_STATE
+  set 5, (hl)                     ; TRILLO_POSITION_DUE
+  ret
+; A song that is not paged.
+TRILLO_FIND_AT_ONCE_UNPAGED:
   ld a, (TRILLO_MUSIC_STATE)
   ld b, a                         ; TRILLO_ONCE
   ld a, (TRILLO_SONG_POSITION)
@@ -1320,14 +1381,6 @@ TRILLO_FIND_AT_ONCE:
   jr z, TRILLO_END_LATER
   ld (TRILLO_SONG_POSITION), a
   ld (TRILLO_PATTERN_ADDRESS), hl
-  ld a, c
-  ld (TRILLO_ROW_BANK), a
-  ret
-TRILLO_END_LATER:
-  ld (TRILLO_NEXT_POSITION), a
-TRILLO_POSITION_LATER:            ; with the next call
-  ld hl, #TRILLO_MUSIC_STATE
-  set 5, (hl)                     ; TRILLO_POSITION_DUE
   ret
 
 ; The pattern ended with the row before: on to the next position, found

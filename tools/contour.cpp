@@ -109,6 +109,36 @@ double agreementOf(const Sums &s, double otherwise) {
     return (s.ab - s.a * s.b / s.n) / std::sqrt(va * vb);
 }
 
+// A judged tick: the move of each side into it.
+struct Judged {
+    std::size_t tick = 0;
+    double original = 0, psg = 0;
+};
+
+// A move the PSG version makes a tick before or after the module's, where neither side moves
+// in the other tick, counts as on time: the timing is held to a tick. (A new note from a
+// sample with an attack is tracked a tick late in the module; the PSG's square has none.)
+void withinATick(std::vector<Judged> &judged) {
+    constexpr double sameMoveCents = 50;
+    for (std::size_t i = 0; i < judged.size(); ++i) {
+        Judged &t = judged[i];
+        if (t.original == 0 || t.psg != 0)
+            continue;
+        for (const std::size_t j : {i - 1, i + 1}) {
+            if (j >= judged.size() ||
+                (judged[j].tick + 1 != t.tick && judged[j].tick != t.tick + 1))
+                continue;
+            Judged &n = judged[j];
+            if (n.original == 0 && n.psg != 0 && (n.psg > 0) == (t.original > 0) &&
+                std::abs(n.psg - t.original) < sameMoveCents) {
+                t.psg = n.psg;
+                n.psg = 0;
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::uint8_t> soloChannelModule(std::span<const std::uint8_t> fileBytes,
@@ -171,6 +201,7 @@ ContourLikeness compareContours(const ChannelContours &original, const ChannelCo
         std::array<Sums, scoreSegments> parts{};
         for (std::size_t c = 0; c < moduleChannels; ++c) {
             const std::vector<double> &o = original.hz[c], &p = psg.hz[c];
+            std::vector<Judged> judged;
             for (std::size_t k = 1; k < o.size(); ++k) {
                 const long j1 = std::lround(static_cast<double>(k) * psgTicksPerOriginalTick) + lag;
                 const long j0 =
@@ -187,8 +218,12 @@ ContourLikeness compareContours(const ChannelContours &original, const ChannelCo
                 const double a = move(o[k], o[k - 1]), b = toneLost ? 0 : move(p1, p0);
                 if (original.starts[c][k] && std::abs(pitch::cents(o[k], o[k - 1])) < newNoteCents)
                     continue;
-                whole.add(a, b);
-                parts[k * scoreSegments / o.size()].add(a, b);
+                judged.push_back({k, a, b});
+            }
+            withinATick(judged);
+            for (const Judged &t : judged) {
+                whole.add(t.original, t.psg);
+                parts[t.tick * scoreSegments / o.size()].add(t.original, t.psg);
             }
         }
         const double agreement = agreementOf(whole, 1.0);

@@ -97,6 +97,26 @@ TEST(Contour, AHeldBassNoteDoesNotMove) {
     EXPECT_EQ(compareContours(original, lost, 1.0).agreement, 1.0);
 }
 
+TEST(Contour, AMoveWithinATickOfTheModulesIsOnTime) {
+    // Channel 0's notes change on the module's ticks, channel 1's a tick earlier (a note from a
+    // sample with an attack is tracked a tick late in the module): no single delay lines both
+    // up, and a tick is the timing's tolerance.
+    constexpr std::size_t ticks = 200;
+    ChannelContours original, psg;
+    for (ChannelContours *side : {&original, &psg})
+        for (std::size_t c = 0; c < moduleChannels; ++c) {
+            side->hz[c].assign(ticks, c < 2 ? 440.0 : 0.0);
+            side->sounding[c].assign(ticks, c < 2);
+            side->starts[c].assign(ticks, false);
+        }
+    for (std::size_t k = 0; k < ticks; ++k) {
+        const auto note = [](std::size_t tick) { return tick / 12 % 2 != 0 ? 494.0 : 440.0; };
+        original.hz[0][k] = original.hz[1][k] = psg.hz[0][k] = note(k);
+        psg.hz[1][k] = note(k + 1);
+    }
+    EXPECT_GT(compareContours(original, psg, 1.0).agreement, 0.99);
+}
+
 TEST(Contour, AChannelsSoloKeepsWhatSteersTheSongAndNothingElseOfTheOthers) {
     modbuild::Song song;
     song.samples[0] = {"lead", 64, 0, 16, std::vector<std::int8_t>(32, 50)};

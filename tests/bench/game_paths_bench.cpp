@@ -58,6 +58,7 @@ constexpr Path paths[] = {
     {"TRILLO_TAKE_AT_ONCE", "next pattern taken at once"},
     {"TRILLO_FIND_AT_ONCE", "next position found at once"},
     {"TRILLO_END_REACHED", "song's end reached"},
+    {"TRILLO_AT_ONCE_END", "song's end reached"},
     {"TRILLO_PLAY_ROW", "row"},
     {"TRILLO_REWRITE_LEVELS", "levels again"},
     {"TRILLO_SONG_ENDED", "song ended"},
@@ -201,9 +202,17 @@ BuiltBench buildBench(const ScratchDir &dir, const std::vector<std::string> &mod
 
 std::string pathText(std::uint32_t mask) {
     std::string text;
-    for (std::size_t k = 0; k < std::size(paths); ++k)
-        if ((mask & (1u << k)) != 0)
+    for (std::size_t k = 0; k < std::size(paths); ++k) {
+        // Two labels may begin the same path, reached two ways: named once.
+        const auto named = [&](std::size_t j) {
+            return (mask & (1u << j)) != 0 && std::string_view(paths[j].name) == paths[k].name;
+        };
+        bool before = false;
+        for (std::size_t j = 0; j < k; ++j)
+            before = before || named(j);
+        if (named(k) && !before)
             text += (text.empty() ? "" : " + ") + std::string(paths[k].name);
+    }
     return text.empty() ? "counting only" : text;
 }
 
