@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/conversion_plan.h"
 #include "core/module_data.h"
+#include "extended/parts.h"
 #include "extended/replay.h"
 #include "extended/streams.h"
 
@@ -61,28 +63,44 @@ struct RowContext {
     bool noiseRowTones = false; // long noise tones off: a noise note sounds its row only
     int noiseMethod = 0;        // 0 standard, 1 tone channel 2, 2 relative
     std::uint16_t *lastNoiseDivider = nullptr;
-    std::vector<std::uint8_t> *waveTables = nullptr; // the song's offset tables so far
+    std::vector<std::uint8_t> *waveTables = nullptr;     // the song's offset tables so far
+    const std::set<std::uint16_t> *tableNotes = nullptr; // the note table's notes; none: all
 };
 
-// A channel's stream of the segment being built, with the place of its last row end (whose
-// count of skipped rows grows with each empty row after it). A segment's stream says the
-// instrument, the volume and the wave position once before it relies on them, so that a
-// pattern played again after other music gives the same stream again.
+// A channel's stream of the segment being built, with the head of its last row part (whose
+// count of skipped rows grows with each empty row after it), and what the stream may take
+// from the routine as the segments before leave it: the level, its notes' level, the
+// instrument, the volume and the wave position (a stream says those it does not know once
+// before it relies on them).
 struct ChannelStream {
     Stream items;
     std::optional<std::size_t> rowEnd;
-    std::optional<std::size_t> silenceAt; // a silence op of the row being built
+    bool levelKnown = false;
+    bool noteLevelKnown = false;
     bool instrumentKnown = false;
     bool volumeKnown = false;
     bool positionKnown = false;
 };
 
+// The parts of one channel's row, each with the tick of the row it is read at (the first at
+// 0, the others with something to read), and the effect and volume slide the routine runs
+// at the row's second tick as the first part leaves them.
+struct RowParts {
+    std::vector<std::pair<int, Part>> parts;
+    std::uint8_t effect = effectNone;
+    std::int8_t volumeSlide = 0;
+};
+
 // Encodes the cell of one row (or, with `repeat`, a repeat of the row by a pattern delay:
-// no note, no first-tick effects) for PSG channel `psgChannel` onto `stream`, moving the
-// module's channel `mod` and the routine's `routine` through the row's ticks; the targets
-// of its ticks go to `targets` when it is given.
-void encodeCell(const PatternCell &cell, bool repeat, std::size_t psgChannel,
-                const RowContext &context, ModChannel &mod, ChannelState &routine,
-                ChannelStream &stream, std::vector<TickTarget> *targets);
+// no note, no first-tick effects) for PSG channel `psgChannel` into its parts, moving the
+// module's channel `mod` and the routine's `routine` through the row's ticks, with what the
+// stream `stream` knows; the targets of its ticks go to `targets` when it is given.
+RowParts encodeCell(const PatternCell &cell, bool repeat, std::size_t psgChannel,
+                    const RowContext &context, ModChannel &mod, ChannelState &routine,
+                    ChannelStream &stream, std::vector<TickTarget> *targets);
+
+// Appends the row's parts to `stream`, each naming the tick of the next; a row with nothing
+// to read adds to the rows the last row part skips.
+void appendRow(ChannelStream &stream, const RowParts &row);
 
 } // namespace warbler::extended

@@ -8,9 +8,11 @@
 
 #include "core/break_rule.h"
 #include "core/module_data.h"
+#include "core/song_data.h"
 #include "core/tuning.h"
 #include "extended/cell_encoder.h"
 #include "extended/periods.h"
+#include "extended/row_spread.h"
 
 namespace warbler::extended {
 
@@ -51,6 +53,14 @@ std::array<SampleFacts, 32> sampleFacts(const Module &module, const OptionSet &o
     return facts;
 }
 
+// What one walk of the song chooses: the notes of the note table (all when none), the
+// segment that says again what it relies on, and whether rows spread over two ticks.
+struct WalkChoices {
+    const std::set<std::uint16_t> *inTable = nullptr;
+    std::optional<std::size_t> restateAt;
+    bool spread = true;
+};
+
 struct Walk {
     const Module &module;
     const OptionSet &options;
@@ -60,13 +70,13 @@ struct Walk {
     EncoderSettings settings;
     std::array<ModChannel, 4> mod{};
     std::array<ChannelState, channels> routine{};
-    std::array<int, channels> source{-1, -1, -1, -1};
     RowContext context;
     std::uint16_t lastNoiseDivider = 512;
     int routineSpeed = 6;
     int routineTempo = 125;
     SongPlan plan;
     std::vector<std::array<TickTarget, channels>> *targets = nullptr;
+    WalkChoices choices;
 };
 
 // The module channel PSG channel k plays in pattern `pattern`: the noise channel's source
@@ -87,17 +97,17 @@ PatternCell cellOf(const Walk &walk, std::size_t pattern, std::size_t row, std::
 struct SegmentBuild {
     Segment segment;
     std::array<ChannelStream, channels> streams;
-    std::optional<std::size_t> timingRun;        // the count byte of the rows being counted
-    bool begun = false;                          // its first row is in
-    bool runRepeats = false;                     // the rows being counted repeat a row
-    std::array<ChannelState, channels> before{}; // the routine's channels where it begins
+    std::optional<std::size_t> timingRun; // the count byte of the rows being counted
+    bool begun = false;                   // its first row is in
+    bool runRepeats = false;              // the rows being counted repeat a row
+    bool restates = false; // the song loops back to it: it relies on nothing before it
 };
 
 void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo, bool repeat) {
     Stream &timing = build.segment.streams[0];
-    // A segment says its speed (and a tempo other than the start's) before its first row,
-    // whatever played before it, so that a pattern played again gives the same stream.
-    const bool first = !build.begun;
+    // The segment the song loops back to says its speed (and a tempo other than the start's)
+    // before its first row, whatever played before it.
+    const bool first = !build.begun && build.restates;
     build.begun = true;
     if (first && tempo != 125)
         walk.routineTempo = 0;
@@ -133,34 +143,29 @@ void countTimingRow(Walk &walk, SegmentBuild &build, int speed, int tempo, bool 
 void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t row, int speed,
              int tempo, int repeats) {
     for (int pass = 0; pass <= repeats; ++pass) {
-        if (!build.begun) { // the routine ends every channel's effects where a segment begins
+        if (!build.begun) // the routine ends every channel's effects where a segment begins
             for (ChannelState &routine : walk.routine) {
                 routine.effect = effectNone;
                 routine.volumeSlide = 0;
             }
-            build.before = walk.routine;
-        }
         countTimingRow(walk, build, speed, tempo, pass > 0);
         walk.context.speed = speed;
         walk.context.tempo = tempo;
         walk.context.noiseMethod = std::min<int>(walk.options.noiseFrequencyMethod[pattern], 2);
         std::vector<TickTarget> ticks[channels];
+        std::array<RowParts, channels> parts;
         for (std::size_t k = 0; k < channels; ++k) {
+            // The module channel the PSG channel plays (the noise channel's source moves from
+            // pattern to pattern): its row, against what the routine plays on the channel.
             const std::size_t c = sourceChannel(walk, pattern, k);
-            ChannelState &routine = walk.routine[k];
-            Stream &stream = build.streams[k].items;
-            if (walk.source[k] != static_cast<int>(c)) {
-                if (walk.source[k] >= 0) { // another module channel from here: silent until
-                    appendBytes(stream, {opEffectsOff, opVolumeFirst}); // its next note
-                    routine.effect = effectNone;
-                    routine.volumeSlide = 0;
-                    routine.volume = 0;
-                }
-                walk.source[k] = static_cast<int>(c);
-            }
-            encodeCell(cellOf(walk, pattern, row, c), pass > 0, k, walk.context, walk.mod[c],
-                       routine, build.streams[k], walk.targets ? &ticks[k] : nullptr);
+            parts[k] =
+                encodeCell(cellOf(walk, pattern, row, c), pass > 0, k, walk.context, walk.mod[c],
+                           walk.routine[k], build.streams[k], walk.targets ? &ticks[k] : nullptr);
         }
+        if (walk.choices.spread)
+            spreadRow(parts, speed);
+        for (std::size_t k = 0; k < channels; ++k)
+            appendRow(build.streams[k], parts[k]);
         if (walk.targets != nullptr)
             for (int t = 0; t < speed; ++t) {
                 std::array<TickTarget, channels> tick{};
@@ -171,60 +176,23 @@ void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t r
     }
 }
 
-// The volume, attenuation and silence a channel's stream sets before anything else, taken
-// out of the stream into the segment's start for the channel, which sets them as the
-// segment begins: the same for the routine, and less to read in the segment's first row.
-ChannelStart hoistStart(Stream &items, const ChannelState &before,
-                        const std::array<std::uint8_t, moduleVolumes> &volumes) {
-    std::uint8_t volume = before.volume;
-    std::uint8_t attenuation = before.attenuation;
-    std::size_t taken = 0;
-    bool hoisted = false;
-    for (; taken < items.size() && items[taken].kind == ItemKind::byte; ++taken) {
-        hoisted = true;
-        const std::uint8_t code = items[taken].byte;
-        if (code >= opVolumeFirst && code <= opVolumeLast) {
-            volume = static_cast<std::uint8_t>(code - opVolumeFirst);
-        } else if (code == opSilence) {
-            volume |= 0x80;
-        } else if (code >= opAttenuationFirst && code < opRowEndFirst) {
-            attenuation = code & 0x0F;
-        } else if (code >= opEndRowFirst && code <= opEndRowLast) {
-            volume |= 0x80; // a silence that ends the row: the row end stays
-            items[taken].byte =
-                static_cast<std::uint8_t>(opRowEndFirst | (code & maxEndRowsSkipped));
-            break;
-        } else {
-            hoisted = taken > 0;
-            break;
-        }
-    }
-    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(taken));
-    if (!hoisted)
-        return {};
-    const bool silent = (volume & 0x80) != 0;
-    const auto level =
-        static_cast<std::uint8_t>(silent ? 15 : std::min(15, volumes[volume] + attenuation));
-    return {volume, attenuation, level};
-}
-
 void closeSegment(Walk &walk, SegmentBuild &build) {
     appendBytes(build.segment.streams[0], {timingSegmentEnd});
-    for (std::size_t k = 0; k < channels; ++k) {
-        build.segment.starts[k] =
-            hoistStart(build.streams[k].items, build.before[k], walk.volumeTable);
+    for (std::size_t k = 0; k < channels; ++k)
         build.segment.streams[k + 1] = std::move(build.streams[k].items);
-    }
     walk.plan.segments.push_back(std::move(build.segment));
     build = SegmentBuild{};
 }
 
-} // namespace
-
-EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options,
-                                  std::span<const std::uint8_t> fileBytes,
-                                  const EncoderSettings &settings,
-                                  std::vector<std::array<TickTarget, channels>> *targets) {
+// The song walked into a plan, each note of the chosen table a note of the note table, the
+// others set by their dividers. A segment's streams rely on what the segments before left in
+// the routine, but for the chosen segment, which the song loops back to from wherever it
+// ends: its streams say the level, the volume, the instrument and the wave position again
+// before they rely on them.
+EncodedSong walkSong(const Module &module, const OptionSet &options,
+                     std::span<const std::uint8_t> fileBytes, const EncoderSettings &settings,
+                     std::vector<std::array<TickTarget, channels>> *targets,
+                     const WalkChoices &choices, SongPlan &plan) {
     Walk walk{module,
               options,
               moduleData(module, fileBytes),
@@ -233,14 +201,13 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
               settings,
               {},
               {},
-              {-1, -1, -1, -1},
               {},
               512,
               6,
               125,
               {},
-              nullptr};
-    walk.targets = targets;
+              targets,
+              choices};
     walk.plan.volumeRule = settings.decibelVolume ? decibelVolumes : linearVolumes;
     walk.context.samples = &walk.samples;
     walk.context.volumeTable = &walk.volumeTable;
@@ -249,6 +216,7 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     walk.context.noiseRowTones = options.disableNoiseLongTones != 0;
     walk.context.lastNoiseDivider = &walk.lastNoiseDivider;
     walk.context.waveTables = &walk.plan.waveTables;
+    walk.context.tableNotes = choices.inTable;
 
     EncodedSong encoded;
     const int length = module.songLength;
@@ -272,6 +240,11 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
         }
         const std::size_t pattern = module.orderTable[static_cast<std::size_t>(position)] & 0x7F;
         SegmentBuild build;
+        build.restates = walk.plan.segments.size() == choices.restateAt;
+        if (!build.restates)
+            for (ChannelStream &stream : build.streams)
+                stream.levelKnown = stream.noteLevelKnown = stream.instrumentKnown =
+                    stream.volumeKnown = stream.positionKnown = true;
         build.segment.place = {static_cast<std::uint8_t>(position),
                                static_cast<std::uint8_t>(pattern), static_cast<std::uint8_t>(row),
                                static_cast<std::uint8_t>(jumped ? segmentArrivedByJump : 0)};
@@ -335,7 +308,58 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
     }
     encoded.segments = walk.plan.segments.size();
     encoded.loops = walk.plan.loopTo.has_value();
-    encoded.bytes = layOutSong(walk.plan);
+    plan = std::move(walk.plan);
+    return encoded;
+}
+
+// The number of notes the plan's streams start.
+std::size_t distinctNotes(const SongPlan &plan) {
+    std::set<std::uint16_t> notes;
+    for (const Segment &segment : plan.segments)
+        for (const Stream &stream : segment.streams)
+            for (const StreamItem &item : stream)
+                if (item.kind == ItemKind::note)
+                    notes.insert(item.value);
+    return notes.size();
+}
+
+} // namespace
+
+EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options,
+                                  std::span<const std::uint8_t> fileBytes,
+                                  const EncoderSettings &settings,
+                                  std::vector<std::array<TickTarget, channels>> *targets) {
+    SongPlan plan;
+    std::vector<std::array<TickTarget, channels>> walked;
+    WalkChoices choices;
+    const auto walkWith = [&]() {
+        walked.clear();
+        return walkSong(module, options, fileBytes, settings, targets ? &walked : nullptr, choices,
+                        plan);
+    };
+    EncodedSong encoded = walkWith();
+    // The segment the song loops back to is known once the song has been walked: walked
+    // again, it says what it relies on.
+    choices.restateAt = plan.loopTo;
+    if (choices.restateAt)
+        encoded = walkWith();
+    std::set<std::uint16_t> inTable;
+    if (distinctNotes(plan) > noteTableSize) {
+        // More notes than the table holds: walked again with the most used ones in it.
+        const std::vector<std::uint16_t> table = noteTableOf(plan);
+        inTable.insert(table.begin(), table.end());
+        choices.inTable = &inTable;
+        encoded = walkWith();
+    }
+    // Rows spread over two ticks take a few bytes more: never more than the standard
+    // format's song.
+    if (layOutSong(plan).size() > songDataBytes(module)) {
+        choices.spread = false;
+        encoded = walkWith();
+    }
+    if (targets != nullptr)
+        targets->insert(targets->end(), walked.begin(), walked.end());
+    encoded.bytes = layOutSong(plan);
     return encoded;
 }
 

@@ -13,14 +13,11 @@
 // Play list: words, each the offset of a segment; 0 ends the song (silence); $FFFF is followed
 // by the offset of the play-list word to go on from (the song loops there).
 // Segment: five words, the offsets of its timing stream and of the streams of PSG channels 0,
-// 1, 2 (tone) and 3 (noise), each read from its start when the segment begins; every channel's
-// effects end there. Then three bytes a channel: its volume (bit 7 set: silent; $FF: the
-// channel keeps its volume, attenuation and level), the instrument's attenuation, and the
-// attenuation of both (15 when silent), which the segment sets. Then the place of its first
-// row in the module, for those who follow the song (the routine does not read it): the
-// position, the pattern there and the row; and a byte of flags, bit 0 set when the song came
-// there by its end (back to its restart position) or by a jump to a position other than the
-// next.
+// 1, 2 (tone) and 3 (noise), each read from its start when the segment begins, where every
+// channel's effects end (its rows to skip and its wait have run out there). Then the place of its
+// first row in the module, for those who follow the song (the routine does not read it): the
+// position, the pattern there and the row; and a byte of flags, bit 0 set when the song came there
+// by its end (back to its restart position) or by a jump to a position other than the next.
 #pragma once
 
 #include <cstddef>
@@ -36,13 +33,13 @@ inline constexpr std::size_t moduleVolumes = 65; // 0..64
 inline constexpr std::uint8_t linearVolumes = 0;
 inline constexpr std::uint8_t decibelVolumes = 1;
 inline constexpr std::size_t segmentStreams = 5; // timing, tone 0, 1, 2, noise
-inline constexpr std::size_t segmentBytes = 2 * segmentStreams + 3 * 4 + 4;
-inline constexpr std::size_t segmentPlaceOffset = segmentBytes - 4;
+inline constexpr std::size_t segmentPlaceOffset = 2 * segmentStreams;
+inline constexpr std::size_t segmentBytes = segmentPlaceOffset + 4;
 inline constexpr std::uint8_t segmentArrivedByJump = 0x01;
-inline constexpr std::uint8_t keepChannel = 0xFF; // a segment's volume byte: nothing set
 inline constexpr std::size_t channels = 4;
 inline constexpr std::size_t toneChannels = 3;
 inline constexpr std::size_t noiseChannel = 3;
+inline constexpr std::size_t noteTableSize = 256; // notes 0..255
 
 inline constexpr std::uint16_t playListEnd = 0x0000;
 inline constexpr std::uint16_t playListLoop = 0xFFFF;
@@ -56,45 +53,60 @@ inline constexpr std::uint8_t timingSegmentEnd = 0x82; // the next segment begin
 inline constexpr std::uint8_t timingRepeats = 0x83;    // n: this row and n - 1 more, each a
                                                        // repeat of the row before
 
-// Channel stream, read when a row begins and the channel's wait has run out, and again when a
-// wait for ticks within the row runs out. A note that ends (a one-shot sample played out) is
-// a silence at the tick it ends; the channel's volume keeps its value, and a note or a
-// volume makes it sound again.
-inline constexpr std::uint8_t opNoteLast = 0x3F; // $00..$3F: note n (noise: the control 0..7)
-// $40..$5F: the note ends (silence, as opSilence), and the row is done with n - $40 rows
-// skipped.
-inline constexpr std::uint8_t opEndRowFirst = 0x40;
-inline constexpr std::uint8_t opEndRowLast = 0x5F;
-inline constexpr std::uint8_t maxEndRowsSkipped = 0x1F;
-inline constexpr std::uint8_t opVolumeFirst = 0x60; // $60..$A0: volume 0..64
-inline constexpr std::uint8_t opVolumeLast = 0xA0;
-inline constexpr std::uint8_t opEffectsOff = 0xA2;       // pitch and volume effects end
-inline constexpr std::uint8_t opPorta = 0xA3;            // target (word), speed 8.8 (word)
-inline constexpr std::uint8_t opArpeggio = 0xA4;         // second divider (word), third (word)
-inline constexpr std::uint8_t opVibrato = 0xA5;          // speed, the offset table (word)
-inline constexpr std::uint8_t opVolumeSlide = 0xA8;      // signed volume change a tick
-inline constexpr std::uint8_t opTremolo = 0xA9;          // speed, the offset table (word)
-inline constexpr std::uint8_t opSetDivider = 0xAC;       // divider (word), fraction
-inline constexpr std::uint8_t opWait = 0xAD;             // t: read on after t ticks of this row
-inline constexpr std::uint8_t opPosition = 0xAE;         // p: the wave position
-inline constexpr std::uint8_t opAttenuationFirst = 0xB0; // $B0..$BF: the instrument's
-                                                         // attenuation, added: 0..15
-inline constexpr std::uint8_t opRowEndFirst = 0xC0;      // $C0..$FF: row done, n - $C0 rows skipped
-inline constexpr std::uint8_t maxRowsSkipped = 0x3F;
+// Channel stream: parts. A part is read when a row begins and the rows the channel skips
+// have run out (a row part), and again at a tick within the row that the part before named
+// (a tick part). Its first byte, the head:
+//   $00..$3F  nothing; a row part skips the next n rows
+//   $40..$7F  silence (the level becomes 15, the notes' level stays); a row part skips the
+//             next n - $40 rows
+//   $80..$FF  bit 6 a note follows, bit 5 a level, bit 4 an effect, bit 3 the extras; bit 2:
+//             the next part is read at the next tick (a wait of 1); bits 0-1: the rows a row
+//             part skips
+// then, in this order, what the flags name:
+//   note      tone channels: the note table's note (divider and fraction; the wave position
+//             goes back to 0); the noise channel: the noise control 0..7, written at once;
+//             the channel plays at its notes' level
+//   level     bits 0-3: the channel's attenuation from now on, and its notes' level but for
+//             15 (a volume slide sets both too); bit 7: a volume byte follows, the module's
+//             volume 0..64, which volume slides and the tremolo start from; bit 6: then the
+//             instrument's attenuation (byte, added to the volume table's by slides and the
+//             tremolo)
+//   effect    a byte: bits 0-2 the effect (effect below), bit 7: a signed byte follows, the
+//             volume slide a tick (else none); then the effect's parameters: porta the target
+//             divider (word) and the speed (word, 8.8) a tick; arpeggio the second and the
+//             third divider (words); vibrato and tremolo the speed (byte) and the wave's
+//             offset table (word); keep and none have none. It starts at the tick after the
+//             part's; the routine reads the parameters from the song at every tick.
+//   extras    a byte of flags, the fields following in this order: bit 6 the divider (word)
+//             and its fraction (byte), bit 5 the wave position (byte), bit 4 a wait (byte t):
+//             the next part is read t ticks later in the row (2 or more).
+inline constexpr std::uint8_t headSilence = 0x40;
+inline constexpr std::uint8_t headFlags = 0x80;
+inline constexpr std::uint8_t headNote = 0x40;
+inline constexpr std::uint8_t headLevel = 0x20;
+inline constexpr std::uint8_t headEffect = 0x10;
+inline constexpr std::uint8_t headExtras = 0x08;
+inline constexpr std::uint8_t maxPlainSkip = 0x3F;
+inline constexpr std::uint8_t headNextTick = 0x04;
+inline constexpr std::uint8_t maxFlagsSkip = 0x03;
+inline constexpr std::uint8_t levelVolume = 0x80;
+inline constexpr std::uint8_t levelAttenuation = 0x40;
+inline constexpr std::uint8_t effectSlide = 0x80;
+inline constexpr std::uint8_t extrasDivider = 0x40;
+inline constexpr std::uint8_t extrasPosition = 0x20;
+inline constexpr std::uint8_t extrasWait = 0x10;
 
-inline constexpr std::uint8_t opSilence = 0xA1; // the note ends: silent until the next note or
-                                                // volume
-// $A6, $A7, $AA, $AB and $AF are no ops (the routine reads on).
 // An offset table: 64 bytes, the wave's offset (divider units for a vibrato, volume steps for
 // a tremolo) at each position, counted negative at positions 32..63.
 
-// The pitch effects a channel runs (its `effect` field).
+// The effects a channel runs (its `effect` field, and the effect byte's bits 0-2).
 enum Effect : std::uint8_t {
     effectNone = 0,
     effectPorta = 1,
     effectArpeggio = 2,
     effectVibrato = 3,
     effectTremolo = 4,
+    effectKeep = 5, // in the effect byte only (5-7): the channel's effect goes on as it was
 };
 
 // Wave positions: 64 a cycle, the second half negative.

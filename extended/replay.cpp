@@ -15,8 +15,9 @@ constexpr std::uint8_t attenuationLatch = 0x90;
 constexpr std::uint8_t noiseLatch = 0xE0;
 constexpr std::uint8_t channelStep = 0x20;
 constexpr std::uint8_t silentAttenuation = 15;
-constexpr std::uint8_t silentBit = 0x80;     // of a channel's volume
 constexpr std::uint16_t dividerBits = 0x3FF; // a note table word's divider
+constexpr std::uint8_t levelBits = 0x0F;
+constexpr std::uint8_t effectBits = 0x07;
 // Reads of the timing stream and the play list a row may take before the model gives up on
 // a song that never reaches a row (the routine would hang; our songs never do that).
 constexpr int readLimit = 4096;
@@ -67,18 +68,13 @@ bool nextSegment(ReplayState &state, Song song) {
             (byteAt(song, entry + segmentPlaceOffset + 3u) & segmentArrivedByJump) != 0;
         state.timing = wordAt(song, entry);
         state.timingRows = 0;
+        // Every channel's effects end; its rows to skip and its wait have run out where a
+        // segment ends.
         for (std::size_t k = 0; k < channels; ++k) {
             ChannelState &channel = state.channel[k];
             channel.stream = wordAt(song, entry + 2 + 2 * k);
-            channel.rowsToSkip = 0;
-            channel.ticksToWait = 0;
             channel.effect = effectNone;
             channel.volumeSlide = 0;
-            const std::size_t start = entry + 2 * segmentStreams + 3 * k;
-            if (byteAt(song, start) != keepChannel) {
-                channel.volume = byteAt(song, start);
-                channel.attenuation = byteAt(song, start + 1);
-            }
         }
         return true;
     }
@@ -112,82 +108,89 @@ void readTiming(ReplayState &state, Song song) {
     state.songEnded = true;
 }
 
-void readChannel(ReplayState &state, Song song, std::size_t k, PsgWrites &writes) {
+// The effect byte `code` and what follows it.
+void readEffect(ChannelState &channel, Song song, std::uint16_t &at, std::uint8_t code) {
+    channel.volumeSlide =
+        (code & effectSlide) != 0 ? static_cast<std::int8_t>(nextByte(song, at)) : 0;
+    switch (code & effectBits) {
+    case effectPorta:
+        channel.second = nextWord(song, at);
+        channel.first = nextWord(song, at);
+        channel.effect = effectPorta;
+        break;
+    case effectArpeggio:
+        channel.first = nextWord(song, at);
+        channel.second = nextWord(song, at);
+        channel.effect = effectArpeggio;
+        break;
+    case effectVibrato:
+    case effectTremolo:
+        channel.first = nextByte(song, at);
+        channel.second = nextWord(song, at);
+        channel.effect = code & effectBits;
+        break;
+    case effectNone:
+        channel.effect = effectNone;
+        break;
+    default: // 5-7: the effect goes on
+        break;
+    }
+}
+
+// A part of channel `k`'s stream; a row part (`rowPart`) sets the rows skipped after it.
+void readChannel(ReplayState &state, Song song, std::size_t k, bool rowPart, PsgWrites &writes) {
     ChannelState &channel = state.channel[k];
     std::uint16_t &at = channel.stream;
-    for (int reads = 0; reads < readLimit; ++reads) {
-        const std::uint8_t code = nextByte(song, at);
-        if (code >= opEndRowFirst && code <= opEndRowLast) {
-            channel.volume |= silentBit;
-            channel.rowsToSkip = code & maxEndRowsSkipped;
-            return;
-        }
-        if (code <= opNoteLast) {
-            if (k == noiseChannel) {
-                startNote(channel, 0);
-                writes.push_back(static_cast<std::uint8_t>(noiseLatch | (code & 0x07)));
-            } else {
-                const std::uint16_t table = wordAt(song, noteTableField);
-                startNote(channel, wordAt(song, table + 2u * code));
-            }
-        } else if (code <= opVolumeLast) {
-            channel.volume = static_cast<std::uint8_t>(code - opVolumeFirst);
-        } else if (code >= opRowEndFirst) {
-            channel.rowsToSkip = code & maxRowsSkipped;
-            return;
-        } else if (code >= opAttenuationFirst) {
-            channel.attenuation = code & 0x0F;
+    const std::uint8_t head = nextByte(song, at);
+    if (head < headFlags) {
+        if (head >= headSilence)
+            channel.level = silentAttenuation;
+        if (rowPart)
+            channel.rowsToSkip = head & maxPlainSkip;
+        return;
+    }
+    if (rowPart)
+        channel.rowsToSkip = head & maxFlagsSkip;
+    if ((head & headNextTick) != 0)
+        channel.ticksToWait = 1;
+    if ((head & headNote) != 0) {
+        const std::uint8_t note = nextByte(song, at);
+        if (k == noiseChannel) {
+            startNote(channel, 0);
+            writes.push_back(static_cast<std::uint8_t>(noiseLatch | (note & 0x07)));
         } else {
-            switch (code) {
-            case opSilence:
-                channel.volume |= silentBit;
-                break;
-            case opEffectsOff:
-                channel.effect = effectNone;
-                channel.volumeSlide = 0;
-                break;
-            case opPorta:
-                channel.second = nextWord(song, at);
-                channel.first = nextWord(song, at);
-                channel.effect = effectPorta;
-                break;
-            case opArpeggio:
-                channel.first = nextWord(song, at);
-                channel.second = nextWord(song, at);
-                channel.effect = effectArpeggio;
-                break;
-            case opVolumeSlide:
-                channel.volumeSlide = static_cast<std::int8_t>(nextByte(song, at));
-                break;
-            case opSetDivider:
-                channel.divider = nextWord(song, at);
-                channel.fraction = nextByte(song, at);
-                break;
-            case opWait:
-                channel.ticksToWait = nextByte(song, at);
-                return;
-            case opPosition:
-                channel.position = nextByte(song, at);
-                break;
-            case opVibrato:
-            case opTremolo:
-                channel.first = nextByte(song, at);
-                channel.second = nextWord(song, at);
-                channel.effect = code == opVibrato ? effectVibrato : effectTremolo;
-                break;
-            default: // no op
-                break;
-            }
+            const std::uint16_t table = wordAt(song, noteTableField);
+            startNote(channel, wordAt(song, table + 2u * note));
         }
+    }
+    if ((head & headLevel) != 0) {
+        const std::uint8_t level = nextByte(song, at);
+        channel.level = level & levelBits;
+        if (channel.level != silentAttenuation)
+            channel.noteLevel = channel.level;
+        if ((level & levelVolume) != 0)
+            channel.volume = nextByte(song, at);
+        if ((level & levelAttenuation) != 0)
+            channel.attenuation = nextByte(song, at);
+    }
+    if ((head & headEffect) != 0)
+        readEffect(channel, song, at, nextByte(song, at));
+    if ((head & headExtras) != 0) {
+        const std::uint8_t extras = nextByte(song, at);
+        if ((extras & extrasDivider) != 0) {
+            channel.divider = nextWord(song, at);
+            channel.fraction = nextByte(song, at);
+        }
+        if ((extras & extrasPosition) != 0)
+            channel.position = nextByte(song, at);
+        if ((extras & extrasWait) != 0)
+            channel.ticksToWait = nextByte(song, at);
     }
 }
 
 // The wave's offset at the channel's position, from the channel's offset table in `song`,
-// negative in the cycle's second half, and the position moves on; none in a row's first tick,
-// which plays the note as it is.
-int waveOffset(ChannelState &channel, std::span<const std::uint8_t> song, bool rowBegins) {
-    if (rowBegins) // a row's first tick plays the note as it is
-        return 0;
+// negative in the cycle's second half, and the position moves on.
+int waveOffset(ChannelState &channel, std::span<const std::uint8_t> song) {
     const std::size_t at = std::size_t{channel.second} + (channel.position & 0x3F);
     const int offset = at < song.size() ? song[at] : 0;
     const bool negative = (channel.position & 0x20) != 0;
@@ -239,42 +242,46 @@ void startNote(ChannelState &channel, std::uint16_t note) {
     channel.divider = note & dividerBits;
     channel.fraction = static_cast<std::uint8_t>(note >> 10 << 2);
     channel.position = 0;
-    channel.volume &= ~silentBit & 0xFF;
+    channel.level = channel.noteLevel;
+}
+
+std::uint8_t levelOf(std::span<const std::uint8_t, moduleVolumes> volumeTable, int volume,
+                     std::uint8_t attenuation) {
+    return static_cast<std::uint8_t>(std::min<int>(
+        silentAttenuation,
+        volumeTable[static_cast<std::size_t>(std::clamp(volume, 0, 64))] + attenuation));
 }
 
 ChannelOutput channelTick(ChannelState &channel, bool rowBegins, std::uint8_t phase,
                           std::span<const std::uint8_t, moduleVolumes> volumeTable,
                           std::span<const std::uint8_t> song) {
-    if (!rowBegins && channel.volumeSlide != 0)
+    ChannelOutput out{channel.divider, channel.level};
+    if (rowBegins) // a row's first tick plays the note as it is
+        return out;
+    if (channel.volumeSlide != 0) {
         channel.volume =
             static_cast<std::uint8_t>(std::clamp(channel.volume + channel.volumeSlide, 0, 64));
-    int divider = channel.divider;
-    int volume = channel.volume;
+        channel.level = channel.noteLevel = out.attenuation =
+            levelOf(volumeTable, channel.volume, channel.attenuation);
+    }
     switch (channel.effect) {
     case effectPorta:
-        if (!rowBegins)
-            portaStep(channel);
-        divider = channel.divider;
+        portaStep(channel);
+        out.divider = channel.divider;
         break;
     case effectArpeggio:
-        divider = phase == 0 ? channel.divider : phase == 1 ? channel.first : channel.second;
+        out.divider = phase == 0 ? channel.divider : phase == 1 ? channel.first : channel.second;
         break;
     case effectVibrato:
-        divider += waveOffset(channel, song, rowBegins);
+        out.divider = static_cast<std::uint16_t>(channel.divider + waveOffset(channel, song));
         break;
     case effectTremolo:
-        volume = std::clamp(volume + waveOffset(channel, song, rowBegins), 0, 64);
+        out.attenuation =
+            levelOf(volumeTable, channel.volume + waveOffset(channel, song), channel.attenuation);
         break;
     default:
         break;
     }
-    ChannelOutput out;
-    out.divider = static_cast<std::uint16_t>(divider);
-    out.attenuation = (channel.volume & silentBit) != 0
-                          ? silentAttenuation
-                          : static_cast<std::uint8_t>(std::min<int>(
-                                silentAttenuation, volumeTable[static_cast<std::size_t>(volume)] +
-                                                       channel.attenuation));
     return out;
 }
 
@@ -321,9 +328,9 @@ void playOneTick(ReplayState &state, Song song, PsgWrites &writes, TickReport *r
                     if (channel.rowsToSkip != 0)
                         --channel.rowsToSkip;
                     else
-                        readChannel(state, song, k, writes);
+                        readChannel(state, song, k, true, writes);
                 } else if (channel.ticksToWait != 0 && --channel.ticksToWait == 0) {
-                    readChannel(state, song, k, writes);
+                    readChannel(state, song, k, false, writes);
                 }
             }
             const auto &volumes = volumeTables[byteAt(song, volumeRuleField) & 1];

@@ -18,22 +18,26 @@
 namespace warbler::extended {
 
 // One PSG channel; the fields mirror the routine's 16 bytes a channel (the routine keeps the
-// attenuation of the volume too, which this model works out when it plays).
+// effect's parameters where they lie in the song and reads them there; this model keeps their
+// values).
 struct ChannelState {
     std::uint16_t stream = 0;     // offset of the next stream byte
     std::uint8_t rowsToSkip = 0;  // rows that begin without a read
-    std::uint8_t ticksToWait = 0; // ticks until the row's stream goes on; 0: none pending
-    std::uint8_t fraction = 0;    // divider fraction, 1/256
-    std::uint16_t divider = 0;    // the note's divider, 0..1023
+    std::uint8_t ticksToWait = 0; // ticks until the row's next part is read; 0: none pending
+    std::uint8_t effect = effectNone;
+    std::int8_t volumeSlide = 0;  // a tick, ticks after a row's first
     std::uint16_t first = 0;      // porta speed 8.8, the second arpeggio divider, or the wave's
-                                  // speed (low byte)
+                                  // speed
     std::uint16_t second = 0;     // porta target, the third arpeggio divider, or the wave's
                                   // offset table (its offset in the song)
-    std::uint8_t effect = effectNone;
+    std::uint16_t divider = 0;    // the note's divider, 0..1023
+    std::uint8_t fraction = 0;    // divider fraction, 1/256
     std::uint8_t position = 0;    // wave position, 0..63 used
-    std::uint8_t volume = 0;      // 0..64; bit 7 set: silent (the note has ended)
-    std::int8_t volumeSlide = 0;  // a tick, ticks after a row's first
+    std::uint8_t volume = 0;      // 0..64, which slides and the tremolo start from
     std::uint8_t attenuation = 0; // the instrument's, added to the volume table's
+    std::uint8_t level = 15;      // the attenuation the channel plays, 15 silent
+    std::uint8_t noteLevel = 15;  // the level a note starts at: the last one set but 15, or a
+                                  // volume slide's
 };
 
 // A place in the module a row of the song comes from: its position in the order list, the
@@ -142,7 +146,12 @@ constexpr std::uint16_t noteWord(std::uint32_t fixedDivider) {
 }
 
 // Starts a note of the note table word `note` (0 on the noise channel): the wave position
-// from the beginning.
+// from the beginning, the level the channel's notes start at.
 void startNote(ChannelState &channel, std::uint16_t note);
+
+// The attenuation of module volume `volume` with the instrument's `attenuation` added, in
+// `volumeTable`: at most 15.
+std::uint8_t levelOf(std::span<const std::uint8_t, moduleVolumes> volumeTable, int volume,
+                     std::uint8_t attenuation);
 
 } // namespace warbler::extended

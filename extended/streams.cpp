@@ -8,8 +8,6 @@ namespace warbler::extended {
 
 namespace {
 
-constexpr std::size_t noteTableSize = opNoteLast + 1;
-
 void putWord(std::vector<std::uint8_t> &out, std::size_t at, std::size_t value) {
     out[at] = static_cast<std::uint8_t>(value);
     out[at + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -60,14 +58,8 @@ std::vector<std::uint8_t> streamBytes(const Stream &stream, const std::vector<st
             const std::size_t at = tablesAt + item.value;
             bytes.push_back(static_cast<std::uint8_t>(at));
             bytes.push_back(static_cast<std::uint8_t>(at >> 8));
-        } else if (const auto index = indexIn(notes, item.value)) {
-            bytes.push_back(*index);
-        } else { // the note as the note op would start it
-            const std::uint16_t divider = item.value & 0x3FF;
-            bytes.insert(bytes.end(),
-                         {opSetDivider, static_cast<std::uint8_t>(divider),
-                          static_cast<std::uint8_t>(divider >> 8),
-                          static_cast<std::uint8_t>(item.value >> 10 << 2), opPosition, 0});
+        } else {
+            bytes.push_back(indexIn(notes, item.value).value_or(0));
         }
     }
     return bytes;
@@ -80,8 +72,12 @@ void appendBytes(Stream &stream, std::initializer_list<std::uint8_t> bytes) {
         stream.push_back(StreamItem{b, ItemKind::byte, 0});
 }
 
+std::vector<std::uint16_t> noteTableOf(const SongPlan &plan) {
+    return chooseTable(plan, ItemKind::note, noteTableSize);
+}
+
 std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
-    const std::vector<std::uint16_t> notes = chooseTable(plan, ItemKind::note, noteTableSize);
+    const std::vector<std::uint16_t> notes = noteTableOf(plan);
     std::vector<std::uint8_t> out(headerBytes, 0);
     out[volumeRuleField] = plan.volumeRule;
     putWord(out, noteTableField, out.size());
@@ -92,12 +88,11 @@ std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
 
     // Each distinct stream once, and each distinct segment.
     std::map<std::vector<std::uint8_t>, std::size_t> stored;
-    using Record = std::tuple<std::array<std::size_t, segmentStreams>,
-                              std::array<ChannelStart, channels>, std::array<std::uint8_t, 4>>;
+    using Record = std::pair<std::array<std::size_t, segmentStreams>, std::array<std::uint8_t, 4>>;
     std::vector<Record> records;
     for (const Segment &segment : plan.segments) {
-        Record full{{}, segment.starts, segment.place};
-        auto &record = std::get<0>(full);
+        Record full{{}, segment.place};
+        auto &record = full.first;
         for (std::size_t s = 0; s < segmentStreams; ++s) {
             const std::vector<std::uint8_t> bytes =
                 streamBytes(segment.streams[s], notes, tablesAt);
@@ -122,12 +117,9 @@ std::vector<std::uint8_t> layOutSong(const SongPlan &plan) {
         }
         recordAt.emplace(record, out.size());
         segmentOffsets.push_back(out.size());
-        for (std::size_t offset : std::get<0>(record))
+        for (std::size_t offset : record.first)
             pushWord(out, offset);
-        for (const ChannelStart &start : std::get<1>(record))
-            out.insert(out.end(),
-                       {start.volume.value_or(keepChannel), start.attenuation, start.level});
-        out.insert(out.end(), std::get<2>(record).begin(), std::get<2>(record).end());
+        out.insert(out.end(), record.second.begin(), record.second.end());
     }
     const std::size_t playList = out.size();
     putWord(out, playListField, playList);

@@ -29,21 +29,9 @@ struct StreamItem {
 
 using Stream = std::vector<StreamItem>;
 
-// What a segment sets in a channel as it begins: the volume (bit 7: silent) and the
-// instrument's attenuation, and the attenuation of both; or nothing (the channel goes on as
-// it was).
-struct ChannelStart {
-    std::optional<std::uint8_t> volume;
-    std::uint8_t attenuation = 0;
-    std::uint8_t level = 15;
-    friend bool operator==(const ChannelStart &, const ChannelStart &) = default;
-    friend auto operator<=>(const ChannelStart &, const ChannelStart &) = default;
-};
-
 struct Segment {
     std::array<Stream, segmentStreams> streams; // timing, tone 0, 1, 2, noise
-    std::array<ChannelStart, channels> starts{};
-    std::array<std::uint8_t, 4> place{}; // its first row: position, pattern, row, and flags
+    std::array<std::uint8_t, 4> place{};        // its first row: position, pattern, row, and flags
 };
 
 struct SongPlan {
@@ -56,9 +44,12 @@ struct SongPlan {
 // Appends the plain bytes `bytes` to `stream`.
 void appendBytes(Stream &stream, std::initializer_list<std::uint8_t> bytes);
 
-// The song's bytes: header, note table (the 96 most used notes; a note outside it is written
-// as a divider setting and a wave position), the streams and segments each stored once, and
-// the play list.
+// The notes of the plan's streams, the noteTableSize most used (the lower first among
+// equals), in ascending order: the song's note table.
+std::vector<std::uint16_t> noteTableOf(const SongPlan &plan);
+
+// The song's bytes: header, note table (noteTableOf; every note of the streams must be in
+// it), the streams and segments each stored once, and the play list.
 std::vector<std::uint8_t> layOutSong(const SongPlan &plan);
 
 } // namespace warbler::extended

@@ -15,17 +15,21 @@
   .module trillox
 
   .area _TRILLO_RAM
-TRILLOX_RAM:             .ds 88
+TRILLOX_RAM:             .ds 84
 
   .area _CODE
 
 ;=============================================================================
 ; TRILLOX replay routine for the SN76489 PSG of the Master System / Game Gear
 ;=============================================================================
-; Plays the extended song format tick by tick: per-channel event streams with
-; the effects (slides, tone portamento, vibrato, tremolo, arpeggio, volume
-; slides, retriggers, cuts and delays) computed here in the divider domain,
-; their parameters scaled for each note by the converter.
+; Plays the extended song format tick by tick: per-channel streams of parts,
+; each a head byte whose flags name what follows (a note, a level, an effect,
+; the extras), read when a row begins and at the ticks within the row that a
+; part names; the effects (slides, tone portamento, vibrato, tremolo,
+; arpeggio, volume slides) computed here in the divider domain, their
+; parameters scaled for each note by the converter and read from the song.
+; A row's first tick plays every note as it is: it reads the rows' parts and
+; writes the dividers and levels; the effects run from the second tick on.
 ; Ticks come when a 16-bit accumulator, raised by a step each call, carries:
 ; the song's tempo sets the step for the console's frame rate, so that the
 ; song keeps its tempo on a 50 Hz and on a 60 Hz console.
@@ -47,7 +51,7 @@ TRILLOX_FRAME_RATE = 0
 ;                             playback paused, calls not counted) or on
 ;                             again. Keeps B.
 ; They change A, F, B, C, D, E, H and L (the set that is active), keep IX and
-; IY, and use the stack and 88 bytes of RAM from TRILLOX_RAM, which the
+; IY, and use the stack and 84 bytes of RAM from TRILLOX_RAM, which the
 ; including file defines. Only TRILLO_TOGGLE_SOUND and
 ; TRILLO_INITIATE_NEW_SONG write TRILLOX_SOUND_OFF, so the toggle may run in
 ; the main loop while the tick runs in the interrupt handler.
@@ -65,30 +69,27 @@ TRILLOX_STEP = TRILLOX_RAM + 12        ; (word) added at every call
 TRILLOX_TIMING_ROWS = TRILLOX_RAM + 14 ; (byte) rows before the next timing read
 TRILLOX_SPEED = TRILLOX_RAM + 15       ; (byte) ticks a row
 TRILLOX_TICKS_LEFT = TRILLOX_RAM + 16  ; (byte) in the row
-TRILLOX_PHASE = TRILLOX_RAM + 17       ; (byte) tick of the row modulo 3; bit 7
-                                       ; set in a row's first tick
+TRILLOX_PHASE = TRILLOX_RAM + 17       ; (byte) tick of the row modulo 3
 TRILLOX_STATE = TRILLOX_RAM + 18       ; (byte) bit 0 60 Hz; bit 1 the song has
                                        ; ended, silence is due; bit 2 silent;
                                        ; bit 3 the segment ends after this row
 TRILLOX_SOUND_OFF = TRILLOX_RAM + 19   ; (byte) not 0 while switched off
-TRILLOX_CHANNELS = TRILLOX_RAM + 20    ; four channels of 17 bytes:
+TRILLOX_CHANNELS = TRILLOX_RAM + 20    ; four channels of 16 bytes:
 TRILLOX_STREAM = 0                     ; (word) the next stream byte
-TRILLOX_SKIP = 2                       ; rows that begin without a read
-TRILLOX_WAIT = 3                       ; ticks until the row's stream goes on
+TRILLOX_SKIP = 2                       ; rows until the next read, this one in
+TRILLOX_WAIT = 3                       ; ticks until the row's next part
 TRILLOX_EFFECT = 4                     ; 0 none, 1 porta, 2 arpeggio, 3 vibrato,
                                        ; 4 tremolo
 TRILLOX_SLIDE = 5                      ; volume change a tick (signed)
-TRILLOX_FRACTION = 6                   ; divider fraction, 1/256
-TRILLOX_DIVIDER = 7                    ; (word) the note's divider
-TRILLOX_FIRST = 9                      ; (word) porta speed 8.8, second arpeggio
-                                       ; divider, or wave speed
-TRILLOX_SECOND = 11                    ; (word) porta target, third arpeggio
-                                       ; divider, or the wave's offset table
-TRILLOX_POSITION = 13                  ; wave position
-TRILLOX_VOLUME = 14                    ; 0..64; bit 7 set: silent
-TRILLOX_ATTENUATION = 15               ; the instrument's, added
-TRILLOX_LEVEL = 16                     ; the attenuation of volume and instrument
-TRILLOX_CHANNEL_BYTES = 17
+TRILLOX_PARAMS = 6                     ; (word) the effect's parameters
+TRILLOX_DIVIDER = 8                    ; (word) the note's divider
+TRILLOX_FRACTION = 10                  ; divider fraction, 1/256
+TRILLOX_POSITION = 11                  ; wave position
+TRILLOX_VOLUME = 12                    ; 0..64, for slides and the tremolo
+TRILLOX_ATTENUATION = 13               ; the instrument's, added to it
+TRILLOX_LEVEL = 14                     ; the attenuation played
+TRILLOX_NOTE_LEVEL = 15                ; the level a note starts at
+TRILLOX_CHANNEL_BYTES = 16
 TRILLOX_TONE_0 = TRILLOX_CHANNELS
 TRILLOX_TONE_1 = TRILLOX_CHANNELS + TRILLOX_CHANNEL_BYTES
 TRILLOX_TONE_2 = TRILLOX_CHANNELS + 2 * TRILLOX_CHANNEL_BYTES
@@ -129,11 +130,16 @@ TRILLOX_CLEAR:
   ld (TRILLOX_SPEED), a
   ld a, #1                        ; the first tick begins a row
   ld (TRILLOX_TICKS_LEFT), a
-  ld a, #15                       ; silent: volume 0
-  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
-  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
-  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
-  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  ld a, #1                        ; each stream reads at the first row
+  ld (TRILLOX_TONE_0 + TRILLOX_SKIP), a
+  ld (TRILLOX_TONE_1 + TRILLOX_SKIP), a
+  ld (TRILLOX_TONE_2 + TRILLOX_SKIP), a
+  ld (TRILLOX_NOISE + TRILLOX_SKIP), a
+  ld hl, #0x0F0F                  ; silent, and so are the notes to come
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), hl
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), hl
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), hl
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), hl
   call TRILLOX_SILENCE
   call TRILLOX_PACING
   ld (TRILLOX_STATE), a
@@ -207,135 +213,318 @@ TRILLO_PLAY_NEXT_NOTE::
   ret nc                          ; no tick in this frame
   bit 1, a
   jp nz, TRILLOX_SONG_OVER
-  push ix
   ld hl, #TRILLOX_TICKS_LEFT
   dec (hl)
-  jr nz, TRILLOX_SAME_ROW
-  ld a, #0x80                     ; a row's first tick, phase 0
+  jp nz, TRILLOX_SAME_ROW
+  xor a                           ; a row's first tick, phase 0
   ld (TRILLOX_PHASE), a
-  call TRILLOX_READ_TIMING
-  ld a, (TRILLOX_STATE)
-  bit 1, a
-  jp nz, TRILLOX_ENDED_NOW
-  ld a, (TRILLOX_SPEED)
-  ld (TRILLOX_TICKS_LEFT), a
-  ld a, (TRILLOX_TIMING_ROWS)     ; the segment's last row: the next segment is
-  or a                            ; taken at its last tick, when no stream of
-  jr nz, TRILLOX_ROWS_GO_ON       ; this one has anything left to read
-  ld hl, (TRILLOX_TIMING)
-  ld a, (hl)
+  ld hl, #TRILLOX_TIMING_ROWS     ; rows before the next timing read
+  or (hl)
+  jp z, TRILLOX_TIMING_DUE
+  dec a
+  ld (hl), a
+  jr nz, TRILLOX_ROWS_GO_ON
+TRILLOX_TIMING_LAST:              ; the segment's last row: the next segment is
+  ld hl, (TRILLOX_TIMING)         ; taken at its last tick, when no stream of
+  ld a, (hl)                      ; this one has anything left to read
   cp #0x82
   jr nz, TRILLOX_ROWS_GO_ON
   ld hl, #TRILLOX_STATE
   set 3, (hl)
 TRILLOX_ROWS_GO_ON:
-  ld hl, #TRILLOX_TONE_0 + TRILLOX_SKIP ; each stream, unless it skips the row
-  ld a, (hl)
-  or a
-  jr z, TRILLOX_ROW_0
-  dec (hl)
-  jp TRILLOX_ROW_READ_1
+  ld a, (TRILLOX_SPEED)
+  ld (TRILLOX_TICKS_LEFT), a
+  ld bc, (TRILLOX_NOTES)          ; each stream whose rows have run out reads
 TRILLOX_ROW_0:
-  ld ix, #TRILLOX_TONE_0
-  ld b, #0x80                     ; the channel's latch
-  call TRILLOX_READ
-TRILLOX_ROW_READ_1:
-  ld hl, #TRILLOX_TONE_1 + TRILLOX_SKIP
-  ld a, (hl)
-  or a
-  jr z, TRILLOX_ROW_1
+  ld hl, #TRILLOX_TONE_0 + TRILLOX_SKIP
   dec (hl)
-  jp TRILLOX_ROW_READ_2
-TRILLOX_ROW_1:
-  ld ix, #TRILLOX_TONE_1
-  ld b, #0xA0
-  call TRILLOX_READ
-TRILLOX_ROW_READ_2:
-  ld hl, #TRILLOX_TONE_2 + TRILLOX_SKIP
-  ld a, (hl)
+  jp nz, TRILLOX_ROW_1     ; a row without a read
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_STREAM)
+  ld a, (hl)                      ; the head
+  inc hl
   or a
-  jr z, TRILLOX_ROW_2
-  dec (hl)
-  jp TRILLOX_ROW_READ_3
-TRILLOX_ROW_2:
-  ld ix, #TRILLOX_TONE_2
-  ld b, #0xC0
-  call TRILLOX_READ
-TRILLOX_ROW_READ_3:
-  ld hl, #TRILLOX_NOISE + TRILLOX_SKIP
-  ld a, (hl)
-  or a
-  jr z, TRILLOX_ROW_3
-  dec (hl)
-  jp TRILLOX_OUTPUTS
-TRILLOX_ROW_3:
-  ld ix, #TRILLOX_NOISE
-  ld b, #0xE0
-  call TRILLOX_READ
-  jp TRILLOX_OUTPUTS
-TRILLOX_SAME_ROW:
-  ld a, (TRILLOX_PHASE)
+  jp p, TRILLOX_PLAIN_HEAD_0
+  ld e, a
   and #3
   inc a
-  cp #3
-  jr c, TRILLOX_PHASE_SET
+  ld (TRILLOX_TONE_0 + TRILLOX_SKIP), a      ; rows until the next read
+  bit 6, e
+  jr z, TRILLOX_ROW_LEVEL_0
+  ld a, (hl)                      ; a note: its word in the note table
+  inc hl
+  push hl
+  ld l, a
+  ld h, #0
+  add hl, hl
+  add hl, bc
+  ld a, (hl)                      ; divider bits 0-7
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER), a
+  inc hl
+  ld a, (hl)                      ; bits 8-9, the fraction's top six bits
+  and #3
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER + 1), a
+  xor (hl)
+  ld (TRILLOX_TONE_0 + TRILLOX_FRACTION), a
+  pop hl
   xor a
-TRILLOX_PHASE_SET:
-  ld (TRILLOX_PHASE), a
-  ld hl, #TRILLOX_TONE_0 + TRILLOX_WAIT ; the streams whose wait runs out
-  ld a, (hl)
-  or a
-  jr z, TRILLOX_WAITED_0
+  ld (TRILLOX_TONE_0 + TRILLOX_POSITION), a
+  bit 5, e
+  jr nz, TRILLOX_ROW_LEVEL_BYTE_0 ; a level follows: it sets the level
+  ld a, (TRILLOX_TONE_0 + TRILLOX_NOTE_LEVEL)
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  jr TRILLOX_ROW_TAIL_0
+TRILLOX_ROW_LEVEL_0:
+  bit 5, e
+  jr z, TRILLOX_ROW_TAIL_0
+TRILLOX_ROW_LEVEL_BYTE_0:
+  ld a, (hl)                      ; the level
+  inc hl
+  cp #0x40
+  jr nc, TRILLOX_ROW_LEVEL_MORE_0
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_ROW_TAIL_0
+  ld (TRILLOX_TONE_0 + TRILLOX_NOTE_LEVEL), a
+  jr TRILLOX_ROW_TAIL_0
+TRILLOX_ROW_LEVEL_MORE_0:                ; the volume or the instrument follow
+  ld d, a
+  and #0x0F
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_ROW_VOLUME_0
+  ld (TRILLOX_TONE_0 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_ROW_VOLUME_0:
+  sla d
+  jr nc, TRILLOX_ROW_INSTRUMENT_0
+  ld a, (hl)                      ; the volume
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_VOLUME), a
+TRILLOX_ROW_INSTRUMENT_0:
+  sla d
+  jr nc, TRILLOX_ROW_TAIL_0
+  ld a, (hl)                      ; the instrument's attenuation
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_ATTENUATION), a
+TRILLOX_ROW_TAIL_0:
+  ld a, e
+  and #0x1C
+  jp nz, TRILLOX_ROW_EFFECT_0
+  ld (TRILLOX_TONE_0 + TRILLOX_STREAM), hl
+TRILLOX_ROW_1:
+  ld hl, #TRILLOX_TONE_1 + TRILLOX_SKIP
   dec (hl)
-  jr nz, TRILLOX_WAITED_0
-  ld ix, #TRILLOX_TONE_0
-  ld b, #0x80
-  call TRILLOX_READ
-TRILLOX_WAITED_0:
-  ld hl, #TRILLOX_TONE_1 + TRILLOX_WAIT
-  ld a, (hl)
+  jp nz, TRILLOX_ROW_2     ; a row without a read
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_STREAM)
+  ld a, (hl)                      ; the head
+  inc hl
   or a
-  jr z, TRILLOX_WAITED_1
+  jp p, TRILLOX_PLAIN_HEAD_1
+  ld e, a
+  and #3
+  inc a
+  ld (TRILLOX_TONE_1 + TRILLOX_SKIP), a      ; rows until the next read
+  bit 6, e
+  jr z, TRILLOX_ROW_LEVEL_1
+  ld a, (hl)                      ; a note: its word in the note table
+  inc hl
+  push hl
+  ld l, a
+  ld h, #0
+  add hl, hl
+  add hl, bc
+  ld a, (hl)                      ; divider bits 0-7
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER), a
+  inc hl
+  ld a, (hl)                      ; bits 8-9, the fraction's top six bits
+  and #3
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER + 1), a
+  xor (hl)
+  ld (TRILLOX_TONE_1 + TRILLOX_FRACTION), a
+  pop hl
+  xor a
+  ld (TRILLOX_TONE_1 + TRILLOX_POSITION), a
+  bit 5, e
+  jr nz, TRILLOX_ROW_LEVEL_BYTE_1 ; a level follows: it sets the level
+  ld a, (TRILLOX_TONE_1 + TRILLOX_NOTE_LEVEL)
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  jr TRILLOX_ROW_TAIL_1
+TRILLOX_ROW_LEVEL_1:
+  bit 5, e
+  jr z, TRILLOX_ROW_TAIL_1
+TRILLOX_ROW_LEVEL_BYTE_1:
+  ld a, (hl)                      ; the level
+  inc hl
+  cp #0x40
+  jr nc, TRILLOX_ROW_LEVEL_MORE_1
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_ROW_TAIL_1
+  ld (TRILLOX_TONE_1 + TRILLOX_NOTE_LEVEL), a
+  jr TRILLOX_ROW_TAIL_1
+TRILLOX_ROW_LEVEL_MORE_1:                ; the volume or the instrument follow
+  ld d, a
+  and #0x0F
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_ROW_VOLUME_1
+  ld (TRILLOX_TONE_1 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_ROW_VOLUME_1:
+  sla d
+  jr nc, TRILLOX_ROW_INSTRUMENT_1
+  ld a, (hl)                      ; the volume
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_VOLUME), a
+TRILLOX_ROW_INSTRUMENT_1:
+  sla d
+  jr nc, TRILLOX_ROW_TAIL_1
+  ld a, (hl)                      ; the instrument's attenuation
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_ATTENUATION), a
+TRILLOX_ROW_TAIL_1:
+  ld a, e
+  and #0x1C
+  jp nz, TRILLOX_ROW_EFFECT_1
+  ld (TRILLOX_TONE_1 + TRILLOX_STREAM), hl
+TRILLOX_ROW_2:
+  ld hl, #TRILLOX_TONE_2 + TRILLOX_SKIP
   dec (hl)
-  jr nz, TRILLOX_WAITED_1
-  ld ix, #TRILLOX_TONE_1
-  ld b, #0xA0
-  call TRILLOX_READ
-TRILLOX_WAITED_1:
-  ld hl, #TRILLOX_TONE_2 + TRILLOX_WAIT
-  ld a, (hl)
+  jp nz, TRILLOX_ROW_3     ; a row without a read
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_STREAM)
+  ld a, (hl)                      ; the head
+  inc hl
   or a
-  jr z, TRILLOX_WAITED_2
+  jp p, TRILLOX_PLAIN_HEAD_2
+  ld e, a
+  and #3
+  inc a
+  ld (TRILLOX_TONE_2 + TRILLOX_SKIP), a      ; rows until the next read
+  bit 6, e
+  jr z, TRILLOX_ROW_LEVEL_2
+  ld a, (hl)                      ; a note: its word in the note table
+  inc hl
+  push hl
+  ld l, a
+  ld h, #0
+  add hl, hl
+  add hl, bc
+  ld a, (hl)                      ; divider bits 0-7
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER), a
+  inc hl
+  ld a, (hl)                      ; bits 8-9, the fraction's top six bits
+  and #3
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER + 1), a
+  xor (hl)
+  ld (TRILLOX_TONE_2 + TRILLOX_FRACTION), a
+  pop hl
+  xor a
+  ld (TRILLOX_TONE_2 + TRILLOX_POSITION), a
+  bit 5, e
+  jr nz, TRILLOX_ROW_LEVEL_BYTE_2 ; a level follows: it sets the level
+  ld a, (TRILLOX_TONE_2 + TRILLOX_NOTE_LEVEL)
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  jr TRILLOX_ROW_TAIL_2
+TRILLOX_ROW_LEVEL_2:
+  bit 5, e
+  jr z, TRILLOX_ROW_TAIL_2
+TRILLOX_ROW_LEVEL_BYTE_2:
+  ld a, (hl)                      ; the level
+  inc hl
+  cp #0x40
+  jr nc, TRILLOX_ROW_LEVEL_MORE_2
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_ROW_TAIL_2
+  ld (TRILLOX_TONE_2 + TRILLOX_NOTE_LEVEL), a
+  jr TRILLOX_ROW_TAIL_2
+TRILLOX_ROW_LEVEL_MORE_2:                ; the volume or the instrument follow
+  ld d, a
+  and #0x0F
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_ROW_VOLUME_2
+  ld (TRILLOX_TONE_2 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_ROW_VOLUME_2:
+  sla d
+  jr nc, TRILLOX_ROW_INSTRUMENT_2
+  ld a, (hl)                      ; the volume
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_VOLUME), a
+TRILLOX_ROW_INSTRUMENT_2:
+  sla d
+  jr nc, TRILLOX_ROW_TAIL_2
+  ld a, (hl)                      ; the instrument's attenuation
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_ATTENUATION), a
+TRILLOX_ROW_TAIL_2:
+  ld a, e
+  and #0x1C
+  jp nz, TRILLOX_ROW_EFFECT_2
+  ld (TRILLOX_TONE_2 + TRILLOX_STREAM), hl
+TRILLOX_ROW_3:
+  ld hl, #TRILLOX_NOISE + TRILLOX_SKIP
   dec (hl)
-  jr nz, TRILLOX_WAITED_2
-  ld ix, #TRILLOX_TONE_2
-  ld b, #0xC0
-  call TRILLOX_READ
-TRILLOX_WAITED_2:
-  ld hl, #TRILLOX_NOISE + TRILLOX_WAIT
-  ld a, (hl)
+  jp nz, TRILLOX_ROW_OUTPUTS ; a row without a read
+  ld hl, (TRILLOX_NOISE + TRILLOX_STREAM)
+  ld a, (hl)                      ; the head
+  inc hl
   or a
-  jr z, TRILLOX_OUTPUTS
-  dec (hl)
-  jr nz, TRILLOX_OUTPUTS
-  ld ix, #TRILLOX_NOISE
-  ld b, #0xE0
-  call TRILLOX_READ
-TRILLOX_OUTPUTS:                  ; each channel written out, for speed
-  ld a, (TRILLOX_TONE_0 + TRILLOX_SLIDE)
-  or a
-  jr z, TRILLOX_HELD_0
-  ld ix, #TRILLOX_TONE_0
-  call TRILLOX_SLIDE_VOLUME
-TRILLOX_HELD_0:
-  ld a, (TRILLOX_TONE_0 + TRILLOX_EFFECT)
-  or a
-  jr z, TRILLOX_PLAIN_0
-  ld ix, #TRILLOX_TONE_0
-  ld b, #0x80
-  call TRILLOX_TONE_EFFECT
-  jp TRILLOX_OUT_1
-TRILLOX_PLAIN_0:                 ; the note's divider and level
+  jp p, TRILLOX_PLAIN_HEAD_3
+  ld e, a
+  and #3
+  inc a
+  ld (TRILLOX_NOISE + TRILLOX_SKIP), a      ; rows until the next read
+  bit 6, e
+  jr z, TRILLOX_ROW_LEVEL_3
+  ld a, (hl)                      ; a note: the noise control, written (a write
+  inc hl                          ; restarts the noise generator)
+  and #7
+  or #0xE0
+  out (TRILLOX_PSG_PORT), a
+  xor a
+  ld (TRILLOX_NOISE + TRILLOX_POSITION), a
+  bit 5, e
+  jr nz, TRILLOX_ROW_LEVEL_BYTE_3 ; a level follows: it sets the level
+  ld a, (TRILLOX_NOISE + TRILLOX_NOTE_LEVEL)
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  jr TRILLOX_ROW_TAIL_3
+TRILLOX_ROW_LEVEL_3:
+  bit 5, e
+  jr z, TRILLOX_ROW_TAIL_3
+TRILLOX_ROW_LEVEL_BYTE_3:
+  ld a, (hl)                      ; the level
+  inc hl
+  cp #0x40
+  jr nc, TRILLOX_ROW_LEVEL_MORE_3
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_ROW_TAIL_3
+  ld (TRILLOX_NOISE + TRILLOX_NOTE_LEVEL), a
+  jr TRILLOX_ROW_TAIL_3
+TRILLOX_ROW_LEVEL_MORE_3:                ; the volume or the instrument follow
+  ld d, a
+  and #0x0F
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_ROW_VOLUME_3
+  ld (TRILLOX_NOISE + TRILLOX_NOTE_LEVEL), a
+TRILLOX_ROW_VOLUME_3:
+  sla d
+  jr nc, TRILLOX_ROW_INSTRUMENT_3
+  ld a, (hl)                      ; the volume
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_VOLUME), a
+TRILLOX_ROW_INSTRUMENT_3:
+  sla d
+  jr nc, TRILLOX_ROW_TAIL_3
+  ld a, (hl)                      ; the instrument's attenuation
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_ATTENUATION), a
+TRILLOX_ROW_TAIL_3:
+  ld a, e
+  and #0x1C
+  jp nz, TRILLOX_ROW_EFFECT_3
+  ld (TRILLOX_NOISE + TRILLOX_STREAM), hl
+TRILLOX_ROW_OUTPUTS:              ; the notes as they are
   ld hl, (TRILLOX_TONE_0 + TRILLOX_DIVIDER)
   ld a, l
   and #0x0F
@@ -352,21 +541,6 @@ TRILLOX_PLAIN_0:                 ; the note's divider and level
   ld a, (TRILLOX_TONE_0 + TRILLOX_LEVEL)
   or #0x90
   out (TRILLOX_PSG_PORT), a       ; attenuation
-TRILLOX_OUT_1:
-  ld a, (TRILLOX_TONE_1 + TRILLOX_SLIDE)
-  or a
-  jr z, TRILLOX_HELD_1
-  ld ix, #TRILLOX_TONE_1
-  call TRILLOX_SLIDE_VOLUME
-TRILLOX_HELD_1:
-  ld a, (TRILLOX_TONE_1 + TRILLOX_EFFECT)
-  or a
-  jr z, TRILLOX_PLAIN_1
-  ld ix, #TRILLOX_TONE_1
-  ld b, #0xA0
-  call TRILLOX_TONE_EFFECT
-  jp TRILLOX_OUT_2
-TRILLOX_PLAIN_1:                 ; the note's divider and level
   ld hl, (TRILLOX_TONE_1 + TRILLOX_DIVIDER)
   ld a, l
   and #0x0F
@@ -383,21 +557,6 @@ TRILLOX_PLAIN_1:                 ; the note's divider and level
   ld a, (TRILLOX_TONE_1 + TRILLOX_LEVEL)
   or #0xB0
   out (TRILLOX_PSG_PORT), a       ; attenuation
-TRILLOX_OUT_2:
-  ld a, (TRILLOX_TONE_2 + TRILLOX_SLIDE)
-  or a
-  jr z, TRILLOX_HELD_2
-  ld ix, #TRILLOX_TONE_2
-  call TRILLOX_SLIDE_VOLUME
-TRILLOX_HELD_2:
-  ld a, (TRILLOX_TONE_2 + TRILLOX_EFFECT)
-  or a
-  jr z, TRILLOX_PLAIN_2
-  ld ix, #TRILLOX_TONE_2
-  ld b, #0xC0
-  call TRILLOX_TONE_EFFECT
-  jp TRILLOX_OUT_3
-TRILLOX_PLAIN_2:                 ; the note's divider and level
   ld hl, (TRILLOX_TONE_2 + TRILLOX_DIVIDER)
   ld a, l
   and #0x0F
@@ -414,12 +573,1603 @@ TRILLOX_PLAIN_2:                 ; the note's divider and level
   ld a, (TRILLOX_TONE_2 + TRILLOX_LEVEL)
   or #0xD0
   out (TRILLOX_PSG_PORT), a       ; attenuation
+  ld a, (TRILLOX_NOISE + TRILLOX_LEVEL)
+  or #0xF0
+  out (TRILLOX_PSG_PORT), a
+  jp TRILLOX_ROW_DONE
+TRILLOX_ROW_EFFECT_0:             ; the next part at the next tick, the
+  bit 2, e                        ; effect, the extras
+  jr z, TRILLOX_ROW_NOW_0
+  ld a, #1
+  ld (TRILLOX_TONE_0 + TRILLOX_WAIT), a
+TRILLOX_ROW_NOW_0:
+  bit 4, e
+  jr z, TRILLOX_ROW_EXTRAS_0
+  ld a, (hl)                      ; the effect
+  inc hl
+  ld d, a
+  add a, a                        ; bit 7: its volume slide follows
+  ld a, #0
+  jr nc, TRILLOX_ROW_SLIDE_0
+  ld a, (hl)
+  inc hl
+TRILLOX_ROW_SLIDE_0:
+  ld (TRILLOX_TONE_0 + TRILLOX_SLIDE), a
+  ld a, d
+  and #7
+  cp #5
+  jr nc, TRILLOX_ROW_EXTRAS_0     ; 5-7 keep: the effect goes on
+  ld (TRILLOX_TONE_0 + TRILLOX_EFFECT), a
+  ld (TRILLOX_TONE_0 + TRILLOX_PARAMS), hl
+  or a
+  jr z, TRILLOX_ROW_EXTRAS_0
+  inc hl                          ; its parameters: four bytes for porta and
+  inc hl                          ; arpeggio, three for vibrato and tremolo
+  inc hl
+  cp #3
+  jr nc, TRILLOX_ROW_EXTRAS_0
+  inc hl
+TRILLOX_ROW_EXTRAS_0:
+  bit 3, e
+  jr z, TRILLOX_ROW_STORE_0
+  ld a, (hl)                      ; the extras
+  inc hl
+  ld d, a
+  bit 6, d
+  jr z, TRILLOX_ROW_POSITION_0
+  ld a, (hl)                      ; the divider and its fraction
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER + 1), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_FRACTION), a
+TRILLOX_ROW_POSITION_0:
+  bit 5, d
+  jr z, TRILLOX_ROW_WAIT_0
+  ld a, (hl)                      ; the wave position
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_POSITION), a
+TRILLOX_ROW_WAIT_0:
+  bit 4, d
+  jr z, TRILLOX_ROW_STORE_0
+  ld a, (hl)                      ; the ticks to the next part
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_WAIT), a
+TRILLOX_ROW_STORE_0:
+  ld (TRILLOX_TONE_0 + TRILLOX_STREAM), hl
+  jp TRILLOX_ROW_1
+TRILLOX_PLAIN_HEAD_0:
+  ld (TRILLOX_TONE_0 + TRILLOX_STREAM), hl
+  cp #0x40
+  jr c, TRILLOX_SKIPS_0
+  ld e, a                         ; silence
+  ld a, #15
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  ld a, e
+TRILLOX_SKIPS_0:
+  and #0x3F
+  inc a
+  ld (TRILLOX_TONE_0 + TRILLOX_SKIP), a
+  jp TRILLOX_ROW_1
+TRILLOX_ROW_EFFECT_1:             ; the next part at the next tick, the
+  bit 2, e                        ; effect, the extras
+  jr z, TRILLOX_ROW_NOW_1
+  ld a, #1
+  ld (TRILLOX_TONE_1 + TRILLOX_WAIT), a
+TRILLOX_ROW_NOW_1:
+  bit 4, e
+  jr z, TRILLOX_ROW_EXTRAS_1
+  ld a, (hl)                      ; the effect
+  inc hl
+  ld d, a
+  add a, a                        ; bit 7: its volume slide follows
+  ld a, #0
+  jr nc, TRILLOX_ROW_SLIDE_1
+  ld a, (hl)
+  inc hl
+TRILLOX_ROW_SLIDE_1:
+  ld (TRILLOX_TONE_1 + TRILLOX_SLIDE), a
+  ld a, d
+  and #7
+  cp #5
+  jr nc, TRILLOX_ROW_EXTRAS_1     ; 5-7 keep: the effect goes on
+  ld (TRILLOX_TONE_1 + TRILLOX_EFFECT), a
+  ld (TRILLOX_TONE_1 + TRILLOX_PARAMS), hl
+  or a
+  jr z, TRILLOX_ROW_EXTRAS_1
+  inc hl                          ; its parameters: four bytes for porta and
+  inc hl                          ; arpeggio, three for vibrato and tremolo
+  inc hl
+  cp #3
+  jr nc, TRILLOX_ROW_EXTRAS_1
+  inc hl
+TRILLOX_ROW_EXTRAS_1:
+  bit 3, e
+  jr z, TRILLOX_ROW_STORE_1
+  ld a, (hl)                      ; the extras
+  inc hl
+  ld d, a
+  bit 6, d
+  jr z, TRILLOX_ROW_POSITION_1
+  ld a, (hl)                      ; the divider and its fraction
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER + 1), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_FRACTION), a
+TRILLOX_ROW_POSITION_1:
+  bit 5, d
+  jr z, TRILLOX_ROW_WAIT_1
+  ld a, (hl)                      ; the wave position
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_POSITION), a
+TRILLOX_ROW_WAIT_1:
+  bit 4, d
+  jr z, TRILLOX_ROW_STORE_1
+  ld a, (hl)                      ; the ticks to the next part
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_WAIT), a
+TRILLOX_ROW_STORE_1:
+  ld (TRILLOX_TONE_1 + TRILLOX_STREAM), hl
+  jp TRILLOX_ROW_2
+TRILLOX_PLAIN_HEAD_1:
+  ld (TRILLOX_TONE_1 + TRILLOX_STREAM), hl
+  cp #0x40
+  jr c, TRILLOX_SKIPS_1
+  ld e, a                         ; silence
+  ld a, #15
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  ld a, e
+TRILLOX_SKIPS_1:
+  and #0x3F
+  inc a
+  ld (TRILLOX_TONE_1 + TRILLOX_SKIP), a
+  jp TRILLOX_ROW_2
+TRILLOX_ROW_EFFECT_2:             ; the next part at the next tick, the
+  bit 2, e                        ; effect, the extras
+  jr z, TRILLOX_ROW_NOW_2
+  ld a, #1
+  ld (TRILLOX_TONE_2 + TRILLOX_WAIT), a
+TRILLOX_ROW_NOW_2:
+  bit 4, e
+  jr z, TRILLOX_ROW_EXTRAS_2
+  ld a, (hl)                      ; the effect
+  inc hl
+  ld d, a
+  add a, a                        ; bit 7: its volume slide follows
+  ld a, #0
+  jr nc, TRILLOX_ROW_SLIDE_2
+  ld a, (hl)
+  inc hl
+TRILLOX_ROW_SLIDE_2:
+  ld (TRILLOX_TONE_2 + TRILLOX_SLIDE), a
+  ld a, d
+  and #7
+  cp #5
+  jr nc, TRILLOX_ROW_EXTRAS_2     ; 5-7 keep: the effect goes on
+  ld (TRILLOX_TONE_2 + TRILLOX_EFFECT), a
+  ld (TRILLOX_TONE_2 + TRILLOX_PARAMS), hl
+  or a
+  jr z, TRILLOX_ROW_EXTRAS_2
+  inc hl                          ; its parameters: four bytes for porta and
+  inc hl                          ; arpeggio, three for vibrato and tremolo
+  inc hl
+  cp #3
+  jr nc, TRILLOX_ROW_EXTRAS_2
+  inc hl
+TRILLOX_ROW_EXTRAS_2:
+  bit 3, e
+  jr z, TRILLOX_ROW_STORE_2
+  ld a, (hl)                      ; the extras
+  inc hl
+  ld d, a
+  bit 6, d
+  jr z, TRILLOX_ROW_POSITION_2
+  ld a, (hl)                      ; the divider and its fraction
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER + 1), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_FRACTION), a
+TRILLOX_ROW_POSITION_2:
+  bit 5, d
+  jr z, TRILLOX_ROW_WAIT_2
+  ld a, (hl)                      ; the wave position
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_POSITION), a
+TRILLOX_ROW_WAIT_2:
+  bit 4, d
+  jr z, TRILLOX_ROW_STORE_2
+  ld a, (hl)                      ; the ticks to the next part
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_WAIT), a
+TRILLOX_ROW_STORE_2:
+  ld (TRILLOX_TONE_2 + TRILLOX_STREAM), hl
+  jp TRILLOX_ROW_3
+TRILLOX_PLAIN_HEAD_2:
+  ld (TRILLOX_TONE_2 + TRILLOX_STREAM), hl
+  cp #0x40
+  jr c, TRILLOX_SKIPS_2
+  ld e, a                         ; silence
+  ld a, #15
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  ld a, e
+TRILLOX_SKIPS_2:
+  and #0x3F
+  inc a
+  ld (TRILLOX_TONE_2 + TRILLOX_SKIP), a
+  jp TRILLOX_ROW_3
+TRILLOX_ROW_EFFECT_3:             ; the next part at the next tick, the
+  bit 2, e                        ; effect, the extras
+  jr z, TRILLOX_ROW_NOW_3
+  ld a, #1
+  ld (TRILLOX_NOISE + TRILLOX_WAIT), a
+TRILLOX_ROW_NOW_3:
+  bit 4, e
+  jr z, TRILLOX_ROW_EXTRAS_3
+  ld a, (hl)                      ; the effect
+  inc hl
+  ld d, a
+  add a, a                        ; bit 7: its volume slide follows
+  ld a, #0
+  jr nc, TRILLOX_ROW_SLIDE_3
+  ld a, (hl)
+  inc hl
+TRILLOX_ROW_SLIDE_3:
+  ld (TRILLOX_NOISE + TRILLOX_SLIDE), a
+  ld a, d
+  and #7
+  cp #5
+  jr nc, TRILLOX_ROW_EXTRAS_3     ; 5-7 keep: the effect goes on
+  ld (TRILLOX_NOISE + TRILLOX_EFFECT), a
+  ld (TRILLOX_NOISE + TRILLOX_PARAMS), hl
+  or a
+  jr z, TRILLOX_ROW_EXTRAS_3
+  inc hl                          ; its parameters: four bytes for porta and
+  inc hl                          ; arpeggio, three for vibrato and tremolo
+  inc hl
+  cp #3
+  jr nc, TRILLOX_ROW_EXTRAS_3
+  inc hl
+TRILLOX_ROW_EXTRAS_3:
+  bit 3, e
+  jr z, TRILLOX_ROW_STORE_3
+  ld a, (hl)                      ; the extras
+  inc hl
+  ld d, a
+  bit 6, d
+  jr z, TRILLOX_ROW_POSITION_3
+  ld a, (hl)                      ; the divider and its fraction
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_DIVIDER), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_DIVIDER + 1), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_FRACTION), a
+TRILLOX_ROW_POSITION_3:
+  bit 5, d
+  jr z, TRILLOX_ROW_WAIT_3
+  ld a, (hl)                      ; the wave position
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_POSITION), a
+TRILLOX_ROW_WAIT_3:
+  bit 4, d
+  jr z, TRILLOX_ROW_STORE_3
+  ld a, (hl)                      ; the ticks to the next part
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_WAIT), a
+TRILLOX_ROW_STORE_3:
+  ld (TRILLOX_NOISE + TRILLOX_STREAM), hl
+  jp TRILLOX_ROW_OUTPUTS
+TRILLOX_PLAIN_HEAD_3:
+  ld (TRILLOX_NOISE + TRILLOX_STREAM), hl
+  cp #0x40
+  jr c, TRILLOX_SKIPS_3
+  ld e, a                         ; silence
+  ld a, #15
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  ld a, e
+TRILLOX_SKIPS_3:
+  and #0x3F
+  inc a
+  ld (TRILLOX_NOISE + TRILLOX_SKIP), a
+  jp TRILLOX_ROW_OUTPUTS
+TRILLOX_TICK_PART_0:              ; the part due at this tick
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_STREAM)
+  ld a, (hl)                      ; the head
+  inc hl
+  or a
+  jp p, TRILLOX_TICK_PLAIN_0
+  ld e, a
+  bit 6, e
+  jr z, TRILLOX_TICK_LEVEL_0
+  ld a, (hl)                      ; a note: its word in the note table
+  inc hl
+  push hl
+  ld l, a
+  ld h, #0
+  add hl, hl
+  ld bc, (TRILLOX_NOTES)
+  add hl, bc
+  ld a, (hl)                      ; divider bits 0-7
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER), a
+  inc hl
+  ld a, (hl)                      ; bits 8-9, the fraction's top six bits
+  and #3
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER + 1), a
+  xor (hl)
+  ld (TRILLOX_TONE_0 + TRILLOX_FRACTION), a
+  pop hl
+  xor a
+  ld (TRILLOX_TONE_0 + TRILLOX_POSITION), a
+  bit 5, e
+  jr nz, TRILLOX_TICK_LEVEL_BYTE_0 ; a level follows: it sets the level
+  ld a, (TRILLOX_TONE_0 + TRILLOX_NOTE_LEVEL)
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  jr TRILLOX_TICK_TAIL_0
+TRILLOX_TICK_LEVEL_0:
+  bit 5, e
+  jr z, TRILLOX_TICK_TAIL_0
+TRILLOX_TICK_LEVEL_BYTE_0:
+  ld a, (hl)                      ; the level
+  inc hl
+  cp #0x40
+  jr nc, TRILLOX_TICK_LEVEL_MORE_0
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_TICK_TAIL_0
+  ld (TRILLOX_TONE_0 + TRILLOX_NOTE_LEVEL), a
+  jr TRILLOX_TICK_TAIL_0
+TRILLOX_TICK_LEVEL_MORE_0:                ; the volume or the instrument follow
+  ld d, a
+  and #0x0F
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_TICK_VOLUME_0
+  ld (TRILLOX_TONE_0 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_TICK_VOLUME_0:
+  sla d
+  jr nc, TRILLOX_TICK_INSTRUMENT_0
+  ld a, (hl)                      ; the volume
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_VOLUME), a
+TRILLOX_TICK_INSTRUMENT_0:
+  sla d
+  jr nc, TRILLOX_TICK_TAIL_0
+  ld a, (hl)                      ; the instrument's attenuation
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_ATTENUATION), a
+TRILLOX_TICK_TAIL_0:
+  ld a, e
+  and #0x1C
+  jp nz, TRILLOX_TICK_EFFECT_0
+  ld (TRILLOX_TONE_0 + TRILLOX_STREAM), hl
+  jp TRILLOX_WAITED_0
+TRILLOX_TICK_EFFECT_0:             ; the next part at the next tick, the
+  bit 2, e                        ; effect, the extras
+  jr z, TRILLOX_TICK_NOW_0
+  ld a, #1
+  ld (TRILLOX_TONE_0 + TRILLOX_WAIT), a
+TRILLOX_TICK_NOW_0:
+  bit 4, e
+  jr z, TRILLOX_TICK_EXTRAS_0
+  ld a, (hl)                      ; the effect
+  inc hl
+  ld d, a
+  add a, a                        ; bit 7: its volume slide follows
+  ld a, #0
+  jr nc, TRILLOX_TICK_SLIDE_0
+  ld a, (hl)
+  inc hl
+TRILLOX_TICK_SLIDE_0:
+  ld (TRILLOX_TONE_0 + TRILLOX_SLIDE), a
+  ld a, d
+  and #7
+  cp #5
+  jr nc, TRILLOX_TICK_EXTRAS_0     ; 5-7 keep: the effect goes on
+  ld (TRILLOX_TONE_0 + TRILLOX_EFFECT), a
+  ld (TRILLOX_TONE_0 + TRILLOX_PARAMS), hl
+  or a
+  jr z, TRILLOX_TICK_EXTRAS_0
+  inc hl                          ; its parameters: four bytes for porta and
+  inc hl                          ; arpeggio, three for vibrato and tremolo
+  inc hl
+  cp #3
+  jr nc, TRILLOX_TICK_EXTRAS_0
+  inc hl
+TRILLOX_TICK_EXTRAS_0:
+  bit 3, e
+  jr z, TRILLOX_TICK_STORE_0
+  ld a, (hl)                      ; the extras
+  inc hl
+  ld d, a
+  bit 6, d
+  jr z, TRILLOX_TICK_POSITION_0
+  ld a, (hl)                      ; the divider and its fraction
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER + 1), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_FRACTION), a
+TRILLOX_TICK_POSITION_0:
+  bit 5, d
+  jr z, TRILLOX_TICK_WAIT_0
+  ld a, (hl)                      ; the wave position
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_POSITION), a
+TRILLOX_TICK_WAIT_0:
+  bit 4, d
+  jr z, TRILLOX_TICK_STORE_0
+  ld a, (hl)                      ; the ticks to the next part
+  inc hl
+  ld (TRILLOX_TONE_0 + TRILLOX_WAIT), a
+TRILLOX_TICK_STORE_0:
+  ld (TRILLOX_TONE_0 + TRILLOX_STREAM), hl
+  jp TRILLOX_WAITED_0
+TRILLOX_TICK_PLAIN_0:
+  ld (TRILLOX_TONE_0 + TRILLOX_STREAM), hl
+  cp #0x40
+  jp c, TRILLOX_WAITED_0
+  ld a, #15                       ; silence
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  jp TRILLOX_WAITED_0
+TRILLOX_TICK_PART_1:              ; the part due at this tick
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_STREAM)
+  ld a, (hl)                      ; the head
+  inc hl
+  or a
+  jp p, TRILLOX_TICK_PLAIN_1
+  ld e, a
+  bit 6, e
+  jr z, TRILLOX_TICK_LEVEL_1
+  ld a, (hl)                      ; a note: its word in the note table
+  inc hl
+  push hl
+  ld l, a
+  ld h, #0
+  add hl, hl
+  ld bc, (TRILLOX_NOTES)
+  add hl, bc
+  ld a, (hl)                      ; divider bits 0-7
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER), a
+  inc hl
+  ld a, (hl)                      ; bits 8-9, the fraction's top six bits
+  and #3
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER + 1), a
+  xor (hl)
+  ld (TRILLOX_TONE_1 + TRILLOX_FRACTION), a
+  pop hl
+  xor a
+  ld (TRILLOX_TONE_1 + TRILLOX_POSITION), a
+  bit 5, e
+  jr nz, TRILLOX_TICK_LEVEL_BYTE_1 ; a level follows: it sets the level
+  ld a, (TRILLOX_TONE_1 + TRILLOX_NOTE_LEVEL)
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  jr TRILLOX_TICK_TAIL_1
+TRILLOX_TICK_LEVEL_1:
+  bit 5, e
+  jr z, TRILLOX_TICK_TAIL_1
+TRILLOX_TICK_LEVEL_BYTE_1:
+  ld a, (hl)                      ; the level
+  inc hl
+  cp #0x40
+  jr nc, TRILLOX_TICK_LEVEL_MORE_1
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_TICK_TAIL_1
+  ld (TRILLOX_TONE_1 + TRILLOX_NOTE_LEVEL), a
+  jr TRILLOX_TICK_TAIL_1
+TRILLOX_TICK_LEVEL_MORE_1:                ; the volume or the instrument follow
+  ld d, a
+  and #0x0F
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_TICK_VOLUME_1
+  ld (TRILLOX_TONE_1 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_TICK_VOLUME_1:
+  sla d
+  jr nc, TRILLOX_TICK_INSTRUMENT_1
+  ld a, (hl)                      ; the volume
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_VOLUME), a
+TRILLOX_TICK_INSTRUMENT_1:
+  sla d
+  jr nc, TRILLOX_TICK_TAIL_1
+  ld a, (hl)                      ; the instrument's attenuation
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_ATTENUATION), a
+TRILLOX_TICK_TAIL_1:
+  ld a, e
+  and #0x1C
+  jp nz, TRILLOX_TICK_EFFECT_1
+  ld (TRILLOX_TONE_1 + TRILLOX_STREAM), hl
+  jp TRILLOX_WAITED_1
+TRILLOX_TICK_EFFECT_1:             ; the next part at the next tick, the
+  bit 2, e                        ; effect, the extras
+  jr z, TRILLOX_TICK_NOW_1
+  ld a, #1
+  ld (TRILLOX_TONE_1 + TRILLOX_WAIT), a
+TRILLOX_TICK_NOW_1:
+  bit 4, e
+  jr z, TRILLOX_TICK_EXTRAS_1
+  ld a, (hl)                      ; the effect
+  inc hl
+  ld d, a
+  add a, a                        ; bit 7: its volume slide follows
+  ld a, #0
+  jr nc, TRILLOX_TICK_SLIDE_1
+  ld a, (hl)
+  inc hl
+TRILLOX_TICK_SLIDE_1:
+  ld (TRILLOX_TONE_1 + TRILLOX_SLIDE), a
+  ld a, d
+  and #7
+  cp #5
+  jr nc, TRILLOX_TICK_EXTRAS_1     ; 5-7 keep: the effect goes on
+  ld (TRILLOX_TONE_1 + TRILLOX_EFFECT), a
+  ld (TRILLOX_TONE_1 + TRILLOX_PARAMS), hl
+  or a
+  jr z, TRILLOX_TICK_EXTRAS_1
+  inc hl                          ; its parameters: four bytes for porta and
+  inc hl                          ; arpeggio, three for vibrato and tremolo
+  inc hl
+  cp #3
+  jr nc, TRILLOX_TICK_EXTRAS_1
+  inc hl
+TRILLOX_TICK_EXTRAS_1:
+  bit 3, e
+  jr z, TRILLOX_TICK_STORE_1
+  ld a, (hl)                      ; the extras
+  inc hl
+  ld d, a
+  bit 6, d
+  jr z, TRILLOX_TICK_POSITION_1
+  ld a, (hl)                      ; the divider and its fraction
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER + 1), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_FRACTION), a
+TRILLOX_TICK_POSITION_1:
+  bit 5, d
+  jr z, TRILLOX_TICK_WAIT_1
+  ld a, (hl)                      ; the wave position
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_POSITION), a
+TRILLOX_TICK_WAIT_1:
+  bit 4, d
+  jr z, TRILLOX_TICK_STORE_1
+  ld a, (hl)                      ; the ticks to the next part
+  inc hl
+  ld (TRILLOX_TONE_1 + TRILLOX_WAIT), a
+TRILLOX_TICK_STORE_1:
+  ld (TRILLOX_TONE_1 + TRILLOX_STREAM), hl
+  jp TRILLOX_WAITED_1
+TRILLOX_TICK_PLAIN_1:
+  ld (TRILLOX_TONE_1 + TRILLOX_STREAM), hl
+  cp #0x40
+  jp c, TRILLOX_WAITED_1
+  ld a, #15                       ; silence
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  jp TRILLOX_WAITED_1
+TRILLOX_TICK_PART_2:              ; the part due at this tick
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_STREAM)
+  ld a, (hl)                      ; the head
+  inc hl
+  or a
+  jp p, TRILLOX_TICK_PLAIN_2
+  ld e, a
+  bit 6, e
+  jr z, TRILLOX_TICK_LEVEL_2
+  ld a, (hl)                      ; a note: its word in the note table
+  inc hl
+  push hl
+  ld l, a
+  ld h, #0
+  add hl, hl
+  ld bc, (TRILLOX_NOTES)
+  add hl, bc
+  ld a, (hl)                      ; divider bits 0-7
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER), a
+  inc hl
+  ld a, (hl)                      ; bits 8-9, the fraction's top six bits
+  and #3
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER + 1), a
+  xor (hl)
+  ld (TRILLOX_TONE_2 + TRILLOX_FRACTION), a
+  pop hl
+  xor a
+  ld (TRILLOX_TONE_2 + TRILLOX_POSITION), a
+  bit 5, e
+  jr nz, TRILLOX_TICK_LEVEL_BYTE_2 ; a level follows: it sets the level
+  ld a, (TRILLOX_TONE_2 + TRILLOX_NOTE_LEVEL)
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  jr TRILLOX_TICK_TAIL_2
+TRILLOX_TICK_LEVEL_2:
+  bit 5, e
+  jr z, TRILLOX_TICK_TAIL_2
+TRILLOX_TICK_LEVEL_BYTE_2:
+  ld a, (hl)                      ; the level
+  inc hl
+  cp #0x40
+  jr nc, TRILLOX_TICK_LEVEL_MORE_2
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_TICK_TAIL_2
+  ld (TRILLOX_TONE_2 + TRILLOX_NOTE_LEVEL), a
+  jr TRILLOX_TICK_TAIL_2
+TRILLOX_TICK_LEVEL_MORE_2:                ; the volume or the instrument follow
+  ld d, a
+  and #0x0F
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_TICK_VOLUME_2
+  ld (TRILLOX_TONE_2 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_TICK_VOLUME_2:
+  sla d
+  jr nc, TRILLOX_TICK_INSTRUMENT_2
+  ld a, (hl)                      ; the volume
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_VOLUME), a
+TRILLOX_TICK_INSTRUMENT_2:
+  sla d
+  jr nc, TRILLOX_TICK_TAIL_2
+  ld a, (hl)                      ; the instrument's attenuation
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_ATTENUATION), a
+TRILLOX_TICK_TAIL_2:
+  ld a, e
+  and #0x1C
+  jp nz, TRILLOX_TICK_EFFECT_2
+  ld (TRILLOX_TONE_2 + TRILLOX_STREAM), hl
+  jp TRILLOX_WAITED_2
+TRILLOX_TICK_EFFECT_2:             ; the next part at the next tick, the
+  bit 2, e                        ; effect, the extras
+  jr z, TRILLOX_TICK_NOW_2
+  ld a, #1
+  ld (TRILLOX_TONE_2 + TRILLOX_WAIT), a
+TRILLOX_TICK_NOW_2:
+  bit 4, e
+  jr z, TRILLOX_TICK_EXTRAS_2
+  ld a, (hl)                      ; the effect
+  inc hl
+  ld d, a
+  add a, a                        ; bit 7: its volume slide follows
+  ld a, #0
+  jr nc, TRILLOX_TICK_SLIDE_2
+  ld a, (hl)
+  inc hl
+TRILLOX_TICK_SLIDE_2:
+  ld (TRILLOX_TONE_2 + TRILLOX_SLIDE), a
+  ld a, d
+  and #7
+  cp #5
+  jr nc, TRILLOX_TICK_EXTRAS_2     ; 5-7 keep: the effect goes on
+  ld (TRILLOX_TONE_2 + TRILLOX_EFFECT), a
+  ld (TRILLOX_TONE_2 + TRILLOX_PARAMS), hl
+  or a
+  jr z, TRILLOX_TICK_EXTRAS_2
+  inc hl                          ; its parameters: four bytes for porta and
+  inc hl                          ; arpeggio, three for vibrato and tremolo
+  inc hl
+  cp #3
+  jr nc, TRILLOX_TICK_EXTRAS_2
+  inc hl
+TRILLOX_TICK_EXTRAS_2:
+  bit 3, e
+  jr z, TRILLOX_TICK_STORE_2
+  ld a, (hl)                      ; the extras
+  inc hl
+  ld d, a
+  bit 6, d
+  jr z, TRILLOX_TICK_POSITION_2
+  ld a, (hl)                      ; the divider and its fraction
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER + 1), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_FRACTION), a
+TRILLOX_TICK_POSITION_2:
+  bit 5, d
+  jr z, TRILLOX_TICK_WAIT_2
+  ld a, (hl)                      ; the wave position
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_POSITION), a
+TRILLOX_TICK_WAIT_2:
+  bit 4, d
+  jr z, TRILLOX_TICK_STORE_2
+  ld a, (hl)                      ; the ticks to the next part
+  inc hl
+  ld (TRILLOX_TONE_2 + TRILLOX_WAIT), a
+TRILLOX_TICK_STORE_2:
+  ld (TRILLOX_TONE_2 + TRILLOX_STREAM), hl
+  jp TRILLOX_WAITED_2
+TRILLOX_TICK_PLAIN_2:
+  ld (TRILLOX_TONE_2 + TRILLOX_STREAM), hl
+  cp #0x40
+  jp c, TRILLOX_WAITED_2
+  ld a, #15                       ; silence
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  jp TRILLOX_WAITED_2
+TRILLOX_TICK_PART_3:              ; the part due at this tick
+  ld hl, (TRILLOX_NOISE + TRILLOX_STREAM)
+  ld a, (hl)                      ; the head
+  inc hl
+  or a
+  jp p, TRILLOX_TICK_PLAIN_3
+  ld e, a
+  bit 6, e
+  jr z, TRILLOX_TICK_LEVEL_3
+  ld a, (hl)                      ; a note: the noise control, written (a write
+  inc hl                          ; restarts the noise generator)
+  and #7
+  or #0xE0
+  out (TRILLOX_PSG_PORT), a
+  xor a
+  ld (TRILLOX_NOISE + TRILLOX_POSITION), a
+  bit 5, e
+  jr nz, TRILLOX_TICK_LEVEL_BYTE_3 ; a level follows: it sets the level
+  ld a, (TRILLOX_NOISE + TRILLOX_NOTE_LEVEL)
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  jr TRILLOX_TICK_TAIL_3
+TRILLOX_TICK_LEVEL_3:
+  bit 5, e
+  jr z, TRILLOX_TICK_TAIL_3
+TRILLOX_TICK_LEVEL_BYTE_3:
+  ld a, (hl)                      ; the level
+  inc hl
+  cp #0x40
+  jr nc, TRILLOX_TICK_LEVEL_MORE_3
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_TICK_TAIL_3
+  ld (TRILLOX_NOISE + TRILLOX_NOTE_LEVEL), a
+  jr TRILLOX_TICK_TAIL_3
+TRILLOX_TICK_LEVEL_MORE_3:                ; the volume or the instrument follow
+  ld d, a
+  and #0x0F
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  cp #15
+  jr z, TRILLOX_TICK_VOLUME_3
+  ld (TRILLOX_NOISE + TRILLOX_NOTE_LEVEL), a
+TRILLOX_TICK_VOLUME_3:
+  sla d
+  jr nc, TRILLOX_TICK_INSTRUMENT_3
+  ld a, (hl)                      ; the volume
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_VOLUME), a
+TRILLOX_TICK_INSTRUMENT_3:
+  sla d
+  jr nc, TRILLOX_TICK_TAIL_3
+  ld a, (hl)                      ; the instrument's attenuation
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_ATTENUATION), a
+TRILLOX_TICK_TAIL_3:
+  ld a, e
+  and #0x1C
+  jp nz, TRILLOX_TICK_EFFECT_3
+  ld (TRILLOX_NOISE + TRILLOX_STREAM), hl
+  jp TRILLOX_WAITED_3
+TRILLOX_TICK_EFFECT_3:             ; the next part at the next tick, the
+  bit 2, e                        ; effect, the extras
+  jr z, TRILLOX_TICK_NOW_3
+  ld a, #1
+  ld (TRILLOX_NOISE + TRILLOX_WAIT), a
+TRILLOX_TICK_NOW_3:
+  bit 4, e
+  jr z, TRILLOX_TICK_EXTRAS_3
+  ld a, (hl)                      ; the effect
+  inc hl
+  ld d, a
+  add a, a                        ; bit 7: its volume slide follows
+  ld a, #0
+  jr nc, TRILLOX_TICK_SLIDE_3
+  ld a, (hl)
+  inc hl
+TRILLOX_TICK_SLIDE_3:
+  ld (TRILLOX_NOISE + TRILLOX_SLIDE), a
+  ld a, d
+  and #7
+  cp #5
+  jr nc, TRILLOX_TICK_EXTRAS_3     ; 5-7 keep: the effect goes on
+  ld (TRILLOX_NOISE + TRILLOX_EFFECT), a
+  ld (TRILLOX_NOISE + TRILLOX_PARAMS), hl
+  or a
+  jr z, TRILLOX_TICK_EXTRAS_3
+  inc hl                          ; its parameters: four bytes for porta and
+  inc hl                          ; arpeggio, three for vibrato and tremolo
+  inc hl
+  cp #3
+  jr nc, TRILLOX_TICK_EXTRAS_3
+  inc hl
+TRILLOX_TICK_EXTRAS_3:
+  bit 3, e
+  jr z, TRILLOX_TICK_STORE_3
+  ld a, (hl)                      ; the extras
+  inc hl
+  ld d, a
+  bit 6, d
+  jr z, TRILLOX_TICK_POSITION_3
+  ld a, (hl)                      ; the divider and its fraction
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_DIVIDER), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_DIVIDER + 1), a
+  ld a, (hl)
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_FRACTION), a
+TRILLOX_TICK_POSITION_3:
+  bit 5, d
+  jr z, TRILLOX_TICK_WAIT_3
+  ld a, (hl)                      ; the wave position
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_POSITION), a
+TRILLOX_TICK_WAIT_3:
+  bit 4, d
+  jr z, TRILLOX_TICK_STORE_3
+  ld a, (hl)                      ; the ticks to the next part
+  inc hl
+  ld (TRILLOX_NOISE + TRILLOX_WAIT), a
+TRILLOX_TICK_STORE_3:
+  ld (TRILLOX_NOISE + TRILLOX_STREAM), hl
+  jp TRILLOX_WAITED_3
+TRILLOX_TICK_PLAIN_3:
+  ld (TRILLOX_NOISE + TRILLOX_STREAM), hl
+  cp #0x40
+  jp c, TRILLOX_WAITED_3
+  ld a, #15                       ; silence
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  jp TRILLOX_WAITED_3
+TRILLOX_SAME_ROW:                 ; (the row's first tick leaves IX alone)
+  push ix
+  ld a, (TRILLOX_PHASE)
+  inc a
+  cp #3
+  jr c, TRILLOX_PHASE_SET
+  xor a
+TRILLOX_PHASE_SET:
+  ld (TRILLOX_PHASE), a
+  ld hl, #TRILLOX_TONE_0 + TRILLOX_WAIT
+  ld a, (hl)
+  or a
+  jr z, TRILLOX_WAITED_0
+  dec (hl)
+  jp z, TRILLOX_TICK_PART_0
+TRILLOX_WAITED_0:
+  ld hl, #TRILLOX_TONE_1 + TRILLOX_WAIT
+  ld a, (hl)
+  or a
+  jr z, TRILLOX_WAITED_1
+  dec (hl)
+  jp z, TRILLOX_TICK_PART_1
+TRILLOX_WAITED_1:
+  ld hl, #TRILLOX_TONE_2 + TRILLOX_WAIT
+  ld a, (hl)
+  or a
+  jr z, TRILLOX_WAITED_2
+  dec (hl)
+  jp z, TRILLOX_TICK_PART_2
+TRILLOX_WAITED_2:
+  ld hl, #TRILLOX_NOISE + TRILLOX_WAIT
+  ld a, (hl)
+  or a
+  jr z, TRILLOX_WAITED_3
+  dec (hl)
+  jp z, TRILLOX_TICK_PART_3
+TRILLOX_WAITED_3:
+  ld a, (TRILLOX_TONE_0 + TRILLOX_SLIDE)
+  or a
+  jr z, TRILLOX_HELD_0
+  ld hl, #TRILLOX_TONE_0 + TRILLOX_VOLUME  ; the volume slide: 0..64, and the level
+  add a, (hl)                     ; again, its notes' level too
+  jp p, TRILLOX_SLID_UP_0
+  xor a
+TRILLOX_SLID_UP_0:
+  cp #65
+  jr c, TRILLOX_SLID_0
+  ld a, #64
+TRILLOX_SLID_0:
+  ld (hl), a
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLOX_VOLUMES)
+  add hl, de
+  ld a, (hl)
+  ld hl, #TRILLOX_TONE_0 + TRILLOX_ATTENUATION
+  add a, (hl)
+  cp #16
+  jr c, TRILLOX_SLID_LEVEL_0
+  ld a, #15
+TRILLOX_SLID_LEVEL_0:
+  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
+  ld (TRILLOX_TONE_0 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_HELD_0:
+  ld a, (TRILLOX_TONE_0 + TRILLOX_EFFECT)
+  or a
+  jp z, TRILLOX_PLAIN_0
+  cp #3
+  jr nz, TRILLOX_NOT_VIBRATO_0
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_PARAMS) ; the speed, the offset table
+  ld a, (TRILLOX_TONE_0 + TRILLOX_POSITION)
+  ld c, a
+  add a, (hl)
+  ld (TRILLOX_TONE_0 + TRILLOX_POSITION), a
+  inc hl
+  ld e, (hl)
+  inc hl
+  ld d, (hl)
+  ld hl, (TRILLOX_SONG)
+  add hl, de
+  ld a, c
+  and #0x3F
+  add a, l
+  ld l, a
+  jr nc, TRILLOX_WAVE_READ_0
+  inc h
+TRILLOX_WAVE_READ_0:
+  ld e, (hl)                      ; the offset, negative in the second half
+  ld d, #0
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_DIVIDER)
+  bit 5, c
+  jr nz, TRILLOX_VIBRATO_DOWN_0
+  add hl, de
+  jp TRILLOX_WRITE_0
+TRILLOX_VIBRATO_DOWN_0:
+  or a
+  sbc hl, de
+  jp TRILLOX_WRITE_0
+TRILLOX_NOT_VIBRATO_0:
+  jp c, TRILLOX_PORTA_OR_ARPEGGIO_0
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_PARAMS) ; the speed, the offset table
+  ld a, (TRILLOX_TONE_0 + TRILLOX_POSITION)
+  ld c, a
+  add a, (hl)
+  ld (TRILLOX_TONE_0 + TRILLOX_POSITION), a
+  inc hl
+  ld e, (hl)
+  inc hl
+  ld d, (hl)
+  ld hl, (TRILLOX_SONG)
+  add hl, de
+  ld a, c
+  and #0x3F
+  add a, l
+  ld l, a
+  jr nc, TRILLOX_WAVE_READ_0_T
+  inc h
+TRILLOX_WAVE_READ_0_T:
+  ld e, (hl)                      ; the offset, negative in the second half
+TRILLOX_TREMOLO_0:               ; the volume with the offset, 0..64
+  ld a, (TRILLOX_TONE_0 + TRILLOX_VOLUME)
+  bit 5, c
+  jr nz, TRILLOX_TREMOLO_DOWN_0
+  add a, e
+  cp #65
+  jr c, TRILLOX_TREMOLO_SET_0
+  ld a, #64
+  jp TRILLOX_TREMOLO_SET_0
+TRILLOX_TREMOLO_DOWN_0:
+  sub e
+  jr nc, TRILLOX_TREMOLO_SET_0
+  xor a
+TRILLOX_TREMOLO_SET_0:
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLOX_VOLUMES)
+  add hl, de
+  ld a, (hl)
+  ld hl, #TRILLOX_TONE_0 + TRILLOX_ATTENUATION
+  add a, (hl)                     ; and the instrument's attenuation
+  cp #16
+  jr c, TRILLOX_TREMOLO_LEVEL_0
+  ld a, #15
+TRILLOX_TREMOLO_LEVEL_0:
+  ld c, a
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_DIVIDER)
+  ld a, l
+  and #0x0F
+  or #0x80
+  out (TRILLOX_PSG_PORT), a       ; latch: divider bits 0-3
+  ld a, l
+  and #0xF0
+  or h
+  rrca
+  rrca
+  rrca
+  rrca
+  out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
+  ld a, c
+  or #0x80 + 0x10
+  out (TRILLOX_PSG_PORT), a       ; attenuation
+  jp TRILLOX_OUT_1
+TRILLOX_PORTA_OR_ARPEGGIO_0:
+  dec a
+  jp z, TRILLOX_PORTA_0
+TRILLOX_ARPEGGIO_0:              ; phase 0 the note, 1 and 2 the others
+  ld a, (TRILLOX_PHASE)
+  or a
+  jr z, TRILLOX_PLAIN_0
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_PARAMS)
+  dec a
+  jr z, TRILLOX_ARPEGGIO_NOTE_0
+  inc hl
+  inc hl
+TRILLOX_ARPEGGIO_NOTE_0:
+  ld a, (hl)
+  inc hl
+  ld h, (hl)
+  ld l, a
+  jp TRILLOX_WRITE_0
+TRILLOX_PORTA_0:                 ; toward the target by the speed (8.8), stopping
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_PARAMS) ; on it
+  ld e, (hl)                      ; the target
+  inc hl
+  ld d, (hl)
+  inc hl
+  ld c, (hl)                      ; the speed
+  inc hl
+  ld b, (hl)
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_DIVIDER)
+  or a
+  sbc hl, de
+  jr z, TRILLOX_PORTA_EVEN_0
+  add hl, de
+  jr nc, TRILLOX_PORTA_DOWN_0
+  ld a, (TRILLOX_TONE_0 + TRILLOX_FRACTION) ; below the target: up
+  add a, c
+  ld c, a
+  ld a, l
+  adc a, b
+  ld l, a
+  jr nc, TRILLOX_PORTA_UP_SET_0
+  inc h
+TRILLOX_PORTA_UP_SET_0:
+  or a
+  sbc hl, de
+  jr nc, TRILLOX_PORTA_STOP_0     ; reached or passed it
+  add hl, de
+  jp TRILLOX_PORTA_SET_0
+TRILLOX_PORTA_EVEN_0:            ; on the target's divider: above it by the
+  add hl, de                      ; fraction, if any
+  ld a, (TRILLOX_TONE_0 + TRILLOX_FRACTION)
+  or a
+  jr z, TRILLOX_WRITE_0
+TRILLOX_PORTA_DOWN_0:            ; above the target: down
+  ld a, (TRILLOX_TONE_0 + TRILLOX_FRACTION)
+  sub c
+  ld c, a
+  ld a, l
+  sbc a, b
+  ld l, a
+  ld a, h
+  sbc a, #0
+  ld h, a
+  jr c, TRILLOX_PORTA_STOP_0      ; below 0: past the target too
+  or a
+  sbc hl, de
+  jr c, TRILLOX_PORTA_STOP_0      ; below it: stop on it
+  add hl, de
+TRILLOX_PORTA_SET_0:
+  ld a, c
+  ld (TRILLOX_TONE_0 + TRILLOX_FRACTION), a
+  ld (TRILLOX_TONE_0 + TRILLOX_DIVIDER), hl
+  jp TRILLOX_WRITE_0
+TRILLOX_PORTA_STOP_0:
+  ex de, hl
+  ld c, #0
+  jp TRILLOX_PORTA_SET_0
+TRILLOX_PLAIN_0:                ; the note's divider and level
+  ld hl, (TRILLOX_TONE_0 + TRILLOX_DIVIDER)
+TRILLOX_WRITE_0:
+  ld a, (TRILLOX_TONE_0 + TRILLOX_LEVEL)
+  ld c, a
+  ld a, l
+  and #0x0F
+  or #0x80
+  out (TRILLOX_PSG_PORT), a       ; latch: divider bits 0-3
+  ld a, l
+  and #0xF0
+  or h
+  rrca
+  rrca
+  rrca
+  rrca
+  out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
+  ld a, c
+  or #0x80 + 0x10
+  out (TRILLOX_PSG_PORT), a       ; attenuation
+TRILLOX_OUT_1:
+  ld a, (TRILLOX_TONE_1 + TRILLOX_SLIDE)
+  or a
+  jr z, TRILLOX_HELD_1
+  ld hl, #TRILLOX_TONE_1 + TRILLOX_VOLUME  ; the volume slide: 0..64, and the level
+  add a, (hl)                     ; again, its notes' level too
+  jp p, TRILLOX_SLID_UP_1
+  xor a
+TRILLOX_SLID_UP_1:
+  cp #65
+  jr c, TRILLOX_SLID_1
+  ld a, #64
+TRILLOX_SLID_1:
+  ld (hl), a
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLOX_VOLUMES)
+  add hl, de
+  ld a, (hl)
+  ld hl, #TRILLOX_TONE_1 + TRILLOX_ATTENUATION
+  add a, (hl)
+  cp #16
+  jr c, TRILLOX_SLID_LEVEL_1
+  ld a, #15
+TRILLOX_SLID_LEVEL_1:
+  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
+  ld (TRILLOX_TONE_1 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_HELD_1:
+  ld a, (TRILLOX_TONE_1 + TRILLOX_EFFECT)
+  or a
+  jp z, TRILLOX_PLAIN_1
+  cp #3
+  jr nz, TRILLOX_NOT_VIBRATO_1
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_PARAMS) ; the speed, the offset table
+  ld a, (TRILLOX_TONE_1 + TRILLOX_POSITION)
+  ld c, a
+  add a, (hl)
+  ld (TRILLOX_TONE_1 + TRILLOX_POSITION), a
+  inc hl
+  ld e, (hl)
+  inc hl
+  ld d, (hl)
+  ld hl, (TRILLOX_SONG)
+  add hl, de
+  ld a, c
+  and #0x3F
+  add a, l
+  ld l, a
+  jr nc, TRILLOX_WAVE_READ_1
+  inc h
+TRILLOX_WAVE_READ_1:
+  ld e, (hl)                      ; the offset, negative in the second half
+  ld d, #0
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_DIVIDER)
+  bit 5, c
+  jr nz, TRILLOX_VIBRATO_DOWN_1
+  add hl, de
+  jp TRILLOX_WRITE_1
+TRILLOX_VIBRATO_DOWN_1:
+  or a
+  sbc hl, de
+  jp TRILLOX_WRITE_1
+TRILLOX_NOT_VIBRATO_1:
+  jp c, TRILLOX_PORTA_OR_ARPEGGIO_1
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_PARAMS) ; the speed, the offset table
+  ld a, (TRILLOX_TONE_1 + TRILLOX_POSITION)
+  ld c, a
+  add a, (hl)
+  ld (TRILLOX_TONE_1 + TRILLOX_POSITION), a
+  inc hl
+  ld e, (hl)
+  inc hl
+  ld d, (hl)
+  ld hl, (TRILLOX_SONG)
+  add hl, de
+  ld a, c
+  and #0x3F
+  add a, l
+  ld l, a
+  jr nc, TRILLOX_WAVE_READ_1_T
+  inc h
+TRILLOX_WAVE_READ_1_T:
+  ld e, (hl)                      ; the offset, negative in the second half
+TRILLOX_TREMOLO_1:               ; the volume with the offset, 0..64
+  ld a, (TRILLOX_TONE_1 + TRILLOX_VOLUME)
+  bit 5, c
+  jr nz, TRILLOX_TREMOLO_DOWN_1
+  add a, e
+  cp #65
+  jr c, TRILLOX_TREMOLO_SET_1
+  ld a, #64
+  jp TRILLOX_TREMOLO_SET_1
+TRILLOX_TREMOLO_DOWN_1:
+  sub e
+  jr nc, TRILLOX_TREMOLO_SET_1
+  xor a
+TRILLOX_TREMOLO_SET_1:
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLOX_VOLUMES)
+  add hl, de
+  ld a, (hl)
+  ld hl, #TRILLOX_TONE_1 + TRILLOX_ATTENUATION
+  add a, (hl)                     ; and the instrument's attenuation
+  cp #16
+  jr c, TRILLOX_TREMOLO_LEVEL_1
+  ld a, #15
+TRILLOX_TREMOLO_LEVEL_1:
+  ld c, a
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_DIVIDER)
+  ld a, l
+  and #0x0F
+  or #0xA0
+  out (TRILLOX_PSG_PORT), a       ; latch: divider bits 0-3
+  ld a, l
+  and #0xF0
+  or h
+  rrca
+  rrca
+  rrca
+  rrca
+  out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
+  ld a, c
+  or #0xA0 + 0x10
+  out (TRILLOX_PSG_PORT), a       ; attenuation
+  jp TRILLOX_OUT_2
+TRILLOX_PORTA_OR_ARPEGGIO_1:
+  dec a
+  jp z, TRILLOX_PORTA_1
+TRILLOX_ARPEGGIO_1:              ; phase 0 the note, 1 and 2 the others
+  ld a, (TRILLOX_PHASE)
+  or a
+  jr z, TRILLOX_PLAIN_1
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_PARAMS)
+  dec a
+  jr z, TRILLOX_ARPEGGIO_NOTE_1
+  inc hl
+  inc hl
+TRILLOX_ARPEGGIO_NOTE_1:
+  ld a, (hl)
+  inc hl
+  ld h, (hl)
+  ld l, a
+  jp TRILLOX_WRITE_1
+TRILLOX_PORTA_1:                 ; toward the target by the speed (8.8), stopping
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_PARAMS) ; on it
+  ld e, (hl)                      ; the target
+  inc hl
+  ld d, (hl)
+  inc hl
+  ld c, (hl)                      ; the speed
+  inc hl
+  ld b, (hl)
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_DIVIDER)
+  or a
+  sbc hl, de
+  jr z, TRILLOX_PORTA_EVEN_1
+  add hl, de
+  jr nc, TRILLOX_PORTA_DOWN_1
+  ld a, (TRILLOX_TONE_1 + TRILLOX_FRACTION) ; below the target: up
+  add a, c
+  ld c, a
+  ld a, l
+  adc a, b
+  ld l, a
+  jr nc, TRILLOX_PORTA_UP_SET_1
+  inc h
+TRILLOX_PORTA_UP_SET_1:
+  or a
+  sbc hl, de
+  jr nc, TRILLOX_PORTA_STOP_1     ; reached or passed it
+  add hl, de
+  jp TRILLOX_PORTA_SET_1
+TRILLOX_PORTA_EVEN_1:            ; on the target's divider: above it by the
+  add hl, de                      ; fraction, if any
+  ld a, (TRILLOX_TONE_1 + TRILLOX_FRACTION)
+  or a
+  jr z, TRILLOX_WRITE_1
+TRILLOX_PORTA_DOWN_1:            ; above the target: down
+  ld a, (TRILLOX_TONE_1 + TRILLOX_FRACTION)
+  sub c
+  ld c, a
+  ld a, l
+  sbc a, b
+  ld l, a
+  ld a, h
+  sbc a, #0
+  ld h, a
+  jr c, TRILLOX_PORTA_STOP_1      ; below 0: past the target too
+  or a
+  sbc hl, de
+  jr c, TRILLOX_PORTA_STOP_1      ; below it: stop on it
+  add hl, de
+TRILLOX_PORTA_SET_1:
+  ld a, c
+  ld (TRILLOX_TONE_1 + TRILLOX_FRACTION), a
+  ld (TRILLOX_TONE_1 + TRILLOX_DIVIDER), hl
+  jp TRILLOX_WRITE_1
+TRILLOX_PORTA_STOP_1:
+  ex de, hl
+  ld c, #0
+  jp TRILLOX_PORTA_SET_1
+TRILLOX_PLAIN_1:                ; the note's divider and level
+  ld hl, (TRILLOX_TONE_1 + TRILLOX_DIVIDER)
+TRILLOX_WRITE_1:
+  ld a, (TRILLOX_TONE_1 + TRILLOX_LEVEL)
+  ld c, a
+  ld a, l
+  and #0x0F
+  or #0xA0
+  out (TRILLOX_PSG_PORT), a       ; latch: divider bits 0-3
+  ld a, l
+  and #0xF0
+  or h
+  rrca
+  rrca
+  rrca
+  rrca
+  out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
+  ld a, c
+  or #0xA0 + 0x10
+  out (TRILLOX_PSG_PORT), a       ; attenuation
+TRILLOX_OUT_2:
+  ld a, (TRILLOX_TONE_2 + TRILLOX_SLIDE)
+  or a
+  jr z, TRILLOX_HELD_2
+  ld hl, #TRILLOX_TONE_2 + TRILLOX_VOLUME  ; the volume slide: 0..64, and the level
+  add a, (hl)                     ; again, its notes' level too
+  jp p, TRILLOX_SLID_UP_2
+  xor a
+TRILLOX_SLID_UP_2:
+  cp #65
+  jr c, TRILLOX_SLID_2
+  ld a, #64
+TRILLOX_SLID_2:
+  ld (hl), a
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLOX_VOLUMES)
+  add hl, de
+  ld a, (hl)
+  ld hl, #TRILLOX_TONE_2 + TRILLOX_ATTENUATION
+  add a, (hl)
+  cp #16
+  jr c, TRILLOX_SLID_LEVEL_2
+  ld a, #15
+TRILLOX_SLID_LEVEL_2:
+  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
+  ld (TRILLOX_TONE_2 + TRILLOX_NOTE_LEVEL), a
+TRILLOX_HELD_2:
+  ld a, (TRILLOX_TONE_2 + TRILLOX_EFFECT)
+  or a
+  jp z, TRILLOX_PLAIN_2
+  cp #3
+  jr nz, TRILLOX_NOT_VIBRATO_2
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_PARAMS) ; the speed, the offset table
+  ld a, (TRILLOX_TONE_2 + TRILLOX_POSITION)
+  ld c, a
+  add a, (hl)
+  ld (TRILLOX_TONE_2 + TRILLOX_POSITION), a
+  inc hl
+  ld e, (hl)
+  inc hl
+  ld d, (hl)
+  ld hl, (TRILLOX_SONG)
+  add hl, de
+  ld a, c
+  and #0x3F
+  add a, l
+  ld l, a
+  jr nc, TRILLOX_WAVE_READ_2
+  inc h
+TRILLOX_WAVE_READ_2:
+  ld e, (hl)                      ; the offset, negative in the second half
+  ld d, #0
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_DIVIDER)
+  bit 5, c
+  jr nz, TRILLOX_VIBRATO_DOWN_2
+  add hl, de
+  jp TRILLOX_WRITE_2
+TRILLOX_VIBRATO_DOWN_2:
+  or a
+  sbc hl, de
+  jp TRILLOX_WRITE_2
+TRILLOX_NOT_VIBRATO_2:
+  jp c, TRILLOX_PORTA_OR_ARPEGGIO_2
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_PARAMS) ; the speed, the offset table
+  ld a, (TRILLOX_TONE_2 + TRILLOX_POSITION)
+  ld c, a
+  add a, (hl)
+  ld (TRILLOX_TONE_2 + TRILLOX_POSITION), a
+  inc hl
+  ld e, (hl)
+  inc hl
+  ld d, (hl)
+  ld hl, (TRILLOX_SONG)
+  add hl, de
+  ld a, c
+  and #0x3F
+  add a, l
+  ld l, a
+  jr nc, TRILLOX_WAVE_READ_2_T
+  inc h
+TRILLOX_WAVE_READ_2_T:
+  ld e, (hl)                      ; the offset, negative in the second half
+TRILLOX_TREMOLO_2:               ; the volume with the offset, 0..64
+  ld a, (TRILLOX_TONE_2 + TRILLOX_VOLUME)
+  bit 5, c
+  jr nz, TRILLOX_TREMOLO_DOWN_2
+  add a, e
+  cp #65
+  jr c, TRILLOX_TREMOLO_SET_2
+  ld a, #64
+  jp TRILLOX_TREMOLO_SET_2
+TRILLOX_TREMOLO_DOWN_2:
+  sub e
+  jr nc, TRILLOX_TREMOLO_SET_2
+  xor a
+TRILLOX_TREMOLO_SET_2:
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLOX_VOLUMES)
+  add hl, de
+  ld a, (hl)
+  ld hl, #TRILLOX_TONE_2 + TRILLOX_ATTENUATION
+  add a, (hl)                     ; and the instrument's attenuation
+  cp #16
+  jr c, TRILLOX_TREMOLO_LEVEL_2
+  ld a, #15
+TRILLOX_TREMOLO_LEVEL_2:
+  ld c, a
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_DIVIDER)
+  ld a, l
+  and #0x0F
+  or #0xC0
+  out (TRILLOX_PSG_PORT), a       ; latch: divider bits 0-3
+  ld a, l
+  and #0xF0
+  or h
+  rrca
+  rrca
+  rrca
+  rrca
+  out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
+  ld a, c
+  or #0xC0 + 0x10
+  out (TRILLOX_PSG_PORT), a       ; attenuation
+  jp TRILLOX_OUT_3
+TRILLOX_PORTA_OR_ARPEGGIO_2:
+  dec a
+  jp z, TRILLOX_PORTA_2
+TRILLOX_ARPEGGIO_2:              ; phase 0 the note, 1 and 2 the others
+  ld a, (TRILLOX_PHASE)
+  or a
+  jr z, TRILLOX_PLAIN_2
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_PARAMS)
+  dec a
+  jr z, TRILLOX_ARPEGGIO_NOTE_2
+  inc hl
+  inc hl
+TRILLOX_ARPEGGIO_NOTE_2:
+  ld a, (hl)
+  inc hl
+  ld h, (hl)
+  ld l, a
+  jp TRILLOX_WRITE_2
+TRILLOX_PORTA_2:                 ; toward the target by the speed (8.8), stopping
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_PARAMS) ; on it
+  ld e, (hl)                      ; the target
+  inc hl
+  ld d, (hl)
+  inc hl
+  ld c, (hl)                      ; the speed
+  inc hl
+  ld b, (hl)
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_DIVIDER)
+  or a
+  sbc hl, de
+  jr z, TRILLOX_PORTA_EVEN_2
+  add hl, de
+  jr nc, TRILLOX_PORTA_DOWN_2
+  ld a, (TRILLOX_TONE_2 + TRILLOX_FRACTION) ; below the target: up
+  add a, c
+  ld c, a
+  ld a, l
+  adc a, b
+  ld l, a
+  jr nc, TRILLOX_PORTA_UP_SET_2
+  inc h
+TRILLOX_PORTA_UP_SET_2:
+  or a
+  sbc hl, de
+  jr nc, TRILLOX_PORTA_STOP_2     ; reached or passed it
+  add hl, de
+  jp TRILLOX_PORTA_SET_2
+TRILLOX_PORTA_EVEN_2:            ; on the target's divider: above it by the
+  add hl, de                      ; fraction, if any
+  ld a, (TRILLOX_TONE_2 + TRILLOX_FRACTION)
+  or a
+  jr z, TRILLOX_WRITE_2
+TRILLOX_PORTA_DOWN_2:            ; above the target: down
+  ld a, (TRILLOX_TONE_2 + TRILLOX_FRACTION)
+  sub c
+  ld c, a
+  ld a, l
+  sbc a, b
+  ld l, a
+  ld a, h
+  sbc a, #0
+  ld h, a
+  jr c, TRILLOX_PORTA_STOP_2      ; below 0: past the target too
+  or a
+  sbc hl, de
+  jr c, TRILLOX_PORTA_STOP_2      ; below it: stop on it
+  add hl, de
+TRILLOX_PORTA_SET_2:
+  ld a, c
+  ld (TRILLOX_TONE_2 + TRILLOX_FRACTION), a
+  ld (TRILLOX_TONE_2 + TRILLOX_DIVIDER), hl
+  jp TRILLOX_WRITE_2
+TRILLOX_PORTA_STOP_2:
+  ex de, hl
+  ld c, #0
+  jp TRILLOX_PORTA_SET_2
+TRILLOX_PLAIN_2:                ; the note's divider and level
+  ld hl, (TRILLOX_TONE_2 + TRILLOX_DIVIDER)
+TRILLOX_WRITE_2:
+  ld a, (TRILLOX_TONE_2 + TRILLOX_LEVEL)
+  ld c, a
+  ld a, l
+  and #0x0F
+  or #0xC0
+  out (TRILLOX_PSG_PORT), a       ; latch: divider bits 0-3
+  ld a, l
+  and #0xF0
+  or h
+  rrca
+  rrca
+  rrca
+  rrca
+  out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
+  ld a, c
+  or #0xC0 + 0x10
+  out (TRILLOX_PSG_PORT), a       ; attenuation
 TRILLOX_OUT_3:
   ld a, (TRILLOX_NOISE + TRILLOX_SLIDE)
   or a
   jr z, TRILLOX_HELD_3
-  ld ix, #TRILLOX_NOISE
-  call TRILLOX_SLIDE_VOLUME
+  ld hl, #TRILLOX_NOISE + TRILLOX_VOLUME  ; the volume slide: 0..64, and the level
+  add a, (hl)                     ; again, its notes' level too
+  jp p, TRILLOX_SLID_UP_3
+  xor a
+TRILLOX_SLID_UP_3:
+  cp #65
+  jr c, TRILLOX_SLID_3
+  ld a, #64
+TRILLOX_SLID_3:
+  ld (hl), a
+  ld e, a
+  ld d, #0
+  ld hl, (TRILLOX_VOLUMES)
+  add hl, de
+  ld a, (hl)
+  ld hl, #TRILLOX_NOISE + TRILLOX_ATTENUATION
+  add a, (hl)
+  cp #16
+  jr c, TRILLOX_SLID_LEVEL_3
+  ld a, #15
+TRILLOX_SLID_LEVEL_3:
+  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
+  ld (TRILLOX_NOISE + TRILLOX_NOTE_LEVEL), a
 TRILLOX_HELD_3:
   ld a, (TRILLOX_NOISE + TRILLOX_EFFECT)
   cp #4
@@ -428,27 +2178,22 @@ TRILLOX_HELD_3:
 TRILLOX_NOISE_OUT:
   or #0xF0
   out (TRILLOX_PSG_PORT), a
+  pop ix
+TRILLOX_ROW_DONE:
   ld hl, #TRILLOX_STATE
   bit 3, (hl)
-  jr nz, TRILLOX_SEGMENT_DUE
-  pop ix
-  ret
-TRILLOX_SEGMENT_DUE:              ; the segment's last row: at its last tick, the
-  ld a, (TRILLOX_TICKS_LEFT)      ; next segment
-  dec a
-  jr nz, TRILLOX_TICK_DONE
+  ret z
+  ld a, (TRILLOX_TICKS_LEFT)      ; the segment's last row: at its last tick, the
+  dec a                           ; next segment
+  ret nz
   res 3, (hl)
-  call TRILLOX_NEXT_SEGMENT
-TRILLOX_TICK_DONE:
-  pop ix
-  ret
+  jp TRILLOX_NEXT_SEGMENT
 TRILLOX_NOISE_TREMOLO:
   ld ix, #TRILLOX_NOISE
   call TRILLOX_TREMOLO
   ld a, c
   jp TRILLOX_NOISE_OUT
 TRILLOX_ENDED_NOW:
-  pop ix
 ; The song has ended: silence once, then nothing more.
 TRILLOX_SONG_OVER:
   ld a, (TRILLOX_STATE)
@@ -476,15 +2221,8 @@ TRILLOX_SILENCE:
   out (TRILLOX_PSG_PORT), a
   ret
 
-; A row begins: the timing stream when its rows have run out.
-TRILLOX_READ_TIMING:
-  ld hl, #TRILLOX_TIMING_ROWS
-  ld a, (hl)
-  or a
-  jr z, TRILLOX_TIMING_READ
-  dec (hl)
-  ret
-TRILLOX_TIMING_READ:
+; A row begins and the timing stream's rows have run out: it is read.
+TRILLOX_TIMING_DUE:
   ld hl, (TRILLOX_TIMING)
 TRILLOX_TIMING_BYTE:
   ld a, (hl)
@@ -498,7 +2236,7 @@ TRILLOX_TIMING_BYTE:
   cp #0x83
   jr z, TRILLOX_TIMING_REPEATS
   call TRILLOX_NEXT_SEGMENT       ; the next segment begins at this row
-  ret c                           ; the song has ended
+  jp c, TRILLOX_ENDED_NOW         ; the song has ended
   ld hl, (TRILLOX_TIMING)
   jp TRILLOX_TIMING_BYTE
 TRILLOX_TIMING_REPEATS:           ; n rows that repeat the row before: for
@@ -508,7 +2246,8 @@ TRILLOX_TIMING_RUN:
   dec a
   ld (TRILLOX_TIMING_ROWS), a
   ld (TRILLOX_TIMING), hl
-  ret
+  jp z, TRILLOX_TIMING_LAST
+  jp TRILLOX_ROWS_GO_ON
 TRILLOX_TIMING_SPEED:
   ld a, (hl)
   inc hl
@@ -533,7 +2272,8 @@ TRILLOX_STEP_SET:
   jp TRILLOX_TIMING_BYTE
 
 ; Begins the segment the play list names next: its timing stream and the
-; four channel streams from their starts, every channel's effects ended.
+; four channel streams from their starts, every channel's effects ended
+; (where a segment ends the rows to skip and the waits have run out).
 ; Carry set when the play list ends the song (then bit 1 of the state).
 TRILLOX_NEXT_SEGMENT:
   ld hl, (TRILLOX_PLAY)
@@ -564,7 +2304,8 @@ TRILLOX_PLAY_END:
 TRILLOX_SEGMENT:
   ld (TRILLOX_PLAY), hl
   ld bc, (TRILLOX_SONG)
-  ld hl, (TRILLOX_SONG)
+  ld h, b
+  ld l, c
   add hl, de                      ; the segment's five words
   ld e, (hl)
   inc hl
@@ -601,336 +2342,45 @@ TRILLOX_SEGMENT:
   ld e, (hl)
   inc hl
   ld d, (hl)
-  inc hl
   ex de, hl
   add hl, bc
   ld (TRILLOX_NOISE + TRILLOX_STREAM), hl
-  ex de, hl                       ; what the segment sets in each channel
-  ld a, (hl)                      ; tone 0: volume, attenuation, level
-  inc hl
-  inc a
-  jr z, TRILLOX_KEEP_TRILLOX_TONE_0
-  dec a
-  ld (TRILLOX_TONE_0 + TRILLOX_VOLUME), a
-  ld a, (hl)
-  ld (TRILLOX_TONE_0 + TRILLOX_ATTENUATION), a
-  inc hl
-  ld a, (hl)
-  ld (TRILLOX_TONE_0 + TRILLOX_LEVEL), a
-  inc hl
-  jp TRILLOX_START_1
-TRILLOX_KEEP_TRILLOX_TONE_0:
-  inc hl
-  inc hl
-TRILLOX_START_1:
-  ld a, (hl)                      ; tone 1: volume, attenuation, level
-  inc hl
-  inc a
-  jr z, TRILLOX_KEEP_TRILLOX_TONE_1
-  dec a
-  ld (TRILLOX_TONE_1 + TRILLOX_VOLUME), a
-  ld a, (hl)
-  ld (TRILLOX_TONE_1 + TRILLOX_ATTENUATION), a
-  inc hl
-  ld a, (hl)
-  ld (TRILLOX_TONE_1 + TRILLOX_LEVEL), a
-  inc hl
-  jp TRILLOX_START_2
-TRILLOX_KEEP_TRILLOX_TONE_1:
-  inc hl
-  inc hl
-TRILLOX_START_2:
-  ld a, (hl)                      ; tone 2: volume, attenuation, level
-  inc hl
-  inc a
-  jr z, TRILLOX_KEEP_TRILLOX_TONE_2
-  dec a
-  ld (TRILLOX_TONE_2 + TRILLOX_VOLUME), a
-  ld a, (hl)
-  ld (TRILLOX_TONE_2 + TRILLOX_ATTENUATION), a
-  inc hl
-  ld a, (hl)
-  ld (TRILLOX_TONE_2 + TRILLOX_LEVEL), a
-  inc hl
-  jp TRILLOX_START_3
-TRILLOX_KEEP_TRILLOX_TONE_2:
-  inc hl
-  inc hl
-TRILLOX_START_3:
-  ld a, (hl)                      ; noise: volume, attenuation, level
-  inc hl
-  inc a
-  jr z, TRILLOX_KEEP_TRILLOX_NOISE
-  dec a
-  ld (TRILLOX_NOISE + TRILLOX_VOLUME), a
-  ld a, (hl)
-  ld (TRILLOX_NOISE + TRILLOX_ATTENUATION), a
-  inc hl
-  ld a, (hl)
-  ld (TRILLOX_NOISE + TRILLOX_LEVEL), a
-  inc hl
-  jp TRILLOX_STARTS_SET
-TRILLOX_KEEP_TRILLOX_NOISE:
-  inc hl
-  inc hl
-TRILLOX_STARTS_SET:
-  ld hl, #0                       ; no skip, no wait, no effect, no slide
-  ld (TRILLOX_TONE_0 + TRILLOX_SKIP), hl
+  ld hl, #0                       ; no effect, no slide
   ld (TRILLOX_TONE_0 + TRILLOX_EFFECT), hl
-  ld (TRILLOX_TONE_1 + TRILLOX_SKIP), hl
   ld (TRILLOX_TONE_1 + TRILLOX_EFFECT), hl
-  ld (TRILLOX_TONE_2 + TRILLOX_SKIP), hl
   ld (TRILLOX_TONE_2 + TRILLOX_EFFECT), hl
-  ld (TRILLOX_NOISE + TRILLOX_SKIP), hl
   ld (TRILLOX_NOISE + TRILLOX_EFFECT), hl
   xor a                           ; (clears the carry)
   ld (TRILLOX_TIMING_ROWS), a
   ret
 
-; The stream of the channel at IX, its latch in B (kept), up to a row end or
-; a wait; its level again when a byte changed it (C set).
-TRILLOX_READ:
-  ld l, TRILLOX_STREAM(ix)
-  ld h, TRILLOX_STREAM+1(ix)
-  ld c, #0
-TRILLOX_OP:
-  ld a, (hl)
+; A = the wave's offset at the channel's position, from its offset table;
+; Z clear in the cycle's second half (the offset counts negative); the
+; position moves on by the wave's speed. Keeps B, H, L. Changes A, C, D, E.
+TRILLOX_WAVE:
+  push hl
+  ld l, TRILLOX_PARAMS(ix)        ; the speed, the offset table
+  ld h, TRILLOX_PARAMS+1(ix)
+  ld a, TRILLOX_POSITION(ix)
+  ld c, a
+  add a, (hl)
+  ld TRILLOX_POSITION(ix), a
   inc hl
-  cp #0x40
-  jr c, TRILLOX_OP_NOTE
-  cp #0xC0
-  jr nc, TRILLOX_OP_ROW_END
-  cp #0x60
-  jr c, TRILLOX_OP_SILENT_ROW_END
-  cp #0xA1
-  jr c, TRILLOX_OP_VOLUME
-  cp #0xB0
-  jr nc, TRILLOX_OP_ATTENUATION
-  push hl                         ; $A1..$AF by the table
-  add a, a                        ; $42..$5E
-  ld e, a
-  ld d, #0
-  ld hl, #TRILLOX_OPS - 0x42
-  add hl, de
-  ld a, (hl)
-  inc hl
-  ld h, (hl)
-  ld l, a
-  ex (sp), hl                     ; the op's address on the stack, HL the stream
-  ret
-TRILLOX_OP_VOLUME:
-  sub #0x60
-  ld TRILLOX_VOLUME(ix), a
-  ld c, #1
-  jp TRILLOX_OP
-TRILLOX_OP_ATTENUATION:
-  and #0x0F
-  ld TRILLOX_ATTENUATION(ix), a
-  ld c, #1
-  jp TRILLOX_OP
-TRILLOX_OP_SILENT_ROW_END:
-  set 7, TRILLOX_VOLUME(ix)
-  ld c, #1
-  and #0x1F
-  jr TRILLOX_ROWS_SKIPPED
-TRILLOX_OP_ROW_END:
-  and #0x3F
-TRILLOX_ROWS_SKIPPED:
-  ld TRILLOX_SKIP(ix), a
-TRILLOX_STREAM_KEPT:
-  ld TRILLOX_STREAM(ix), l
-  ld TRILLOX_STREAM+1(ix), h
-  dec c
-  ret nz                          ; the level stands
-; The attenuation of the channel at IX from its volume and its instrument's,
-; 15 while silent. Changes A, D, E, H, L.
-TRILLOX_NEW_LEVEL:
-  ld a, TRILLOX_VOLUME(ix)
-  or a
-  jp m, TRILLOX_SILENT_LEVEL
-  ld e, a
-  ld d, #0
-  ld hl, (TRILLOX_VOLUMES)
-  add hl, de
-  ld a, (hl)
-  add a, TRILLOX_ATTENUATION(ix)
-  cp #16
-  jr c, TRILLOX_LEVEL_SET
-TRILLOX_SILENT_LEVEL:
-  ld a, #15
-TRILLOX_LEVEL_SET:
-  ld TRILLOX_LEVEL(ix), a
-  ret
-TRILLOX_OP_WAIT:
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_WAIT(ix), a
-  jp TRILLOX_STREAM_KEPT
-TRILLOX_OP_NOTE:
-  ld e, a
-  ld a, b
-  cp #0xE0
-  jr z, TRILLOX_NOISE_NOTE
-  ex de, hl                       ; DE the stream
-  ld a, l
-  add a, a
-  ld hl, (TRILLOX_NOTES)
-  add a, l
-  ld l, a
-  jr nc, .+3
-  inc h
-  ld a, (hl)                      ; divider bits 0-7
-  ld TRILLOX_DIVIDER(ix), a
-  inc hl
-  ld a, (hl)                      ; bits 8-9, the fraction's top six bits
-  and #3
-  ld TRILLOX_DIVIDER+1(ix), a
-  xor (hl)
-  ld TRILLOX_FRACTION(ix), a
-  ex de, hl
-TRILLOX_NOTE_STARTS:
-  ld TRILLOX_POSITION(ix), #0
-  bit 7, TRILLOX_VOLUME(ix)
-  jp z, TRILLOX_OP
-  res 7, TRILLOX_VOLUME(ix)       ; it sounds again
-  ld c, #1
-  jp TRILLOX_OP
-TRILLOX_NOISE_NOTE:
-  ld a, e
-  and #7
-  or #0xE0
-  out (TRILLOX_PSG_PORT), a       ; a write restarts the noise generator
-  jp TRILLOX_NOTE_STARTS
-TRILLOX_OP_SILENCE:
-  set 7, TRILLOX_VOLUME(ix)
-  ld c, #1
-  jp TRILLOX_OP
-TRILLOX_OP_OFF:
-  xor a
-  ld TRILLOX_EFFECT(ix), a
-  ld TRILLOX_SLIDE(ix), a
-  jp TRILLOX_OP
-TRILLOX_OP_PORTA:                 ; target, speed
-  ld TRILLOX_EFFECT(ix), #1
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_SECOND(ix), a
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_SECOND+1(ix), a
-TRILLOX_FIRST_WORD:
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_FIRST(ix), a
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_FIRST+1(ix), a
-  jp TRILLOX_OP
-TRILLOX_OP_ARPEGGIO:              ; second divider, third
-  ld TRILLOX_EFFECT(ix), #2
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_FIRST(ix), a
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_FIRST+1(ix), a
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_SECOND(ix), a
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_SECOND+1(ix), a
-  jp TRILLOX_OP
-TRILLOX_OP_VIBRATO:               ; speed, the offset table
-  ld a, #3
-TRILLOX_WAVE_SET:
-  ld TRILLOX_EFFECT(ix), a
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_FIRST(ix), a
   ld e, (hl)
   inc hl
   ld d, (hl)
-  inc hl
-  push hl
   ld hl, (TRILLOX_SONG)
   add hl, de
-  ld TRILLOX_SECOND(ix), l
-  ld TRILLOX_SECOND+1(ix), h
-  pop hl
-  jp TRILLOX_OP
-TRILLOX_OP_TREMOLO:
-  ld a, #4
-  jp TRILLOX_WAVE_SET
-TRILLOX_OP_SLIDE:
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_SLIDE(ix), a
-  jp TRILLOX_OP
-TRILLOX_OP_DIVIDER:               ; divider, fraction
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_DIVIDER(ix), a
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_DIVIDER+1(ix), a
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_FRACTION(ix), a
-  jp TRILLOX_OP
-TRILLOX_OP_POSITION:
-  ld a, (hl)
-  inc hl
-  ld TRILLOX_POSITION(ix), a
-  jp TRILLOX_OP
-TRILLOX_OPS:
-  .dw TRILLOX_OP_SILENCE, TRILLOX_OP_OFF, TRILLOX_OP_PORTA, TRILLOX_OP_ARPEGGIO
-  .dw TRILLOX_OP_VIBRATO, TRILLOX_OP, TRILLOX_OP, TRILLOX_OP_SLIDE, TRILLOX_OP_TREMOLO
-  .dw TRILLOX_OP, TRILLOX_OP, TRILLOX_OP_DIVIDER, TRILLOX_OP_WAIT, TRILLOX_OP_POSITION
-  .dw TRILLOX_OP
-
-; The volume slide of the channel at IX after a row's first tick (A = the
-; slide): 0..64, and the level again.
-TRILLOX_SLIDE_VOLUME:
-  ld e, a
-  ld a, (TRILLOX_PHASE)
-  or a
-  ret m
-  ld a, e
-  add a, TRILLOX_VOLUME(ix)
-  jp p, TRILLOX_SLID_UP
-  xor a
-TRILLOX_SLID_UP:
-  cp #65
-  jr c, TRILLOX_SLID
-  ld a, #64
-TRILLOX_SLID:
-  ld TRILLOX_VOLUME(ix), a
-  jp TRILLOX_NEW_LEVEL
-
-; A = the wave's offset at the channel's position, from its offset table;
-; Z clear in the cycle's second half (the offset counts negative); the
-; position moves on. None (0) in a row's first tick. Changes A, C, D, E.
-TRILLOX_WAVE:
-  ld a, (TRILLOX_PHASE)
-  or a
-  jp m, TRILLOX_WAVE_NONE         ; a row's first tick: the note as it is
-  ld a, TRILLOX_POSITION(ix)
-  ld c, a
-  add a, TRILLOX_FIRST(ix)
-  ld TRILLOX_POSITION(ix), a
   ld a, c
   and #0x3F
-  add a, TRILLOX_SECOND(ix)
-  ld e, a
-  ld a, TRILLOX_SECOND+1(ix)
-  adc a, #0
-  ld d, a
-  ld a, (de)
+  add a, l
+  ld l, a
+  jr nc, TRILLOX_WAVE_READ
+  inc h
+TRILLOX_WAVE_READ:
+  ld a, (hl)
+  pop hl
   bit 5, c
-  ret
-TRILLOX_WAVE_NONE:
-  xor a                           ; (Z set)
   ret
 
 ; C = the attenuation of the volume with the tremolo's offset (0..64) and
@@ -962,118 +2412,6 @@ TRILLOX_TREMOLO_SET:
 TRILLOX_TREMOLO_LEVEL:
   ld c, a
   ret
-
-; The effect of the tone channel at IX, its latch in B, then its divider
-; (latch and data byte) and attenuation.
-TRILLOX_TONE_EFFECT:
-  ld l, TRILLOX_DIVIDER(ix)
-  ld h, TRILLOX_DIVIDER+1(ix)
-  dec a
-  jr z, TRILLOX_PORTA
-  dec a
-  jr z, TRILLOX_ARPEGGIO
-  dec a
-  jr nz, TRILLOX_TONE_TREMOLO
-  call TRILLOX_WAVE               ; vibrato
-  ld e, a
-  ld d, #0
-  jr nz, TRILLOX_VIBRATO_DOWN
-  add hl, de
-  jp TRILLOX_TONE_LEVEL
-TRILLOX_VIBRATO_DOWN:
-  or a
-  sbc hl, de
-TRILLOX_TONE_LEVEL:
-  ld c, TRILLOX_LEVEL(ix)
-TRILLOX_TONE_WRITE:               ; HL = the divider, C = the attenuation
-  ld a, l
-  and #0x0F
-  or b
-  out (TRILLOX_PSG_PORT), a       ; latch: divider bits 0-3
-  ld a, l
-  and #0xF0
-  or h
-  rrca
-  rrca
-  rrca
-  rrca
-  out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
-  ld a, b
-  or #0x10
-  or c
-  out (TRILLOX_PSG_PORT), a       ; attenuation
-  ret
-TRILLOX_TONE_TREMOLO:
-  push hl
-  call TRILLOX_TREMOLO
-  pop hl
-  jp TRILLOX_TONE_WRITE
-TRILLOX_ARPEGGIO:                 ; phase 0 the note, 1 and 2 the others
-  ld a, (TRILLOX_PHASE)
-  and #3
-  jr z, TRILLOX_TONE_LEVEL
-  dec a
-  ld l, TRILLOX_FIRST(ix)
-  ld h, TRILLOX_FIRST+1(ix)
-  jr z, TRILLOX_TONE_LEVEL
-  ld l, TRILLOX_SECOND(ix)
-  ld h, TRILLOX_SECOND+1(ix)
-  jp TRILLOX_TONE_LEVEL
-; Toward the target by the speed (8.8) after a row's first tick, stopping on it.
-TRILLOX_PORTA:
-  ld a, (TRILLOX_PHASE)
-  or a
-  jp m, TRILLOX_TONE_LEVEL
-  ld e, TRILLOX_SECOND(ix)
-  ld d, TRILLOX_SECOND+1(ix)
-  or a
-  sbc hl, de
-  jr z, TRILLOX_PORTA_EVEN
-  add hl, de
-  jr nc, TRILLOX_PORTA_DOWN
-TRILLOX_PORTA_UP:                 ; HL.fraction below the target DE.0
-  ld a, TRILLOX_FRACTION(ix)
-  add a, TRILLOX_FIRST(ix)
-  ld c, a
-  ld a, l
-  adc a, TRILLOX_FIRST+1(ix)
-  ld l, a
-  jr nc, .+3
-  inc h
-  or a
-  sbc hl, de
-  jr nc, TRILLOX_PORTA_STOP       ; reached or passed it
-  add hl, de
-  jp TRILLOX_PORTA_SET
-TRILLOX_PORTA_EVEN:               ; on the target's divider: above it by the
-  add hl, de                      ; fraction, if any
-  ld a, TRILLOX_FRACTION(ix)
-  or a
-  jp z, TRILLOX_TONE_LEVEL
-TRILLOX_PORTA_DOWN:               ; HL.fraction above the target DE.0
-  ld a, TRILLOX_FRACTION(ix)
-  sub TRILLOX_FIRST(ix)
-  ld c, a
-  ld a, l
-  sbc a, TRILLOX_FIRST+1(ix)
-  ld l, a
-  ld a, h
-  sbc a, #0
-  ld h, a
-  jr c, TRILLOX_PORTA_STOP        ; below 0: past the target too
-  or a
-  sbc hl, de
-  jr c, TRILLOX_PORTA_STOP        ; below it: stop on it
-  add hl, de
-TRILLOX_PORTA_SET:
-  ld TRILLOX_FRACTION(ix), c
-  ld TRILLOX_DIVIDER(ix), l
-  ld TRILLOX_DIVIDER+1(ix), h
-  jp TRILLOX_TONE_LEVEL
-TRILLOX_PORTA_STOP:
-  ex de, hl
-  ld c, #0
-  jp TRILLOX_PORTA_SET
 
 TRILLOX_VOLUME_TABLES:           ; attenuation of module volumes 0..64: linear, decibels
   .db 15, 15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13

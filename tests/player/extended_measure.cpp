@@ -25,7 +25,7 @@ using namespace warbler;
 namespace {
 
 constexpr std::uint16_t ramBase = 0xC010; // TRILLOX_RAM in the program Warbler writes
-constexpr std::size_t routineRam = 88;
+constexpr std::size_t routineRam = 84;
 
 std::string textOf(const std::vector<std::uint8_t> &bytes) {
     return {bytes.begin(), bytes.end()};

@@ -22,11 +22,11 @@ using modbuild::Song;
 namespace {
 
 constexpr std::size_t framesChecked = 3200;
-// The goal is 2,500 T-states; the routine does not reach it yet. This bound holds it to what
-// it takes today: 5,223 on EveryEffect (four notes with their effects in one row), 5,275 at
-// most over the corpus of tools/measure-extended.
-constexpr std::uint64_t playBudgetTStates = 5600;
-constexpr std::size_t trilloxRamEnd = 16 + 88; // from $C000: the program's bytes, the routine's
+// The goal is 2,500 T-states; the routine reaches it on most songs, not yet on all. This
+// bound holds it to what it takes today: 2,633 on EveryEffect (four notes with their effects
+// in one row), 2,838 at most over the corpus of tools/measure-extended.
+constexpr std::uint64_t playBudgetTStates = 2700;
+constexpr std::size_t trilloxRamEnd = 16 + 84; // from $C000: the program's bytes, the routine's
 
 void square(Song &song, std::size_t number, std::uint8_t volume, bool loops) {
     modbuild::Sample &s = song.samples[number - 1];
