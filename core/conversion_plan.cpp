@@ -39,6 +39,17 @@ SampleEnvelope envelopeOf(std::span<const std::int8_t> sample, bool drum) {
 
 } // namespace
 
+std::array<SampleEnvelope, sampleCount> sampleEnvelopes(const Module &module,
+                                                        const ModuleData &data) {
+    // Drums as the suggestions tell them, by their sound and by the notes the song plays them at.
+    const std::array<SampleKind, sampleCount> kinds = sampleKinds(module, data);
+    std::array<SampleEnvelope, sampleCount> envelopes{};
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        envelopes[i] = envelopeOf(data.sampleData[i], kinds[i] == SampleKind::lowDrum ||
+                                                          kinds[i] == SampleKind::noiseDrum);
+    return envelopes;
+}
+
 ConversionPlan planConversion(const Module &module, const ModuleData &data,
                               const OptionSet &options, const ConversionSettings &settings,
                               std::uint32_t songAddress) {
@@ -58,16 +69,13 @@ ConversionPlan planWithRoom(const Module &module, const ModuleData &data, const 
     plan.patterns.resize(module.highestPattern + 1u);
     for (std::size_t p = 0; p < plan.patterns.size(); ++p)
         plan.patterns[p].source = static_cast<std::uint8_t>(p);
-    // Drums as the suggestions tell them, by their sound and by the notes the song plays them at.
-    const std::array<SampleKind, sampleCount> kinds = sampleKinds(module, data);
     for (std::size_t i = 0; i < sampleCount; ++i) {
         plan.headerVolume[i] = data.headerVolume[i];
         plan.finetune[i] = data.finetune[i];
         plan.lengthBytes[i] = module.samples[i].lengthBytes;
         plan.loops[i] = data.repeatLengthWords[i] > 1;
-        plan.envelopes[i] = envelopeOf(data.sampleData[i], kinds[i] == SampleKind::lowDrum ||
-                                                               kinds[i] == SampleKind::noiseDrum);
     }
+    plan.envelopes = sampleEnvelopes(module, data);
     room = std::clamp(room, plan.patterns.size(), highestPatternNumber + 1);
     if (settings.structure == StructureRule::jumps)
         planSongAsPlayed(module, data, room, settings.tempo == TempoRule::bpm, plan);

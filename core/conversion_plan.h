@@ -68,6 +68,11 @@ struct ConversionPlan {
     double moduleSeconds = 0;         // the song's length as the module plays it, to its loop
 };
 
+// The loudness along each sample of `module` (its bytes in `data`), drums told apart as the
+// suggestions tell them.
+std::array<SampleEnvelope, sampleCount> sampleEnvelopes(const Module &module,
+                                                        const ModuleData &data);
+
 // The plan for converting `module` (its bytes in `data`) with `options` and `settings`;
 // `songAddress` is where the song data starts in the ROM, which bounds the copies.
 ConversionPlan planConversion(const Module &module, const ModuleData &data,

@@ -72,6 +72,22 @@ double envelopeFactor(const ConversionPlan &plan, std::uint8_t sample, double fr
     return last > first ? sum / static_cast<double>(last - first) / e.startLoudness : 0;
 }
 
+double envelopeLoudness(const SampleEnvelope &e, std::uint32_t lengthBytes, double from,
+                        double to) {
+    from = std::max(0.0, from);
+    to = std::min<double>(to, lengthBytes);
+    if (e.startLoudness <= 0 || from >= to)
+        return 0;
+    double sum = 0;
+    for (auto b = static_cast<std::size_t>(from / envelopeBlockBytes);
+         b < e.blockLoudness.size() && static_cast<double>(b * envelopeBlockBytes) < to; ++b) {
+        const double blockFrom = std::max(from, static_cast<double>(b * envelopeBlockBytes));
+        const double blockTo = std::min(to, static_cast<double>((b + 1) * envelopeBlockBytes));
+        sum += e.blockLoudness[b] * std::max(0.0, blockTo - blockFrom);
+    }
+    return sum / (to - from) / e.startLoudness;
+}
+
 std::uint8_t plannedLevel(const ConversionPlan *plan, bool decibels, std::uint8_t sampleVolume,
                           int volume, double factor) {
     if (!active(plan) || !decibels) {

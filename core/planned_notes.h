@@ -49,6 +49,12 @@ double sampleBytesPerSecond(const ConversionPlan &plan, std::uint8_t sample, std
 // 0 past its end.
 double envelopeFactor(const ConversionPlan &plan, std::uint8_t sample, double from, double to);
 
+// The loudness of bytes `from`..`to` of a sample of `lengthBytes` bytes whose loudness is
+// `envelope`, against its start, each block weighted by its bytes in the span and the span cut
+// at the sample's end (for a note followed tick by tick, whose spans are short); 0 past its end.
+double envelopeLoudness(const SampleEnvelope &envelope, std::uint32_t lengthBytes, double from,
+                        double to);
+
 // The level 0..15 of a note: the specified linear rule, or in decibels (`decibels`, from
 // levelInDecibels: the sample volume 0..15 and the note volume 0..255 as amplitudes, 2 dB a
 // step); `factor` scales the amplitude.

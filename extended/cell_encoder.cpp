@@ -70,13 +70,21 @@ RowParts encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k,
     parts.emplace_back(0, Part{});
     const auto part = [&]() -> Part & { return parts.back().second; };
     const auto sounding = [&]() { return mod.sample != 0 && mod.ticksLeft != 0; };
+    // The sample's attenuation, and the fall of a one-shot's loudness.
     const auto sampleAttenuation = [&]() {
-        return samples[static_cast<std::size_t>(mod.sample)].attenuation;
+        return static_cast<std::uint8_t>(
+            std::min(15, samples[static_cast<std::size_t>(mod.sample)].attenuation + mod.fade));
+    };
+    // A note's one-shot time from tick `start`, and the loudness its sample starts with.
+    const auto noteTime = [&](int start) {
+        mod.ticksLeft = noteLength(context, k, mod.sample, mod.period, start);
+        mod.played = 0;
+        mod.fade = fadeSteps(context, k, mod, start);
     };
     // A note of the sample that plays: it sounds for ever, or for its one-shot time. The
     // note goes first in its part, before anything else the part sets.
     const auto routineNote = [&](int start) {
-        mod.ticksLeft = noteLength(context, k, mod.sample, mod.period, start);
+        noteTime(start);
         if (!tone) {
             const std::uint8_t control =
                 noiseControl(context, samples[static_cast<std::size_t>(mod.sample)], mod.period);
@@ -140,6 +148,8 @@ RowParts encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k,
 
     if (row.delay == 0 && row.note)
         routineNote(0);
+    else if (sounding())
+        mod.fade = fadeSteps(context, k, mod, 0); // a one-shot's loudness falls row by row
     routineLevel();
     if (tone && mod.period != 0) {
         const std::uint32_t ideal = fixedDivider(mod.period, factor);
@@ -196,7 +206,7 @@ RowParts encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k,
                 }
             }
             if (event->second.restart && mod.sample != 0) {
-                mod.ticksLeft = noteLength(context, k, mod.sample, mod.period, t);
+                noteTime(t);
                 if (!tone)
                     routineNote(t);
             }
@@ -238,6 +248,8 @@ RowParts encodeCell(const PatternCell &cellIn, bool repeat, std::size_t k,
                 sounding() ? levelOf(volumeTable, volume, sampleAttenuation()) : silentLevel;
             targets->push_back(target);
         }
+        if (sounding())
+            mod.played += bytesPerTick(context, mod.period);
         if (t > 0 && wanted.effect == effectVibrato)
             mod.vibPos = (mod.vibPos + mod.vibSpeed) & 0x3F;
         if (t > 0 && wanted.effect == effectTremolo)

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "core/conversion_plan.h"
 #include "core/module_data.h"
 #include "extended/parts.h"
 #include "extended/replay.h"
@@ -21,9 +22,10 @@ struct SampleFacts {
     int finetune = 0; // -8..7
     bool oneShot = false;
     std::uint32_t lengthBytes = 0;
-    std::uint8_t attenuation = 0; // added for the sample volume of the options
-    bool white = false;           // noise type
-    double factor = 0;            // divider per period unit
+    std::uint8_t attenuation = 0;             // added for the sample volume of the options
+    bool white = false;                       // noise type
+    double factor = 0;                        // divider per period unit
+    const SampleEnvelope *envelope = nullptr; // its loudness along its data; null: not known
 };
 
 // A module channel as its players keep it.
@@ -40,6 +42,8 @@ struct ModChannel {
     int vibPos = 0, tremPos = 0;
     int loopRow = 0, loopCount = 0;
     int ticksLeft = 0; // the note's one-shot time: 0 ended (silent), 255 for ever
+    double played = 0; // bytes of its sample the note has played
+    int fade = 0;      // attenuation steps the one-shot's sample has fallen by in this row
 };
 
 // What the module plays on one PSG channel in one tick, for the tests.
@@ -55,6 +59,7 @@ struct RowContext {
     const std::array<SampleFacts, 32> *samples = nullptr;
     const std::array<std::uint8_t, moduleVolumes> *volumeTable = nullptr;
     bool oneShotBySample = false;
+    bool decibelVolume = false; // the volume table by decibels
     bool noiseRowTones = false; // long noise tones off: a noise note sounds its row only
     int noiseMethod = 0;        // 0 standard, 1 tone channel 2, 2 relative
     std::uint16_t *lastNoiseDivider = nullptr;

@@ -47,6 +47,8 @@ std::array<SampleFacts, 32> sampleFacts(const Module &module, const OptionSet &o
         f.white = options.noiseType[i] != 0;
         f.factor = settings.dividerPerPeriod[i] != 0 ? settings.dividerPerPeriod[i]
                                                      : periodToDividerFactor;
+        if (settings.envelopes)
+            f.envelope = &(*settings.envelopes)[i];
     }
     return facts;
 }
@@ -210,6 +212,7 @@ EncodedSong walkSong(const Module &module, const OptionSet &options,
     walk.context.samples = &walk.samples;
     walk.context.volumeTable = &walk.volumeTable;
     walk.context.oneShotBySample = settings.oneShotBySample;
+    walk.context.decibelVolume = settings.decibelVolume;
     walk.context.noiseRowTones = options.disableNoiseLongTones != 0;
     walk.context.lastNoiseDivider = &walk.lastNoiseDivider;
     walk.context.waveTables = &walk.plan.waveTables;
@@ -372,9 +375,13 @@ EncoderSettings encoderSettingsOf(const ConversionSettings &settings) {
 EncoderSettings encoderSettingsFor(const Module &module, std::span<const std::uint8_t> fileBytes,
                                    const OptionSet &options, const ConversionSettings &settings) {
     EncoderSettings encoder = encoderSettingsOf(settings);
-    if (settings.tuning != TuningRule::sample)
+    if (settings.tuning != TuningRule::sample && !encoder.oneShotBySample)
         return encoder;
     const ModuleData data = moduleData(module, fileBytes);
+    if (encoder.oneShotBySample)
+        encoder.envelopes = sampleEnvelopes(module, data);
+    if (settings.tuning != TuningRule::sample)
+        return encoder;
     const Tuning tuning = computeTuning(module, data, options, settings);
     for (std::size_t s = 0; s < sampleCount; ++s) {
         // The tuning folds the sample's finetune in; the encoder applies finetunes itself.

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "core/conversion_plan.h"
 #include "core/module.h"
 #include "extended/cell_encoder.h"
 #include "options/options.h"
@@ -21,13 +23,18 @@ struct EncoderSettings {
     // Per sample, the divider per period unit at finetune 0 (the tuning "sample", which puts
     // the sample's notes at the module's pitch); 0: the period rule.
     std::array<double, sampleCount> dividerPerPeriod{};
+    // Per sample, its loudness along its data (with oneShotBySample): a one-shot note on a
+    // tone channel lasts its sample only where that loudness lasts, and falls with it. None:
+    // every one-shot sample held at its note's level.
+    std::optional<std::array<SampleEnvelope, sampleCount>> envelopes;
 };
 
-// The encoder's part of the conversion settings: the volume curve and the one-shot length.
+// The encoder's part of the conversion settings: the volume curve and the one-shot length
+// (no sample envelopes: those need the module).
 EncoderSettings encoderSettingsOf(const ConversionSettings &settings);
 
 // The same with the tuning of `module` (loaded from `fileBytes` with `options`) when the
-// settings ask for the tuning "sample".
+// settings ask for the tuning "sample", and its sample envelopes with one_shot "sample".
 EncoderSettings encoderSettingsFor(const Module &module, std::span<const std::uint8_t> fileBytes,
                                    const OptionSet &options, const ConversionSettings &settings);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/pattern.h"
+#include "core/planned_notes.h"
 #include "extended/periods.h"
 
 namespace warbler::extended {
@@ -72,9 +73,36 @@ int noteLength(const RowContext &context, std::size_t psgChannel, int sample, do
     // song, so it keeps its row there, as the standard format's one_shot = "sample" does.
     if (!context.oneShotBySample || psgChannel == noiseChannel)
         return std::min(rowRest, 254);
+    // A drum's on a tone channel keeps its row too: a full-level square held for a drum's
+    // length sounds worse than the cut.
+    if (facts.envelope != nullptr && !facts.envelope->lasts)
+        return std::min(rowRest, 254);
     const double seconds = facts.lengthBytes * period / amigaClock;
     const double ticks = std::ceil(seconds * context.tempo * 2.0 / 5.0);
     return static_cast<int>(std::clamp(ticks, 1.0, 254.0));
+}
+
+double bytesPerTick(const RowContext &context, double period) {
+    return period > 0 ? amigaClock / period / (context.tempo * 2.0 / 5.0) : 0;
+}
+
+int fadeSteps(const RowContext &context, std::size_t psgChannel, const ModChannel &mod, int start) {
+    if (psgChannel == noiseChannel || !context.oneShotBySample || mod.sample == 0 ||
+        mod.ticksLeft == 0 || mod.ticksLeft == endlessTicks)
+        return 0;
+    const SampleFacts &facts = (*context.samples)[static_cast<std::size_t>(mod.sample)];
+    if (facts.envelope == nullptr || !facts.oneShot)
+        return 0;
+    const int ticks = std::min(std::max(1, context.speed - start), mod.ticksLeft);
+    const double bytes = ticks * bytesPerTick(context, mod.period);
+    const double f =
+        envelopeLoudness(*facts.envelope, facts.lengthBytes, mod.played, mod.played + bytes);
+    if (f <= 0)
+        return 15;
+    if (f >= 1)
+        return 0;
+    const double steps = context.decibelVolume ? -20.0 * std::log10(f) / 2.0 : 15.0 * (1.0 - f);
+    return static_cast<int>(std::clamp(std::lround(steps), 0L, 15L));
 }
 
 int waveMagnitude(int wave, int position) {

@@ -66,6 +66,15 @@ void takeSample(ModChannel &mod, const PatternCell &cell,
 int noteLength(const RowContext &context, std::size_t psgChannel, int sample, double period,
                int start);
 
+// The bytes of its sample a note at `period` plays in a tick at the row's tempo.
+double bytesPerTick(const RowContext &context, double period);
+
+// The attenuation steps the one-shot note of `mod`, which lasts its sample, has fallen by over
+// the ticks it sounds in from tick `start` of the row, by its sample's loudness there: 2 dB a
+// step with the decibel volume table, else as the linear one scales a note at full level; 0
+// for any other note.
+int fadeSteps(const RowContext &context, std::size_t psgChannel, const ModChannel &mod, int start);
+
 // The noise control of a note of `sample` at `period` by the context's noise method.
 std::uint8_t noiseControl(const RowContext &context, const SampleFacts &sample, double period);
 

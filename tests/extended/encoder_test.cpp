@@ -3,12 +3,15 @@
 // that the module plays there, and the timing tick for tick.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "core/conversion_plan.h"
 #include "core/module_data.h"
 #include "core/report.h"
+#include "core/song_data.h"
 #include "core/tuning.h"
 #include "extended/effect_table.h"
 #include "extended_fixtures.h"
@@ -305,6 +308,57 @@ TEST(ExtendedOneShot, ANoteLastsItsSampleOnAToneChannelAndItsRowOnTheNoiseChanne
     EXPECT_LT(ticks[9][0].attenuation, 15) << "the tone lasts its sample, past its row";
     EXPECT_LT(ticks[2][extended::noiseChannel].attenuation, 15);
     EXPECT_EQ(ticks[9][extended::noiseChannel].attenuation, 15) << "the noise keeps its row";
+}
+
+} // namespace
+
+namespace {
+
+// With one_shot = "sample" and the sample envelopes, a one-shot tone on a tone channel falls
+// row by row as its sample's loudness does, to the levels the standard format's rows take, and
+// a drum on a tone channel keeps its row there as in the standard format.
+TEST(ExtendedOneShot, ADecayingToneFallsAsTheStandardFormatsAndADrumKeepsItsRow) {
+    Song song = onePattern();
+    modbuild::Sample &pluck = song.samples[1];
+    pluck = {"pluck", 64, 0, 1, {}};
+    for (int i = 0; i < 6000; ++i) // 0.72 s at period 428: six rows, down some 26 dB
+        pluck.data.push_back(static_cast<std::int8_t>(
+            std::lround((i % 32 < 16 ? 100 : -100) * std::exp(-3.0 * i / 6000))));
+    song.samples[2] = {"snare", 64, 0, 1, modbuild::noiseBurst(3000, 100, 3)};
+    song.at(0, 0, 0) = {428, 2};
+    song.at(0, 0, 1) = {428, 3};
+    const LoadedSong loaded = loadSong(song);
+    ConversionSettings settings;
+    settings.oneShot = OneShotLength::sample;
+    settings.volume = VolumeCurve::decibel;
+    const ConversionPlan plan = planFromBytes(loaded.module, loaded.file, loaded.options, settings);
+    ASSERT_TRUE(plan.envelopes[1].lasts);
+    ASSERT_FALSE(plan.envelopes[2].lasts) << "the snare is a drum";
+    ByteFile file;
+    openMemory(file, loaded.file);
+    ConversionState state;
+    const std::vector<std::uint8_t> block =
+        songDataBlock(file, loaded.module, loaded.options, state, &plan);
+    closeFile(file);
+    const auto standardAttenuation = [&](std::size_t row, std::size_t channel) {
+        const std::size_t at = songOrderBytes + row * songRowBytes + channel * 2;
+        return block.at(at) & 0x0F;
+    };
+    const extended::EncoderSettings encoder =
+        extended::encoderSettingsFor(loaded.module, loaded.file, loaded.options, settings);
+    const std::vector<TickRegisters> ticks = modelTicks(
+        extended::encodeSong(loaded.module, loaded.options, loaded.file, encoder).bytes, 64);
+    ASSERT_GE(ticks.size(), 48u);
+    for (std::size_t row = 0; row < 5; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(ticks[row * 6][0].attenuation, standardAttenuation(row, 0));
+        EXPECT_EQ(ticks[row * 6][1].attenuation, standardAttenuation(row, 1));
+    }
+    EXPECT_LT(ticks[0][0].attenuation, 2);
+    EXPECT_GT(ticks[24][0].attenuation, 6) << "the tone has fallen";
+    EXPECT_LT(ticks[5][1].attenuation, 15);
+    EXPECT_EQ(ticks[6][1].attenuation, 15) << "the drum keeps its row";
+    EXPECT_EQ(ticks[47][0].attenuation, 15) << "the tone ends with its sample";
 }
 
 } // namespace

@@ -26,9 +26,9 @@ namespace {
 
 constexpr std::size_t framesChecked = 3000;
 constexpr std::uint16_t songAddress = 0x8000; // the area _BANK2, in slot 2
-// TRILLOX's worst call over the corpus, the call included, is 5,275 T-states (its goal of
-// 2,500 is not reached yet); this bound catches a tick gone astray.
-constexpr std::uint64_t playBudgetTStates = 5600;
+// TRILLOX's worst call over the corpus of tools/measure-extended, the call included, is 2,838
+// T-states (2,169 to 2,416 on these songs); this bound catches a tick gone astray.
+constexpr std::uint64_t playBudgetTStates = 3000;
 
 struct BuiltGame {
     std::string failure; // empty when the image was built
