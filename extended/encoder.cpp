@@ -54,11 +54,11 @@ std::array<SampleFacts, 32> sampleFacts(const Module &module, const OptionSet &o
 }
 
 // What one walk of the song chooses: the notes of the note table (all when none), the
-// segment that says again what it relies on, and whether rows spread over two ticks.
+// segment that says again what it relies on, and which rows spread over two ticks.
 struct WalkChoices {
     const std::set<std::uint16_t> *inTable = nullptr;
     std::optional<std::size_t> restateAt;
-    bool spread = true;
+    int spreadGoal = firstTickGoal; // rows whose first tick costs more spread; 0: none
 };
 
 struct Walk {
@@ -162,8 +162,8 @@ void playRow(Walk &walk, SegmentBuild &build, std::size_t pattern, std::size_t r
                 encodeCell(cellOf(walk, pattern, row, c), pass > 0, k, walk.context, walk.mod[c],
                            walk.routine[k], build.streams[k], walk.targets ? &ticks[k] : nullptr);
         }
-        if (walk.choices.spread)
-            spreadRow(parts, speed);
+        if (walk.choices.spreadGoal != 0)
+            spreadRow(parts, speed, walk.choices.spreadGoal);
         for (std::size_t k = 0; k < channels; ++k)
             appendRow(build.streams[k], parts[k]);
         if (walk.targets != nullptr)
@@ -352,9 +352,11 @@ EncodedSong encodeSongWithTargets(const Module &module, const OptionSet &options
         encoded = walkWith();
     }
     // Rows spread over two ticks take a few bytes more: never more than the standard
-    // format's song.
-    if (layOutSong(plan).size() > songDataBytes(module)) {
-        choices.spread = false;
+    // format's song; the dearest rows spread first.
+    for (const int goal : {2700, 0}) {
+        if (layOutSong(plan).size() <= songDataBytes(module))
+            break;
+        choices.spreadGoal = goal;
         encoded = walkWith();
     }
     if (targets != nullptr)

@@ -10,9 +10,6 @@ namespace {
 // and the four channels' writes at a row's first tick; the call and the phase at others.
 constexpr int firstTickBase = 850;
 constexpr int laterTickBase = 260;
-// The first tick's goal: what is read beyond it moves to the second tick where that costs
-// less.
-constexpr int firstTickGoal = 2450;
 constexpr int moveMargin = 100;
 
 bool hasParameters(const Stream &effect) {
@@ -135,13 +132,13 @@ int secondTickCost(const std::array<RowParts, channels> &rows) {
     return cost;
 }
 
-void spreadRow(std::array<RowParts, channels> &rows, int speed) {
+void spreadRow(std::array<RowParts, channels> &rows, int speed, int goal) {
     if (speed < 2)
         return;
     for (;;) {
         const int first = firstTickCost(rows);
         const int second = secondTickCost(rows);
-        if (first <= firstTickGoal)
+        if (first <= goal)
             return;
         // The channel whose move leaves the larger of the two ticks the smallest, by a margin
         // worth the bytes a move adds.

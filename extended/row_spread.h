@@ -12,9 +12,14 @@
 
 namespace warbler::extended {
 
+// The first tick's goal: what is read beyond it moves to the second tick where that costs
+// less.
+inline constexpr int firstTickGoal = 2450;
+
 // Moves what can wait from the row parts of `rows` (PSG channels 0-3, a row of `speed`
-// ticks) to parts at the second tick while the first tick costs more than the second.
-void spreadRow(std::array<RowParts, channels> &rows, int speed);
+// ticks) to parts at the second tick while the first tick costs more than `goal` and the
+// move makes the dearer of the two ticks cheaper.
+void spreadRow(std::array<RowParts, channels> &rows, int speed, int goal = firstTickGoal);
 
 // The T-states the routine spends at the first tick of a row with these parts, and at the
 // second tick.

@@ -1682,8 +1682,6 @@ TRILLOX_PORTA_STOP_0:
 TRILLOX_PLAIN_0:                ; the note's divider and level
   ld hl, (TRILLOX_TONE_0 + TRILLOX_DIVIDER)
 TRILLOX_WRITE_0:
-  ld a, (TRILLOX_TONE_0 + TRILLOX_LEVEL)
-  ld c, a
   ld a, l
   and #0x0F
   or #0x80
@@ -1696,7 +1694,7 @@ TRILLOX_WRITE_0:
   rrca
   rrca
   out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
-  ld a, c
+  ld a, (TRILLOX_TONE_0 + TRILLOX_LEVEL)
   or #0x80 + 0x10
   out (TRILLOX_PSG_PORT), a       ; attenuation
 TRILLOX_OUT_1:
@@ -1904,8 +1902,6 @@ TRILLOX_PORTA_STOP_1:
 TRILLOX_PLAIN_1:                ; the note's divider and level
   ld hl, (TRILLOX_TONE_1 + TRILLOX_DIVIDER)
 TRILLOX_WRITE_1:
-  ld a, (TRILLOX_TONE_1 + TRILLOX_LEVEL)
-  ld c, a
   ld a, l
   and #0x0F
   or #0xA0
@@ -1918,7 +1914,7 @@ TRILLOX_WRITE_1:
   rrca
   rrca
   out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
-  ld a, c
+  ld a, (TRILLOX_TONE_1 + TRILLOX_LEVEL)
   or #0xA0 + 0x10
   out (TRILLOX_PSG_PORT), a       ; attenuation
 TRILLOX_OUT_2:
@@ -2126,8 +2122,6 @@ TRILLOX_PORTA_STOP_2:
 TRILLOX_PLAIN_2:                ; the note's divider and level
   ld hl, (TRILLOX_TONE_2 + TRILLOX_DIVIDER)
 TRILLOX_WRITE_2:
-  ld a, (TRILLOX_TONE_2 + TRILLOX_LEVEL)
-  ld c, a
   ld a, l
   and #0x0F
   or #0xC0
@@ -2140,7 +2134,7 @@ TRILLOX_WRITE_2:
   rrca
   rrca
   out (TRILLOX_PSG_PORT), a       ; data: divider bits 4-9
-  ld a, c
+  ld a, (TRILLOX_TONE_2 + TRILLOX_LEVEL)
   or #0xC0 + 0x10
   out (TRILLOX_PSG_PORT), a       ; attenuation
 TRILLOX_OUT_3:

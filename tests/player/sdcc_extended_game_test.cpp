@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::size_t framesChecked = 3000;
 constexpr std::uint16_t songAddress = 0x8000; // the area _BANK2, in slot 2
-// TRILLOX's worst call over the corpus of tools/measure-extended, the call included, is 2,838
+// TRILLOX's worst call over the corpus of tools/measure-extended, the call included, is 2,815
 // T-states (2,169 to 2,416 on these songs); this bound catches a tick gone astray.
 constexpr std::uint64_t playBudgetTStates = 3000;
 

@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t framesChecked = 3200;
 // The goal is 2,500 T-states; the routine reaches it on most songs, not yet on all. This
 // bound holds it to what it takes today: 2,633 on EveryEffect (four notes with their effects
-// in one row), 2,838 at most over the corpus of tools/measure-extended.
+// in one row), 2,815 at most over the corpus of tools/measure-extended.
 constexpr std::uint64_t playBudgetTStates = 2700;
 constexpr std::size_t trilloxRamEnd = 16 + 84; // from $C000: the program's bytes, the routine's
 
