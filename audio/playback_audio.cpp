@@ -165,7 +165,10 @@ void playBuffer(PlaybackEngine &engine, AudioState &audio) {
         audio.source == SoundSource::original
             ? renderModuleStream(audio.original, out, playbackBufferSamples)
             : renderPsgStream(audio.psg, out, playbackBufferSamples);
-    std::fill(out + 2 * rendered, out + 2 * playbackBufferSamples, std::int16_t{0});
+    // The streams never render more than asked; the bound says so to the optimiser too, which
+    // otherwise warns of a fill of negative length at link time.
+    std::fill(out + 2 * std::min(rendered, playbackBufferSamples), out + 2 * playbackBufferSamples,
+              std::int16_t{0});
     if (rendered < playbackBufferSamples && audio.source == SoundSource::psg &&
         !audio.psg.error.empty())
         keepRenderProblem(engine, "the sound stopped: " + audio.psg.error);
