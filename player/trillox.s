@@ -105,8 +105,7 @@ TRILLO_INITIATE_NEW_SONG::
   add hl, de
   ld a, (hl)                      ; the volume table the song uses
   and #1
-  ld e, #65
-  ld d, a
+  ld de, #65                      ; the decibel table follows the linear one
   ld hl, #TRILLOX_VOLUME_TABLES
   jr z, TRILLOX_LINEAR
   add hl, de

@@ -94,6 +94,8 @@ std::string writeSongAndOptions(const std::string &dir, const modbuild::Song &so
     options.stereoMask = player.stereoMask;
     if (saveOptionsFile(dir + "/player.cfg", options) != OptionsSaveResult::ok)
         return "cannot write the options file";
+    if (!player.settings.empty())
+        writeFile(dir + "/settings.toml", {player.settings.begin(), player.settings.end()});
     ::setenv("SOURCE_DATE_EPOCH", headerEpoch, 1);
     return "";
 }
@@ -105,6 +107,8 @@ BuiltRom buildWrittenRom(const std::string &dir, const PlayerOptions &player, Bu
                                      "song.ASM",         "song.mod"};
     if (player.extended)
         convert.insert(convert.begin() + 1, {"--format", "extended"});
+    if (!player.settings.empty())
+        convert.insert(convert.begin() + 1, {"--settings", "settings.toml"});
     const ProgramRun converted = runProgram(convert, dir);
     if (converted.exitStatus != 0) {
         built.failure = "warbler-convert failed: " + converted.output;

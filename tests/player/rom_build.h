@@ -21,6 +21,7 @@ struct PlayerOptions {
     std::array<std::uint8_t, 8> stereoMask{1, 1, 1, 1, 1, 1, 1, 1};
     int trilloFrameRate = -1; // else a copy of the routine with this frame rate beside
     bool extended = false;    // the extended format and TRILLOX.INC
+    std::string settings{};   // the conversion settings file's text; none when empty
 };
 
 // Our TRILLO.INC with `TRILLO_FRAME_RATE = frameRate`.
@@ -34,9 +35,9 @@ std::string trilloxWithFrameRate(int frameRate);
 std::vector<std::uint8_t> songDataFromAsm(const std::string &asmText,
                                           std::string_view labelLine = "TRILLO_SONG:");
 
-// Writes `song` as song.mod and the options as player.cfg into `dir` (every sample at volume
-// 15, sample 3 as periodic noise) and sets the header date (SOURCE_DATE_EPOCH) for the
-// programs run after it; returns what failed, or "".
+// Writes `song` as song.mod, the options as player.cfg (every sample at volume 15, sample 3 as
+// periodic noise) and the player's settings as settings.toml into `dir`, and sets the header
+// date (SOURCE_DATE_EPOCH) for the programs run after it; returns what failed, or "".
 std::string writeSongAndOptions(const std::string &dir, const modbuild::Song &song,
                                 const PlayerOptions &player);
 

@@ -90,6 +90,7 @@ Song endingSong() {
 struct ModuleCase {
     const char *name;
     std::vector<std::uint8_t> (*bytes)();
+    const char *settings = ""; // the conversion settings file's text; "" none
 };
 
 std::vector<std::uint8_t> corpusFile(const char *name) {
@@ -98,6 +99,7 @@ std::vector<std::uint8_t> corpusFile(const char *name) {
 
 const ModuleCase moduleCases[] = {
     {"EveryEffect", [] { return modbuild::build(everyEffect()); }},
+    {"EveryEffectDecibel", [] { return modbuild::build(everyEffect()); }, "volume = \"decibel\"\n"},
     {"Ending", [] { return modbuild::build(endingSong()); }},
     {"HighScore", [] { return corpusFile("tecnoballz--high-score.mod"); }},
     {"OverTheme", [] { return corpusFile("tecnoballz--over-theme.mod"); }},
@@ -146,8 +148,9 @@ class TrilloxRom : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(TrilloxRom, PlaysEveryFrameAsTheModelSays) {
     const auto [module, callMode, video] = GetParam();
-    expectPlaysAsTheModelSays(moduleCases[module].bytes(), {static_cast<std::uint8_t>(callMode)},
-                              video, framesChecked);
+    PlayerOptions player{static_cast<std::uint8_t>(callMode)};
+    player.settings = moduleCases[module].settings;
+    expectPlaysAsTheModelSays(moduleCases[module].bytes(), player, video, framesChecked);
 }
 
 std::string romCaseName(const ::testing::TestParamInfo<RomCase> &info) {
