@@ -16,7 +16,7 @@ namespace warbler::extended {
 
 // How much longer TRILLOX.INC assembles than TRILLO.INC; tests/player/song_fit_test.cpp holds
 // it to the assembler, so a change of either routine shows there.
-inline constexpr std::uint32_t trilloxExtraBytes = 3552;
+inline constexpr std::uint32_t trilloxExtraBytes = 3554;
 
 // The room of an extended song of `songBytes` bytes in the program for these output options.
 SongFit extendedSongFit(const OptionSet &options, std::size_t songBytes);

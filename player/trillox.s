@@ -44,7 +44,9 @@ TRILLOX_FRAME_RATE = 0
 ;   TRILLO_INITIATE_NEW_SONG  HL = the song data. Silences the PSG; the first
 ;                             tick plays the first row. Finding the frame rate
 ;                             takes up to two frames: call it with interrupts
-;                             disabled.
+;                             disabled. It reads the VDP status at the end,
+;                             dropping a frame interrupt that came meanwhile,
+;                             so that the first tick comes with the next frame.
 ;   TRILLO_PLAY_NEXT_NOTE     one call a frame: a tick when the accumulator
 ;                             carries.
 ;   TRILLO_TOGGLE_SOUND       switches the sound off (all channels silent,
@@ -58,6 +60,7 @@ TRILLOX_FRAME_RATE = 0
 
 TRILLOX_PSG_PORT = 0x7F
 TRILLOX_V_COUNTER_PORT = 0x7E
+TRILLOX_VDP_STATUS_PORT = 0xBF
 
 TRILLOX_SONG = TRILLOX_RAM             ; (word) the song's first byte
 TRILLOX_PLAY = TRILLOX_RAM + 2         ; (word) the next play-list word
@@ -149,6 +152,11 @@ TRILLOX_CLEAR:
 TRILLOX_FIFTY:
   ld (TRILLOX_STEP), hl
   call TRILLOX_NEXT_SEGMENT
+; A frame interrupt that came while interrupts were disabled here (timing a
+; frame sees one) would be taken at once at the caller's `ei`, and the first
+; row would last a frame less. Reading the VDP status drops it, so the first
+; tick comes with the next frame.
+  in a, (TRILLOX_VDP_STATUS_PORT)
   pop ix
   ret
 

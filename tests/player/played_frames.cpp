@@ -94,6 +94,27 @@ std::string firstRowsOnTime(const emu::Console &console, std::uint64_t startRetu
     return "";
 }
 
+std::string firstRowsAfterBoot(const std::vector<std::uint8_t> &image, std::uint16_t resume,
+                               emu::VideoSystem video, const std::vector<PsgWrites> &model,
+                               std::uint64_t slack) {
+    emu::Console console;
+    console.video = video;
+    emu::powerOn(console, image, false);
+    emu::watchAddress(console, resume);
+    for (std::size_t f = 0; f < firstRowFrames; ++f)
+        emu::runFrame(console);
+    if (console.watchedTimes.size() != 1)
+        return "the program came back from the start " +
+               std::to_string(console.watchedTimes.size()) + " times";
+    return firstRowsOnTime(console, console.watchedTimes[0], model, slack);
+}
+
+std::string startCaseName(const StartCase &c) {
+    return "call mode " + std::to_string(c.callMode) + ", frame rate " +
+           std::to_string(c.frameRate) + ", " +
+           (c.video == emu::VideoSystem::ntsc ? "NTSC" : "PAL");
+}
+
 std::string strayRamWrites(const emu::Console &console, std::size_t variableBytes) {
     std::string stray;
     for (std::size_t a = 0; a < console.ramWritten.size(); ++a) {
@@ -106,6 +127,19 @@ std::string strayRamWrites(const emu::Console &console, std::size_t variableByte
 
 TickPacing pacingOn(emu::VideoSystem video) {
     return video == emu::VideoSystem::ntsc ? TickPacing::fiveOfSix : TickPacing::everyCall;
+}
+
+TickPacing pacingFor(int frameRate, emu::VideoSystem video) {
+    if (frameRate <= 0)
+        return pacingOn(video);
+    return frameRate == 60 ? TickPacing::fiveOfSix : TickPacing::everyCall;
+}
+
+std::uint16_t afterStartCall(const std::vector<std::uint8_t> &image) {
+    for (std::size_t i = 0; i + 6 < image.size() && i < 0x4000; ++i)
+        if (image[i] == 0x21 && image[i + 3] == 0xCD && image[i + 6] == 0xFB)
+            return static_cast<std::uint16_t>(i + 6);
+    return 0;
 }
 
 std::uint8_t buttonScript(std::size_t frame) {

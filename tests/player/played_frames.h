@@ -44,6 +44,36 @@ std::string firstDifference(const PlayedFrames &played, const std::vector<PsgWri
 std::string firstRowsOnTime(const emu::Console &console, std::uint64_t startReturned,
                             const std::vector<PsgWrites> &model, std::uint64_t slack = 1000);
 
+// Powers the console on with `image` on `video` (frame interrupts off, as boot code leaves
+// the VDP), plays 40 frames noting when the program reaches `resume` (where it goes on after
+// the start's call) and tells, as firstRowsOnTime does, whether the first rows came on time
+// against the model's first 40 frames `model`; "" when they did.
+std::string firstRowsAfterBoot(const std::vector<std::uint8_t> &image, std::uint16_t resume,
+                               emu::VideoSystem video, const std::vector<PsgWrites> &model,
+                               std::uint64_t slack = 1000);
+
+// The frames firstRowsAfterBoot plays.
+inline constexpr std::size_t firstRowFrames = 40;
+
+// A start of the generated program worth timing: the place of the tick call, the console
+// and the routine's frame-rate constant (-1 as the routine ships).
+struct StartCase {
+    int callMode;
+    emu::VideoSystem video;
+    int frameRate;
+};
+
+// Both places of the call on both consoles with the frame rate found, and each fixed rate
+// with the tick in the interrupt.
+inline constexpr StartCase startCases[] = {
+    {1, emu::VideoSystem::ntsc, -1}, {0, emu::VideoSystem::ntsc, -1},
+    {1, emu::VideoSystem::pal, -1},  {0, emu::VideoSystem::pal, -1},
+    {1, emu::VideoSystem::ntsc, 60}, {1, emu::VideoSystem::pal, 50},
+};
+
+// The case as text for a failure message.
+std::string startCaseName(const StartCase &c);
+
 // The RAM addresses written outside the first `variableBytes` bytes at $C000, the stack's
 // 240 bytes below $DFF0 and the mapper registers at $FFFC-$FFFF (which land in RAM too),
 // as text; "" when there are none.
@@ -54,6 +84,14 @@ inline constexpr std::size_t detectionFrames = 2;
 
 // The pacing the routine finds on `video`.
 TickPacing pacingOn(emu::VideoSystem video);
+
+// The pacing of a routine built with the frame-rate constant `frameRate` (found at the start
+// when it is 0 or below) on `video`.
+TickPacing pacingFor(int frameRate, emu::VideoSystem video);
+
+// Where the generated program goes on after the start: the `ei` after "ld hl, TRILLO_SONG /
+// call TRILLO_INITIATE_NEW_SONG" in its first 16 KB; 0 if none found.
+std::uint16_t afterStartCall(const std::vector<std::uint8_t> &image);
 
 // Button 1 pressed for one frame at 500, held from 900 to 1099, pressed again at 1500.
 std::uint8_t buttonScript(std::size_t frame);

@@ -36,12 +36,6 @@ void play(emu::Console &console, const BuiltRom &built, const PlayerOptions &pla
 }
 
 // The pacing a console gets from a TRILLO_FRAME_RATE (-1: ours, which finds the rate).
-TickPacing pacingFor(int trilloFrameRate, emu::VideoSystem video) {
-    if (trilloFrameRate <= 0)
-        return pacingOn(video);
-    return trilloFrameRate == 60 ? TickPacing::fiveOfSix : TickPacing::everyCall;
-}
-
 // Builds `song`, plays it for `frames` model frames on `video` and holds it to the model:
 // every frame, one call a frame, the budget, the registers and the RAM it may touch.
 void expectPlaysAsTheModelSays(const Song &song, const PlayerOptions &player,
@@ -196,50 +190,23 @@ TEST_P(PlayerRomButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOnce) {
 
 INSTANTIATE_TEST_SUITE_P(CallModes, PlayerRomButton, ::testing::Values(0, 1), callModeName);
 
-// Where the program goes on after the start: the `ei` after "ld hl, TRILLO_SONG / call
-// TRILLO_INITIATE_NEW_SONG"; 0 if none found.
-std::uint16_t afterStartCall(const std::vector<std::uint8_t> &image) {
-    for (std::size_t i = 0; i + 6 < image.size() && i < 0x4000; ++i)
-        if (image[i] == 0x21 && image[i + 3] == 0xCD && image[i + 6] == 0xFB)
-            return static_cast<std::uint16_t>(i + 6);
-    return 0;
-}
-
 // The first row comes at the first frame interrupt after the start has returned and lasts
 // its whole speed, whether the tick is called from the interrupt or from the main loop and
 // whether or not the start timed a frame (a frame interrupt that came meanwhile is dropped).
 TEST(PlayerRomFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsItsSpeed) {
-    struct Case {
-        int callMode;
-        emu::VideoSystem video;
-        int frameRate;
-    };
-    const Case cases[] = {
-        {1, emu::VideoSystem::ntsc, -1}, {0, emu::VideoSystem::ntsc, -1},
-        {1, emu::VideoSystem::pal, -1},  {0, emu::VideoSystem::pal, -1},
-        {1, emu::VideoSystem::ntsc, 60}, {1, emu::VideoSystem::pal, 50},
-    };
-    for (const Case &c : cases) {
+    for (const StartCase &c : startCases) {
         PlayerOptions player{static_cast<std::uint8_t>(c.callMode)};
         player.trilloFrameRate = c.frameRate;
         ScratchDir dir;
         const BuiltRom built = buildRom(dir.path.string(), singlePattern(), player);
         ASSERT_EQ(built.failure, "");
-        const std::uint16_t resume = afterStartCall(built.image);
-        ASSERT_NE(resume, 0);
-        emu::Console console;
-        console.video = c.video;
-        emu::powerOn(console, built.image, false);
-        emu::watchAddress(console, resume);
-        for (int f = 0; f < 40; ++f)
-            emu::runFrame(console);
-        ASSERT_EQ(console.watchedTimes.size(), 1u);
-        EXPECT_EQ(firstRowsOnTime(console, console.watchedTimes[0],
-                                  replayFrames(standardSong(built.songData), 40, {},
-                                               pacingFor(c.frameRate, c.video))),
+        ASSERT_NE(afterStartCall(built.image), 0);
+        const TickPacing pacing = pacingFor(c.frameRate, c.video);
+        EXPECT_EQ(firstRowsAfterBoot(
+                      built.image, afterStartCall(built.image), c.video,
+                      replayFrames(standardSong(built.songData), firstRowFrames, {}, pacing)),
                   "")
-            << "call mode " << c.callMode << ", frame rate " << c.frameRate << ", "
-            << (c.video == emu::VideoSystem::ntsc ? "NTSC" : "PAL");
+            << startCaseName(c);
     }
 }
 

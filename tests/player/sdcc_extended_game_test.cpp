@@ -2,7 +2,8 @@
 // by the commands player/README.md shows) around a song written by warbler-convert --format
 // extended --song-only --dialect sdas, player/crt0.s and player/trillox.s, played on the
 // emulated console against the extended format's model in the replay seam, frame by frame,
-// on 60 Hz and 50 Hz consoles, with the conversion settings and with the button.
+// on 60 Hz and 50 Hz consoles, with the conversion settings and with the button, and when
+// the first row comes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "replay/replay.h"
 #include "rom_build.h"
 #include "sdcc_build.h"
+#include "test_modules.h"
 #include "tests/engine/fixtures.h"
 
 using namespace warbler;
@@ -147,6 +149,25 @@ TEST(SdccExtendedGameButton, APressSilencesTheNextResumesAndAHeldButtonTogglesOn
               "");
     for (std::size_t f = 501; f <= 900; ++f)
         ASSERT_EQ(console.psgFrames[f], PsgWrites{}) << "frame " << f << ": the sound is off";
+}
+
+// The first row comes at the first frame interrupt after trillo_init has returned and lasts
+// its whole speed: a frame interrupt that came while it timed a frame is not taken at `ei`.
+// A row's writes come within the call's cost of its frame interrupt.
+TEST(SdccExtendedGameFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsItsSpeed) {
+    ScratchDir dir;
+    const BuiltGame built = buildGame(dir, modbuild::build(singlePattern()));
+    ASSERT_EQ(built.failure, "");
+    const std::uint16_t initCall = callOf(built.image, mapAddress(built.map, "_trillo_init"));
+    ASSERT_NE(initCall, 0);
+    const auto resume = static_cast<std::uint16_t>(initCall + 3);
+    for (const emu::VideoSystem video : {emu::VideoSystem::ntsc, emu::VideoSystem::pal})
+        EXPECT_EQ(firstRowsAfterBoot(built.image, resume, video,
+                                     replayFrames(extendedSong(built.songData), firstRowFrames, {},
+                                                  pacingOn(video)),
+                                     playBudgetTStates),
+                  "")
+            << (video == emu::VideoSystem::ntsc ? "NTSC" : "PAL");
 }
 
 // A song too large for its bank: warbler-convert warns of it, and the build stops and leaves

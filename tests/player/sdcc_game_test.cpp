@@ -160,20 +160,13 @@ TEST(SdccGameFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsItsS
     ASSERT_EQ(built.failure, "");
     const std::uint16_t initCall = callOf(built.image, mapAddress(built.map, "_trillo_init"));
     ASSERT_NE(initCall, 0);
-    for (const emu::VideoSystem video : {emu::VideoSystem::ntsc, emu::VideoSystem::pal}) {
-        emu::Console console;
-        console.video = video;
-        emu::powerOn(console, built.image, false);
-        emu::watchAddress(console, static_cast<std::uint16_t>(initCall + 3));
-        for (int f = 0; f < 40; ++f)
-            emu::runFrame(console);
-        ASSERT_EQ(console.watchedTimes.size(), 1u);
-        EXPECT_EQ(
-            firstRowsOnTime(console, console.watchedTimes[0],
-                            replayFrames(standardSong(built.songData), 40, {}, pacingOn(video))),
-            "")
+    const auto resume = static_cast<std::uint16_t>(initCall + 3);
+    for (const emu::VideoSystem video : {emu::VideoSystem::ntsc, emu::VideoSystem::pal})
+        EXPECT_EQ(firstRowsAfterBoot(built.image, resume, video,
+                                     replayFrames(standardSong(built.songData), firstRowFrames, {},
+                                                  pacingOn(video))),
+                  "")
             << (video == emu::VideoSystem::ntsc ? "NTSC" : "PAL");
-    }
 }
 
 // player/README.md's C game, built with the README's commands run as they are from a folder

@@ -1,7 +1,7 @@
 // The extended song with the TRILLOX routine, built into a ROM and played on the emulated
 // console, against the routine's model: frame by frame on both kinds of console, with both
-// places of the tick call, every frame-rate constant and sound toggles; its cost (worst frame,
-// the call included) and the RAM it writes.
+// places of the tick call, every frame-rate constant and sound toggles; when the first row
+// comes; its cost (worst frame, the call included) and the RAM it writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "extended/replay.h"
 #include "played_frames.h"
 #include "rom_build.h"
+#include "test_modules.h"
 #include "tests/engine/fixtures.h"
 
 using namespace warbler;
@@ -106,12 +107,6 @@ const ModuleCase moduleCases[] = {
     {"HiScreen", [] { return corpusFile("circuslinux--hiscreen.mod"); }},
 };
 
-TickPacing pacingFor(int frameRate, emu::VideoSystem video) {
-    if (frameRate <= 0)
-        return pacingOn(video);
-    return frameRate == 60 ? TickPacing::fiveOfSix : TickPacing::everyCall;
-}
-
 void expectPlaysAsTheModelSays(const std::vector<std::uint8_t> &module, PlayerOptions player,
                                emu::VideoSystem video, std::size_t frames,
                                bool withButton = false) {
@@ -189,6 +184,30 @@ INSTANTIATE_TEST_SUITE_P(Constants, TrilloxRomFrameRate,
                                             ::testing::Values(emu::VideoSystem::ntsc,
                                                               emu::VideoSystem::pal)),
                          rateCaseName);
+
+// The first row comes at the first frame interrupt after the start has returned and lasts
+// its whole speed, whether the tick is called from the interrupt or from the main loop and
+// whether or not the start timed a frame (a frame interrupt that came meanwhile is dropped).
+// A row's writes come within the call's cost of its frame interrupt: the first row's first
+// write some 1,900 T-states in, as the tick reads every stream before it writes.
+TEST(TrilloxRomFirstTick, TheFirstRowComesAtTheFirstFrameAfterTheStartAndLastsItsSpeed) {
+    for (const StartCase &c : startCases) {
+        PlayerOptions player{static_cast<std::uint8_t>(c.callMode)};
+        player.trilloFrameRate = c.frameRate;
+        player.extended = true;
+        ScratchDir dir;
+        const BuiltRom built = buildRom(dir.path.string(), singlePattern(), player);
+        ASSERT_EQ(built.failure, "");
+        ASSERT_NE(afterStartCall(built.image), 0);
+        const TickPacing pacing = pacingFor(c.frameRate, c.video);
+        EXPECT_EQ(
+            firstRowsAfterBoot(built.image, afterStartCall(built.image), c.video,
+                               extended::replayFrames(built.songData, firstRowFrames, {}, pacing),
+                               playBudgetTStates),
+            "")
+            << startCaseName(c);
+    }
+}
 
 // Button 1 silences the song, pauses it and lets it go on where it stood.
 TEST(TrilloxRomButton, TogglesAsTheModelSays) {
